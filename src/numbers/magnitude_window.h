@@ -1,0 +1,38 @@
+// The magnitude window of one pass: a star belongs to the pass when
+//   Round(pass_low * 10) < mag10 <= Round((pass_low + pass_width) * 10),
+// the bounds formed in extended precision and rounded with ties to even.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace star290 {
+
+// mag10 values that mean "no star"; none falls inside any window.
+inline constexpr std::int32_t mag10_unusable_line = 999;
+inline constexpr std::int32_t mag10_end_of_lines = 1000;
+inline constexpr std::int32_t mag10_no_magnitude = 9990;
+inline constexpr std::int32_t mag10_zone_not_open = 10000;
+inline constexpr std::int32_t mag10_tycho2_label = 99999;
+
+struct magnitude_window {
+  double pass_low = 0.0;
+  double pass_width = 0.0;
+
+  std::int64_t low_bound() const { return std::llrint(static_cast<long double>(pass_low) * 10.0L); }
+  std::int64_t high_bound() const {
+    return std::llrint((static_cast<long double>(pass_low) + pass_width) * 10.0L);
+  }
+  bool contains(std::int32_t mag10) const {
+    return mag10 > low_bound() && mag10 <= high_bound();
+  }
+};
+
+// Whether a star of this mag10 can be written: -2.0 <= mag10 / 10 <= 23.4,
+// the quotient in extended precision. For integers: -20 <= mag10 <= 234.
+inline bool magnitude_writable(std::int32_t mag10) {
+  const long double m = static_cast<long double>(mag10) / 10.0L;
+  return m >= -2.0L && m <= 23.4L;
+}
+
+}  // namespace star290

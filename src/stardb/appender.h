@@ -1,0 +1,53 @@
+// Appending records to the area files.
+//
+// One area file is open at a time; the appender switches files only when a
+// record belongs to another area than the one before it. The state belongs to
+// one converter call: it starts empty and ends with close_area_file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "stardb/area_format.h"
+#include "stardb/binary_file.h"
+
+namespace star290 {
+
+// Where the area files of a run live: <dir>/<file_prefix><area name>.
+struct area_file_set {
+  std::filesystem::path dir;
+  std::string file_prefix;  // the abbreviation followed by "_"
+
+  std::string file_name(std::string_view area_name) const {
+    return file_prefix + std::string(area_name);
+  }
+  std::filesystem::path path_of(std::string_view area_name) const {
+    return dir / file_name(area_name);
+  }
+};
+
+// What a converter writes to, and the counter it raises for every record.
+struct conversion_target {
+  const area_file_set& files;
+  record_type record;
+  std::int32_t& stars_done;
+};
+
+struct appender_state {
+  std::string open_name;  // file name of the open area file; empty: none open
+  binary_file area_file;
+  std::int64_t opens = 0;  // area files opened through this state (for tests)
+};
+
+// Appends one record to the area file of area_name, opening it (an existing
+// file, positioned at its end) when it is not the one open.
+void append_record(appender_state& state, const area_file_set& files, std::string_view area_name,
+                   const std::uint8_t* record, std::size_t size);
+
+// Closes the open area file, if any.
+void close_area_file(appender_state& state);
+
+}  // namespace star290

@@ -1,0 +1,36 @@
+// A checked binary file: every failing operation throws io_error.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+
+namespace star290 {
+
+class binary_file {
+ public:
+  binary_file() = default;
+  ~binary_file();  // closes quietly; call close() to see a failure
+  binary_file(binary_file&& other) noexcept;
+  binary_file& operator=(binary_file&& other) noexcept;
+  binary_file(const binary_file&) = delete;
+  binary_file& operator=(const binary_file&) = delete;
+
+  // Creates the file for reading and writing, replacing an existing one.
+  static binary_file create(const std::filesystem::path& path);
+  // Opens an existing file for reading and writing, without truncation.
+  static binary_file open_existing(const std::filesystem::path& path);
+
+  bool is_open() const { return fd_ >= 0; }
+  std::int64_t size() const;
+  void seek(std::int64_t position);
+  // Writes all `count` bytes at the current position; returns the count.
+  std::size_t write(const void* data, std::size_t count);
+  void close();
+
+ private:
+  explicit binary_file(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+}  // namespace star290

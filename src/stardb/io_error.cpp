@@ -1,0 +1,32 @@
+#include "stardb/io_error.h"
+
+#include <cerrno>
+
+namespace star290 {
+
+std::string io_error_text(int code) {
+  switch (code) {
+    case ENOENT:
+      return "The specified file was not found";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return "File access denied";
+    case EMFILE:
+      return "Too many open files";
+    case ENOSPC:
+      return "Disk full";
+    default:
+      return "I/O error " + std::to_string(code);
+  }
+}
+
+void throw_io_error(int code) { throw io_error(code, io_error_text(code)); }
+
+std::string error_box_text(const std::string& text) {
+  if (!text.empty() && static_cast<unsigned char>(text.back()) <= static_cast<unsigned char>('.'))
+    return text;
+  return text + ".";
+}
+
+}  // namespace star290

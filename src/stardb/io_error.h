@@ -1,0 +1,37 @@
+// The one error type of every failed file operation.
+//
+// It carries the operating system's error code and the text the user sees
+// ("The specified file was not found", "File access denied", "Disk full",
+// "I/O error 5", ...). Nothing below the front ends catches it: a failed
+// operation ends the run, and the front end reports the text.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace star290 {
+
+class io_error : public std::runtime_error {
+ public:
+  io_error(int code, std::string text) : std::runtime_error(std::move(text)), code_(code) {}
+  // The operating system's error code (errno), or 0 for errors of the
+  // program's own ("Stream read error").
+  int code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+// The user text for an errno value: ENOENT "The specified file was not found",
+// EACCES/EPERM/EROFS "File access denied", EMFILE "Too many open files",
+// ENOSPC "Disk full", any other "I/O error <code>".
+std::string io_error_text(int code);
+
+// Throws io_error for errno value `code`.
+[[noreturn]] void throw_io_error(int code);
+
+// The text with the full stop the error box adds, unless it already ends in a
+// character whose code is at most that of "." (a blank, "!", ...).
+std::string error_box_text(const std::string& text);
+
+}  // namespace star290

@@ -1,0 +1,27 @@
+// Converting one loaded Tycho-2 file within one magnitude pass, and the
+// names of the 22 files in sweep order.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "tycho2/tycho_file.h"
+#include "numbers/magnitude_window.h"
+#include "stardb/appender.h"
+
+namespace star290 {
+
+inline constexpr int tycho_file_count = 22;
+
+// tycho_file_index 0 "suppl_1.dat", 1 "suppl_2.dat", 2 + k "tyc2.dat.kk".
+std::string tycho_file_name(int tycho_file_index);
+
+// Parses every line of the list with the reader of the file's kind (0 and 1
+// supplements, 2..21 main files), appends each star in the window to its
+// area file and counts it in stars_done. Ends with no area file open. The
+// key poll is the caller's.
+void convert_tycho_file(tycho_line_list& list, int tycho_file_index, double epoch,
+                        const magnitude_window& window, conversion_target& target);
+
+}  // namespace star290

@@ -1,0 +1,29 @@
+// Converting one UCAC4 zone file within one magnitude pass.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "numbers/magnitude_window.h"
+#include "stardb/appender.h"
+#include "stardb/area_format.h"
+#include "ucac4/zone_reader.h"
+
+namespace star290 {
+
+struct zone_conversion_result {
+  bool open_failed = false;  // the zone file could not be opened (caller beeps)
+  int open_error = 0;        // errno of the failed open
+};
+
+// Draws every star of the zone in the window from the reader, appends its
+// record to its area file, and counts it in stars_done and uc4_stars. Ends
+// with no zone file and no area file open. The key poll is the caller's.
+zone_conversion_result convert_ucac4_zone(ucac4_reader& reader, const std::string& zone_path,
+                                          std::int32_t ucac4_zone, double epoch,
+                                          const magnitude_window& window,
+                                          const std::function<bool()>& tycho2_selected,
+                                          conversion_target& target, std::int32_t& uc4_stars);
+
+}  // namespace star290

@@ -1,0 +1,89 @@
+// Reading UCAC4 zone files: 78-byte little-endian records without header.
+//
+// read_ucac4_star hands back, one per call, the next star of the zone whose
+// mag10 lies in the magnitude window, its position carried to the epoch.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "numbers/magnitude_window.h"
+
+namespace star290 {
+
+inline constexpr std::size_t ucac4_record_size = 78;
+inline constexpr std::size_t ucac4_buffer_size = 12288;
+
+// The fields of one record that the conversion uses.
+struct ucac4_fields {
+  std::int32_t ra = 0;     // mas, J2000.0
+  std::int32_t spd = 0;    // south pole distance, mas
+  std::int16_t magm = 0;   // mmag
+  std::int16_t maga = 0;   // mmag
+  std::int16_t pmrac = 0;  // 0.1 mas/yr, times cos(dec)
+  std::int16_t pmdc = 0;   // 0.1 mas/yr
+  std::int16_t apasm_v = 0;  // mmag
+  std::int32_t icf = 0;
+};
+ucac4_fields decode_ucac4_fields(const std::uint8_t* record);
+
+// A record decoded at an epoch: position in radians (ra not normalized),
+// mag10 before the Tycho-2 label is applied, and whether it has the label.
+struct ucac4_star {
+  double ra = 0.0;
+  double dec = 0.0;
+  std::int32_t mag10 = 0;
+  bool tycho2_label = false;
+};
+ucac4_star decode_ucac4_star(const ucac4_fields& fields, double epoch);
+
+// A sequential reader over one zone file with a 12288-byte buffer.
+class zone_file_stream {
+ public:
+  zone_file_stream() = default;
+  ~zone_file_stream();
+  zone_file_stream(const zone_file_stream&) = delete;
+  zone_file_stream& operator=(const zone_file_stream&) = delete;
+  // Opens an existing regular file for reading; false (errno kept in
+  // open_error) when it cannot be opened.
+  bool open(const std::string& path);
+  bool is_open() const { return fd_ >= 0; }
+  std::int64_t size() const { return size_; }
+  int open_error() const { return open_error_; }
+  // Reads exactly `count` bytes; a read beyond the end throws io_error
+  // "Stream read error", an operating system failure its own io_error.
+  void read(std::uint8_t* out, std::size_t count);
+  void close();
+
+ private:
+  int fd_ = -1;
+  std::int64_t size_ = 0;
+  int open_error_ = 0;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t buffer_pos_ = 0;
+  std::size_t buffer_end_ = 0;
+};
+
+// The reader's state: ucac4_state 0 (no zone file open) or 2 (open).
+struct ucac4_reader {
+  std::int32_t ucac4_state = 0;
+  std::int32_t ucac4_index = 0;
+  std::int32_t ucac4_count = 0;
+  zone_file_stream stream;
+  std::array<std::uint8_t, ucac4_record_size> ucac4_record{};
+  bool open_failed = false;  // the last open attempt failed (the caller beeps)
+};
+
+// One call: opens the file on the first call for a zone, skips records outside
+// the window and returns with ucac4_state 2 and a star, or 0 when the zone is
+// finished or could not be opened (then star_mag10 is 10000 and open_failed
+// is set). tycho2_selected is asked for every record carrying the label.
+void read_ucac4_star(ucac4_reader& reader, const std::string& path, double& star_ra,
+                     double& star_dec, double epoch, std::int32_t& star_mag10,
+                     std::int32_t& star_number, const magnitude_window& window,
+                     const std::function<bool()>& tycho2_selected);
+
+}  // namespace star290
