@@ -7,14 +7,8 @@
 
 namespace star290 {
 
-// How the passes get their stars. reread: every pass reads every input file
-// again (the reference). cached: the first read of a file decodes its stars
-// once and keeps them grouped by pass; later passes read their own slice.
-enum class read_strategy { reread, cached };
-
 struct run_options {
   std::filesystem::path output_dir = ".";  // area files and result.txt
-  read_strategy strategy = read_strategy::reread;
 };
 
 enum class run_outcome {

@@ -1,0 +1,45 @@
+#include "run/control_keys.h"
+
+namespace star290 {
+namespace {
+
+constexpr int pause_cycle_ms = 500;
+
+void pause_ucac4_form(host& h) {
+  bool blink = false;
+  do {
+    blink = !blink;
+    h.set_run_state("Paused");
+    h.set_run_state_colour(blink ? colour::red : colour::black);
+    h.sleep_ms(pause_cycle_ms);
+    h.process_pending_events();
+  } while (!h.key_held(control_key::f8));
+}
+
+void pause_tycho2_form(host& h) {
+  bool blink = false;
+  do {
+    blink = !blink;
+    h.set_run_state(blink ? "PAUSED" : "paused");
+    h.process_pending_events();
+    h.sleep_ms(pause_cycle_ms);
+  } while (!h.key_held(control_key::f8));
+}
+
+}  // namespace
+
+void poll_control_keys(host& h, key_form form) {
+  // F4 first: F4 and F7 held together stop the program.
+  if (h.key_held(control_key::f4)) throw program_ended{end_reason::stop_key};
+  if (h.key_held(control_key::f7)) {
+    if (form == key_form::ucac4)
+      pause_ucac4_form(h);
+    else
+      pause_tycho2_form(h);
+  }
+  // The UCAC4 form keeps the colour of the last pause cycle from here on.
+  h.set_run_state("Running");
+  if (form == key_form::ucac4) h.process_pending_events();
+}
+
+}  // namespace star290

@@ -1,0 +1,17 @@
+// The stop, pause and continue keys, tested once at the end of every input
+// file, after the converter has closed its area file.
+#pragma once
+
+#include "run/host.h"
+
+namespace star290 {
+
+// The two converters show a pause differently.
+enum class key_form { ucac4, tycho2 };
+
+// F4 held: throws program_ended{stop_key}. F7 held: pauses, in the caller's
+// form, until F8 is found held at the end of a cycle. Then shows "Running"
+// (and, in the UCAC4 form, processes pending events).
+void poll_control_keys(host& h, key_form form);
+
+}  // namespace star290

@@ -1,0 +1,140 @@
+#include <functional>
+
+#include "numbers/numbers.h"
+#include "run/control_keys.h"
+#include "run/run_log.h"
+#include "run/run_steps.h"
+#include "stardb/io_error.h"
+#include "tycho2/tycho_conversion.h"
+#include "ucac4/zone_conversion.h"
+
+namespace star290 {
+namespace {
+
+constexpr int ucac4_zone_count = 900;
+
+// Where the run stands, for the host's progress display.
+struct progress_counter {
+  int pass = 0;
+  int pass_estimate = 0;
+  int files_per_pass = 0;
+  int file = 0;
+};
+
+void show_progress(host& h, const std::string& text) {
+  h.set_status_bar(text);
+  h.set_caption(text);
+}
+
+std::string zone_name(std::int32_t zone) {
+  std::string name = int_text(zone + 1000);
+  name[0] = 'z';
+  return name;
+}
+
+void sweep_tycho_files(host& h, run_state& run, progress_counter& progress) {
+  for (run.tycho_file_index = 0; run.tycho_file_index < tycho_file_count;
+       ++run.tycho_file_index) {
+    const std::string name = tycho_file_name(run.tycho_file_index);
+    h.progress_point(progress.pass, progress.pass_estimate, ++progress.file,
+                     progress.files_per_pass);
+    const std::string path = input_path(h.tycho2_folder(), name);
+    const tycho_load_result loaded = load_tycho_file(path, run.tycho);
+    if (!loaded.ok) {
+      h.beep();
+      h.set_caption("Error reading file: " + path);
+      h.input_unreadable(path, loaded.error);
+    }
+    conversion_target target{run.files, run.record, run.stars_done};
+    convert_tycho_file(run.tycho, run.tycho_file_index, run.epoch, run.window(), target);
+    poll_control_keys(h, key_form::tycho2);
+    show_progress(h, progress_text(run, true, name));
+    h.process_pending_events();
+  }
+}
+
+void sweep_ucac4_zones(host& h, run_state& run, progress_counter& progress) {
+  const std::function<bool()> tycho2_selected = [&h] { return h.tycho2_selected(); };
+  for (run.ucac4_zone = 1; run.ucac4_zone <= ucac4_zone_count; ++run.ucac4_zone) {
+    run.zone_file_name = zone_name(run.ucac4_zone);
+    h.set_status_bar("");
+    show_progress(h, progress_text(run, false, run.zone_file_name));
+    h.process_pending_events();
+    h.progress_point(progress.pass, progress.pass_estimate, ++progress.file,
+                     progress.files_per_pass);
+    const std::string path = input_path(h.ucac4_folder(), run.zone_file_name);
+    conversion_target target{run.files, run.record, run.stars_done};
+    const zone_conversion_result result =
+        convert_ucac4_zone(run.ucac4, path, run.ucac4_zone, run.epoch, run.window(),
+                           tycho2_selected, target, run.uc4_stars);
+    if (result.open_failed) {
+      h.beep();
+      h.input_unreadable(path, io_error_text(result.open_error));
+    }
+    poll_control_keys(h, key_form::ucac4);
+  }
+}
+
+void set_pass_width(run_state& run) {
+  run.pass_width = (run.pass_low < 1.0 && run.sort_step < 3.0) ? 3.0 : run.sort_step;
+  if (run.pass_low + run.pass_width > run.max_magnitude)
+    run.pass_width = run.max_magnitude - run.pass_low;
+}
+
+void complete_run(host& h, const run_options& options, run_state& run) {
+  const std::string ready = "Ready.   Stars done:" + int_text(run.stars_done);
+  write_log(options.output_dir, h.local_time(), false, ready);
+  if (h.power_down_enabled() && run.stars_done > 100)
+    h.set_status_bar(h.power_off());
+  else
+    h.show_message(ready, "Ready", message_icon::information);
+  h.set_run_state("Finished");
+}
+
+}  // namespace
+
+std::string progress_text(const run_state& run, bool tycho2_form, const std::string& file_name) {
+  return "Now doing magnitude: " + one_decimal_text(run.pass_low) + " to " +
+         one_decimal_text(run.pass_low + run.pass_width) +
+         (tycho2_form ? "   File: " : "    Zone: ") + file_name +
+         "    Stars done: " + int_text(run.stars_done) + "   UC4_stars: " + int_text(run.uc4_stars);
+}
+
+int pass_count(double sort_step, double max_magnitude) {
+  run_state run;
+  run.sort_step = sort_step;
+  run.max_magnitude = max_magnitude;
+  int passes = 0;
+  run.pass_low = -2.0;
+  do {
+    set_pass_width(run);
+    ++passes;
+    run.pass_low = run.pass_low + run.pass_width;
+  } while (run.pass_low < run.max_magnitude);
+  return passes;
+}
+
+void run_passes(host& h, const run_options& options, run_state& run) {
+  progress_counter progress;
+  progress.pass_estimate = pass_count(run.sort_step, run.max_magnitude);
+  run.pass_low = -2.0;
+  do {
+    set_pass_width(run);
+    ++progress.pass;
+    progress.file = 0;
+    const bool tycho2 = h.tycho2_selected();
+    const bool ucac4 = h.ucac4_selected();
+    progress.files_per_pass = (tycho2 ? tycho_file_count : 0) + (ucac4 ? ucac4_zone_count : 0);
+    if (tycho2) sweep_tycho_files(h, run, progress);
+    // The UCAC4 box is read when its sweep starts, after the Tycho-2 sweep.
+    if (h.ucac4_selected()) sweep_ucac4_zones(h, run, progress);
+    write_log(options.output_dir, h.local_time(), false,
+              "Up_to_mag " + general_number_text(run.pass_low + run.pass_width,
+                                                 h.decimal_separator()) +
+                  " stars_done:" + int_text(run.stars_done));
+    run.pass_low = run.pass_low + run.pass_width;
+  } while (run.pass_low < run.max_magnitude);
+  complete_run(h, options, run);
+}
+
+}  // namespace star290

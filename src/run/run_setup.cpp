@@ -1,0 +1,127 @@
+#include <cstdio>
+#include <filesystem>
+
+#include "numbers/numbers.h"
+#include "run/run_log.h"
+#include "run/run_steps.h"
+#include "stardb/binary_file.h"
+
+namespace star290 {
+namespace {
+
+double sort_step_of(sort_choice choice) {
+  switch (choice) {
+    case sort_choice::tenth:
+      return 0.1;
+    case sort_choice::one:
+      return 1.0;
+    case sort_choice::three:
+      return 3.0;
+    case sort_choice::none:
+      break;
+  }
+  return 25.0;
+}
+
+bool file_exists(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::is_regular_file(path, ignored);
+}
+
+// Asks whether to go on without a catalogue's first file; No ends the program.
+void check_presence(host& h, const std::string& folder, const std::string& catalogue,
+                    const std::string& first_file) {
+  if (file_exists(input_path(folder, first_file))) return;
+  const std::string question = "Can not find " + catalogue + " catalogue input file \"" +
+                               first_file + "\", continue ?";
+  if (!h.ask_yes_no(question, "Error")) throw program_ended{end_reason::answered_no};
+}
+
+}  // namespace
+
+std::string input_path(const std::string& folder, const std::string& file_name) {
+  return folder + "/" + file_name;
+}
+
+std::string abbreviation_problem(std::string_view abbreviation) {
+  std::string what;
+  if (abbreviation.find("..") != std::string_view::npos) {
+    what = "\"..\"";
+  } else {
+    for (const char c : abbreviation) {
+      const auto u = static_cast<unsigned char>(c);
+      if (c == '/' || c == '\\') {
+        what = std::string("the path separator \"") + c + "\"";
+      } else if (u < 0x20 || u == 0x7f) {
+        char code[8];
+        std::snprintf(code, sizeof code, "0x%02X", u);
+        what = std::string("the control character ") + code;
+      }
+#ifdef _WIN32
+      else if (std::string_view(":*?\"<>|").find(c) != std::string_view::npos) {
+        what = std::string("the character \"") + c + "\"";
+      }
+#endif
+      if (!what.empty()) break;
+    }
+  }
+  if (what.empty()) return {};
+  return "The abbreviation \"" + std::string(abbreviation) +
+         "\" cannot start the area file names: it contains " + what + ".";
+}
+
+bool create_area_files(host& h, const run_state& run, const header_bytes& header) {
+  for (std::size_t i = 0; i < area_names.size(); ++i) {
+    const auto path = run.files.path_of(area_names[i]);
+    // Only the first file is looked at: the others are replaced unasked.
+    if (i == 0 && file_exists(path.string()) &&
+        !h.ask_yes_no("Destination files exist, overwrite ?", "Attention !"))
+      throw program_ended{end_reason::answered_no};
+    auto file = binary_file::create(path);
+    const std::size_t written = file.write(header.data(), header.size());
+    file.close();
+    if (written != header.size()) {
+      h.show_message("ERROR !!! Can\"t create file files. Close ORLIMAP", "Error",
+                     message_icon::error);
+      return false;
+    }
+  }
+  return true;
+}
+
+run_outcome set_up_run(host& h, const run_options& options, run_state& run) {
+  // Refused before any file is touched, the log included.
+  const std::string abbreviation = h.abbreviation();
+  if (const auto problem = abbreviation_problem(abbreviation); !problem.empty()) {
+    h.show_message(problem, "Error", message_icon::error);
+    return run_outcome::abbreviation_refused;
+  }
+
+  write_log(options.output_dir, h.local_time(), true, "Started");
+  h.set_run_state("Running");
+  run.stars_done = 0;
+  run.uc4_stars = 0;
+  run.sort_step = sort_step_of(h.sorting());
+
+  const auto epoch = parse_real(h.epoch_text());
+  if (!epoch.ok) {
+    h.set_epoch_colour(colour::red);
+    return run_outcome::epoch_refused;
+  }
+  run.epoch = static_cast<double>(epoch.value);
+  h.set_epoch_colour(colour::window);
+
+  run.max_magnitude = static_cast<double>(static_cast<long double>(h.spinner_position()) / 10.0L);
+
+  if (h.tycho2_selected()) check_presence(h, h.tycho2_folder(), "Tycho-2", "tyc2.dat.00");
+  if (h.ucac4_selected()) check_presence(h, h.ucac4_folder(), "UCAC4", "z001");
+
+  run.files = area_file_set{options.output_dir, abbreviation + "_"};
+  run.record = h.short_records() ? record_type::short_record : record_type::standard_record;
+  const header_bytes header = build_header(h.tycho2_selected(), h.ucac4_selected(),
+                                           h.magnitude_edit_text(), h.epoch_text(), run.record);
+  if (!create_area_files(h, run, header)) return run_outcome::header_write_failed;
+  return run_outcome::completed;
+}
+
+}  // namespace star290

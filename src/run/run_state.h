@@ -1,0 +1,46 @@
+// The state of one conversion run. A run starts from a fresh run_state; the
+// readers' states are owned here too, so nothing mutable lives at namespace
+// scope and two runs in one process cannot see each other.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "numbers/magnitude_window.h"
+#include "stardb/appender.h"
+#include "stardb/area_format.h"
+#include "tycho2/tycho_file.h"
+#include "ucac4/zone_reader.h"
+
+namespace star290 {
+
+struct run_state {
+  // Counters shown in the progress texts.
+  std::int32_t stars_done = 0;
+  std::int32_t uc4_stars = 0;
+
+  // Settings taken once at the start of the run.
+  double sort_step = 25.0;
+  double epoch = 0.0;
+  double max_magnitude = 0.0;
+  record_type record = record_type::short_record;
+  area_file_set files;  // output folder and file_prefix
+
+  // The current pass and input file.
+  double pass_low = 0.0;
+  double pass_width = 0.0;
+  std::int32_t ucac4_zone = 0;
+  std::string zone_file_name;
+  int tycho_file_index = 0;
+
+  // Reader states.
+  ucac4_reader ucac4;
+  tycho_line_list tycho;
+
+  magnitude_window window() const { return {pass_low, pass_width}; }
+};
+
+// Folder text and file name joined with this platform's separator.
+std::string input_path(const std::string& folder, const std::string& file_name);
+
+}  // namespace star290
