@@ -1,0 +1,29 @@
+#include "run/run_log.h"
+
+#include "stardb/binary_file.h"
+
+namespace star290 {
+
+std::string time_stamp_text(const local_time_texts& now) {
+  if (now.midnight) return now.date;
+  return now.date + " " + now.time;
+}
+
+void write_log(const std::filesystem::path& dir, const local_time_texts& now, bool start_new,
+               const std::string& text) {
+  const std::filesystem::path path = dir / run_log_name;
+  binary_file log;
+  if (start_new) {
+    log = binary_file::create(path);
+  } else {
+    log = binary_file::open_existing(path);
+    log.seek(log.size());
+  }
+  // No buffer of ours holds the line: once the write returns it is in the
+  // file, whatever ends the program afterwards.
+  const std::string line = time_stamp_text(now) + ", " + text + "\r\n";
+  log.write(line.data(), line.size());
+  log.close();
+}
+
+}  // namespace star290

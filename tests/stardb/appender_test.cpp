@@ -1,0 +1,191 @@
+#include "stardb/appender.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "stardb/io_error.h"
+#include "support/temp_dir.h"
+
+namespace star290 {
+namespace {
+
+using bytes = std::vector<std::uint8_t>;
+using testing::read_bytes;
+using testing::temp_dir;
+using testing::write_bytes;
+
+const std::string area_a = "0101.290";
+const std::string area_b = "0907.290";
+const std::string area_c = "1801.290";
+
+bytes header_of(const std::string& area) {
+  bytes header(header_size, ' ');
+  std::copy(area.begin(), area.end(), header.begin());
+  header[record_size_offset] = 7;
+  return header;
+}
+
+// Record number n of a test: every byte tells which append wrote it.
+bytes record_of(int n, record_type type) {
+  bytes record(record_size(type), static_cast<std::uint8_t>(n));
+  record.front() = 0xA0;
+  return record;
+}
+
+class appender_test : public ::testing::Test {
+ protected:
+  appender_test() {
+    for (const std::string& area : {area_a, area_b, area_c}) {
+      write_bytes(files_.path_of(area), header_of(area));
+    }
+  }
+
+  void append(appender_state& state, const std::string& area, const bytes& record) {
+    append_record(state, files_, area, record.data(), record.size());
+  }
+
+  // Appends a record to area and returns the io_error that must follow.
+  io_error failed_append(appender_state& state, const std::string& area) {
+    try {
+      append(state, area, record_of(99, record_type::short_record));
+    } catch (const io_error& e) {
+      return e;
+    }
+    ADD_FAILURE() << "append to " << area << " did not fail";
+    return io_error(0, "");
+  }
+
+  temp_dir dir_;
+  area_file_set files_{dir_.path(), "tyc_"};
+};
+
+// Each converter call gets a fresh state and ends with close_area_file; the
+// files must end up holding their header and their records in append order.
+TEST_F(appender_test, keeps_one_file_open_per_stretch_of_one_area) {
+  struct row {
+    const char* name;
+    std::vector<std::vector<std::string>> calls;  // areas appended to, per call
+    record_type type;
+    std::int64_t opens;
+  };
+  const row rows[] = {
+      {"one area twice: one open", {{area_a, area_a}}, record_type::short_record, 1},
+      {"A B A: A reopened at its end", {{area_a, area_b, area_a}}, record_type::short_record, 3},
+      {"each call opens its first area anew",
+       {{area_a, area_b}, {area_b, area_a}},
+       record_type::short_record,
+       4},
+      {"a call without records opens nothing", {{}, {}}, record_type::short_record, 0},
+      {"standard records",
+       {{area_c, area_c, area_b, area_b, area_b, area_c}},
+       record_type::standard_record,
+       3},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::map<std::string, bytes> expected;
+    for (const std::string& area : {area_a, area_b, area_c}) {
+      expected[area] = header_of(area);
+      write_bytes(files_.path_of(area), expected[area]);
+    }
+    std::int64_t opens = 0;
+    int n = 0;
+    for (const auto& call : r.calls) {
+      appender_state state;
+      for (const std::string& area : call) {
+        bytes record = record_of(++n, r.type);
+        append(state, area, record);
+        EXPECT_EQ(state.open_name, "tyc_" + area);
+        expected[area].insert(expected[area].end(), record.begin(), record.end());
+      }
+      close_area_file(state);
+      EXPECT_TRUE(state.open_name.empty());
+      EXPECT_FALSE(state.area_file.is_open());
+      opens += state.opens;
+    }
+    EXPECT_EQ(opens, r.opens);
+    for (const auto& [area, contents] : expected) {
+      EXPECT_EQ(read_bytes(files_.path_of(area)), contents) << area;
+    }
+  }
+}
+
+TEST_F(appender_test, a_vanished_area_file_ends_the_appending) {
+  struct row {
+    const char* name;
+    void (*damage)(const std::filesystem::path&);
+    int code;
+    const char* text;
+  };
+  const row rows[] = {
+      {"deleted", [](const std::filesystem::path& p) { std::filesystem::remove(p); }, ENOENT,
+       "The specified file was not found"},
+      {"a folder in its place",
+       [](const std::filesystem::path& p) {
+         std::filesystem::remove(p);
+         std::filesystem::create_directory(p);
+       },
+       EISDIR, "I/O error 21"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    temp_dir dir;
+    files_.dir = dir.path();
+    for (const std::string& area : {area_a, area_b}) {
+      write_bytes(files_.path_of(area), header_of(area));
+    }
+    r.damage(files_.path_of(area_b));
+
+    appender_state state;
+    const bytes record = record_of(1, record_type::short_record);
+    append(state, area_a, record);
+    io_error e = failed_append(state, area_b);
+    EXPECT_EQ(e.code(), r.code);
+    EXPECT_STREQ(e.what(), r.text);
+
+    // Area A was closed on the way; nothing claims an open file now.
+    EXPECT_TRUE(state.open_name.empty());
+    EXPECT_FALSE(state.area_file.is_open());
+    EXPECT_NO_THROW(close_area_file(state));
+    bytes kept = header_of(area_a);
+    kept.insert(kept.end(), record.begin(), record.end());
+    EXPECT_EQ(read_bytes(files_.path_of(area_a)), kept);
+  }
+}
+
+TEST_F(appender_test, a_full_disk_gives_disk_full) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  std::filesystem::remove(files_.path_of(area_a));
+  std::filesystem::create_symlink("/dev/full", files_.path_of(area_a));
+
+  appender_state state;
+  io_error e = failed_append(state, area_a);
+  EXPECT_EQ(e.code(), ENOSPC);
+  EXPECT_STREQ(e.what(), "Disk full");
+  // The file did open: the state holds it, and closing it succeeds.
+  EXPECT_EQ(state.opens, 1);
+  EXPECT_NO_THROW(close_area_file(state));
+  EXPECT_FALSE(state.area_file.is_open());
+}
+
+TEST_F(appender_test, a_read_only_area_file_gives_access_denied) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write read-only files";
+  std::filesystem::permissions(files_.path_of(area_a), std::filesystem::perms::owner_read |
+                                                           std::filesystem::perms::group_read |
+                                                           std::filesystem::perms::others_read);
+  appender_state state;
+  io_error e = failed_append(state, area_a);
+  EXPECT_EQ(e.code(), EACCES);
+  EXPECT_STREQ(e.what(), "File access denied");
+  EXPECT_TRUE(state.open_name.empty());
+  EXPECT_EQ(read_bytes(files_.path_of(area_a)), header_of(area_a));
+}
+
+}  // namespace
+}  // namespace star290

@@ -1,0 +1,162 @@
+#include "stardb/binary_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "stardb/io_error.h"
+#include "support/temp_dir.h"
+
+namespace star290 {
+namespace {
+
+using testing::read_text;
+using testing::temp_dir;
+using testing::write_text;
+
+TEST(io_error_text, names_the_user_visible_errors) {
+  struct row {
+    int code;
+    const char* text;
+  };
+  const row rows[] = {
+      {ENOENT, "The specified file was not found"},
+      {EACCES, "File access denied"},
+      {EPERM, "File access denied"},
+      {EROFS, "File access denied"},
+      {EMFILE, "Too many open files"},
+      {ENOSPC, "Disk full"},
+      {EIO, "I/O error 5"},
+      {EISDIR, "I/O error 21"},
+      {ETXTBSY, "I/O error 26"},
+  };
+  for (const row& r : rows) {
+    EXPECT_EQ(io_error_text(r.code), r.text) << "errno " << r.code;
+    try {
+      throw_io_error(r.code);
+    } catch (const io_error& e) {
+      EXPECT_EQ(e.code(), r.code);
+      EXPECT_STREQ(e.what(), r.text);
+    }
+  }
+}
+
+TEST(error_box_text, adds_a_full_stop_unless_the_text_ends_in_punctuation) {
+  EXPECT_EQ(error_box_text("Disk full"), "Disk full.");
+  EXPECT_EQ(error_box_text("I/O error 5"), "I/O error 5.");
+  EXPECT_EQ(error_box_text("Stopped!"), "Stopped!");
+  EXPECT_EQ(error_box_text("Done."), "Done.");
+  EXPECT_EQ(error_box_text("trailing "), "trailing ");
+}
+
+// Runs `operation` and returns the io_error it throws.
+io_error thrown_by(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const io_error& e) {
+    return e;
+  }
+  ADD_FAILURE() << "no io_error thrown";
+  return io_error(0, "");
+}
+
+std::size_t open_descriptors() {
+  const std::filesystem::directory_iterator fds("/proc/self/fd");
+  return static_cast<std::size_t>(std::distance(begin(fds), end(fds)));
+}
+
+class binary_file_test : public ::testing::Test {
+ protected:
+  temp_dir dir_;
+  std::filesystem::path path_ = dir_ / "data.bin";
+};
+
+TEST_F(binary_file_test, create_replaces_an_existing_file) {
+  write_text(path_, "old contents that are longer");
+  binary_file file = binary_file::create(path_);
+  EXPECT_TRUE(file.is_open());
+  EXPECT_EQ(file.size(), 0);
+  EXPECT_EQ(file.write("new", 3), 3u);
+  EXPECT_EQ(file.size(), 3);
+  file.close();
+  EXPECT_FALSE(file.is_open());
+  EXPECT_EQ(read_text(path_), "new");
+}
+
+TEST_F(binary_file_test, open_existing_keeps_the_contents_and_writes_where_it_is_positioned) {
+  write_text(path_, "0123456789");
+  binary_file file = binary_file::open_existing(path_);
+  EXPECT_EQ(file.size(), 10);
+  file.seek(file.size());
+  file.write("AB", 2);
+  file.seek(2);
+  file.write("x", 1);
+  file.close();
+  EXPECT_EQ(read_text(path_), "01x3456789AB");
+}
+
+TEST_F(binary_file_test, writes_a_large_block_whole) {
+  const std::vector<char> block(3 * 1024 * 1024 + 7, 'q');
+  binary_file file = binary_file::create(path_);
+  EXPECT_EQ(file.write(block.data(), block.size()), block.size());
+  EXPECT_EQ(file.size(), static_cast<std::int64_t>(block.size()));
+}
+
+TEST_F(binary_file_test, open_existing_never_creates) {
+  io_error e = thrown_by([&] { binary_file::open_existing(path_); });
+  EXPECT_EQ(e.code(), ENOENT);
+  EXPECT_STREQ(e.what(), "The specified file was not found");
+  EXPECT_FALSE(std::filesystem::exists(path_));
+}
+
+TEST_F(binary_file_test, a_folder_in_place_of_the_file_fails_with_its_system_code) {
+  std::filesystem::create_directory(path_);
+  for (auto open_file : {&binary_file::create, &binary_file::open_existing}) {
+    io_error e = thrown_by([&] { open_file(path_); });
+    EXPECT_EQ(e.code(), EISDIR);
+    EXPECT_STREQ(e.what(), "I/O error 21");
+  }
+}
+
+TEST_F(binary_file_test, a_missing_folder_fails_to_create) {
+  io_error e = thrown_by([&] { binary_file::create(dir_ / "no such folder" / "data.bin"); });
+  EXPECT_STREQ(e.what(), "The specified file was not found");
+}
+
+TEST_F(binary_file_test, a_device_without_room_gives_disk_full) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  binary_file file = binary_file::open_existing("/dev/full");
+  io_error e = thrown_by([&] { file.write("x", 1); });
+  EXPECT_EQ(e.code(), ENOSPC);
+  EXPECT_STREQ(e.what(), "Disk full");
+}
+
+TEST_F(binary_file_test, closing_a_file_that_is_not_open_fails) {
+  binary_file file;
+  EXPECT_FALSE(file.is_open());
+  EXPECT_EQ(thrown_by([&] { file.close(); }).code(), EBADF);
+}
+
+TEST_F(binary_file_test, moves_hand_over_the_descriptor_and_leak_none) {
+  const std::size_t before = open_descriptors();
+  {
+    binary_file first = binary_file::create(path_);
+    binary_file second = binary_file::create(dir_ / "other.bin");
+    second = std::move(first);  // closes other.bin
+    EXPECT_FALSE(first.is_open());
+    binary_file third(std::move(second));
+    EXPECT_FALSE(second.is_open());
+    third.write("moved", 5);
+    EXPECT_EQ(open_descriptors(), before + 1);
+  }
+  EXPECT_EQ(open_descriptors(), before);
+  EXPECT_EQ(read_text(path_), "moved");
+}
+
+}  // namespace
+}  // namespace star290
