@@ -71,6 +71,8 @@ class host {
   // input file (1-based) of files_per_pass. For progress displays only.
   virtual void progress_point(int /*pass*/, int /*pass_estimate*/, int /*file*/,
                               int /*files_per_pass*/) {}
+  // A line the run has just written to its log.
+  virtual void log_line(const std::string& /*text*/) {}
 };
 
 // Ending the program at once: a No answer, or the stop key. Not an error; the

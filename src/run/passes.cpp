@@ -84,6 +84,7 @@ void set_pass_width(run_state& run) {
 void complete_run(host& h, const run_options& options, run_state& run) {
   const std::string ready = "Ready.   Stars done:" + int_text(run.stars_done);
   write_log(options.output_dir, h.local_time(), false, ready);
+  h.log_line(ready);
   if (h.power_down_enabled() && run.stars_done > 100)
     h.set_status_bar(h.power_off());
   else
@@ -100,23 +101,23 @@ std::string progress_text(const run_state& run, bool tycho2_form, const std::str
          "    Stars done: " + int_text(run.stars_done) + "   UC4_stars: " + int_text(run.uc4_stars);
 }
 
-int pass_count(double sort_step, double max_magnitude) {
+std::vector<magnitude_window> pass_plan(double sort_step, double max_magnitude) {
   run_state run;
   run.sort_step = sort_step;
   run.max_magnitude = max_magnitude;
-  int passes = 0;
+  std::vector<magnitude_window> plan;
   run.pass_low = -2.0;
   do {
     set_pass_width(run);
-    ++passes;
+    plan.push_back(run.window());
     run.pass_low = run.pass_low + run.pass_width;
   } while (run.pass_low < run.max_magnitude);
-  return passes;
+  return plan;
 }
 
 void run_passes(host& h, const run_options& options, run_state& run) {
   progress_counter progress;
-  progress.pass_estimate = pass_count(run.sort_step, run.max_magnitude);
+  progress.pass_estimate = static_cast<int>(pass_plan(run.sort_step, run.max_magnitude).size());
   run.pass_low = -2.0;
   do {
     set_pass_width(run);
@@ -128,10 +129,11 @@ void run_passes(host& h, const run_options& options, run_state& run) {
     if (tycho2) sweep_tycho_files(h, run, progress);
     // The UCAC4 box is read when its sweep starts, after the Tycho-2 sweep.
     if (h.ucac4_selected()) sweep_ucac4_zones(h, run, progress);
-    write_log(options.output_dir, h.local_time(), false,
-              "Up_to_mag " + general_number_text(run.pass_low + run.pass_width,
-                                                 h.decimal_separator()) +
-                  " stars_done:" + int_text(run.stars_done));
+    const std::string line =
+        "Up_to_mag " + general_number_text(run.pass_low + run.pass_width, h.decimal_separator()) +
+        " stars_done:" + int_text(run.stars_done);
+    write_log(options.output_dir, h.local_time(), false, line);
+    h.log_line(line);
     run.pass_low = run.pass_low + run.pass_width;
   } while (run.pass_low < run.max_magnitude);
   complete_run(h, options, run);

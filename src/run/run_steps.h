@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "run/conversion_run.h"
 #include "run/host.h"
@@ -27,8 +28,9 @@ bool create_area_files(host& h, const run_state& run, const header_bytes& header
 // The magnitude passes and the completion.
 void run_passes(host& h, const run_options& options, run_state& run);
 
-// The number of passes the loop will make for a step and a maximum.
-int pass_count(double sort_step, double max_magnitude);
+// The magnitude windows the pass loop makes for a step and a maximum, in
+// order: the same arithmetic as the run itself.
+std::vector<magnitude_window> pass_plan(double sort_step, double max_magnitude);
 
 // The progress text: piece 5 is "   File: " for Tycho-2, "    Zone: " for UCAC4.
 std::string progress_text(const run_state& run, bool tycho2_form, const std::string& file_name);

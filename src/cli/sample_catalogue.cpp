@@ -1,0 +1,225 @@
+#include "cli/sample_catalogue.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "stardb/binary_file.h"
+
+namespace star290::cli {
+namespace {
+
+// splitmix64: small, fast and the same on every machine.
+class random_source {
+ public:
+  explicit random_source(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t next() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+  }
+  double uniform() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
+  int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
+
+ private:
+  std::uint64_t state_;
+};
+
+// Magnitudes from 7 to 17, rising steeply towards the faint end as in the
+// real catalogues (about 2.2 times more stars per magnitude).
+double sample_magnitude(random_source& random) {
+  constexpr double k = 0.8;
+  const double low = std::exp(-k * 10.0);
+  return 17.0 + std::log(random.uniform() * (1.0 - low) + low) / k;
+}
+
+struct sample_star {
+  double ra_deg = 0, dec_deg = 0, mag = 0;
+  double pm_ra = 0, pm_dec = 0;  // mas/yr, ra times cos(dec)
+};
+
+void put_le(std::uint8_t* p, std::int64_t value, int bytes) {
+  const auto u = static_cast<std::uint64_t>(value);
+  for (int i = 0; i < bytes; ++i) p[i] = static_cast<std::uint8_t>(u >> (8 * i));
+}
+
+std::array<std::uint8_t, 78> ucac4_record(const sample_star& star, bool labelled,
+                                          random_source& random) {
+  std::array<std::uint8_t, 78> r{};
+  const auto mmag = static_cast<std::int64_t>(std::lround(star.mag * 1000.0));
+  put_le(&r[0], std::llround(star.ra_deg * 3600000.0), 4);
+  put_le(&r[4], std::llround((star.dec_deg + 90.0) * 3600000.0), 4);
+  put_le(&r[8], mmag, 2);                          // model magnitude
+  put_le(&r[10], mmag + 30 + random.below(200), 2);  // aperture magnitude
+  put_le(&r[12], 20 + random.below(40), 1);        // magnitude error
+  put_le(&r[24], std::lround(star.pm_ra * 10.0), 2);
+  put_le(&r[26], std::lround(star.pm_dec * 10.0), 2);
+  const bool apass = random.below(3) == 0;
+  for (int band = 0; band < 5; ++band)  // APASS B, V, g, r, i
+    put_le(&r[46 + 2 * band], apass ? mmag + 40 * (2 - band) + random.below(100) : 20000, 2);
+  put_le(&r[62], (labelled ? 300000000 : 0) + random.below(2) * 1000000 + random.below(3) * 10, 4);
+  return r;
+}
+
+// A fixed-column text line: fields right-aligned at 1-based columns.
+void put_field(std::string& line, int column, int width, const std::string& text) {
+  const auto at = static_cast<std::size_t>(column - 1);
+  line.replace(at, static_cast<std::size_t>(width), std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text);
+}
+
+std::string fixed(double value, int width, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%*.*f", width, decimals, value);
+  return text;
+}
+
+std::string number(int value, int width, bool zero_padded) {
+  char text[32];
+  std::snprintf(text, sizeof text, zero_padded ? "%0*d" : "%*d", width, value);
+  return text;
+}
+
+struct tycho2_line_options {
+  bool x_flag = false;
+  bool blank_bt = false;
+  bool blank_vt = false;
+};
+
+std::string main_line(int tyc1, int tyc2, int tyc3, const sample_star& star,
+                      const tycho2_line_options& options) {
+  std::string line(206, ' ');
+  for (int column : {13, 15, 28, 41, 49, 57, 61, 65, 70, 75, 83, 91, 94, 98, 102, 106, 110, 117,
+                     123, 130, 136, 140, 142, 152, 165, 178, 183, 188, 194, 200, 202})
+    line[static_cast<std::size_t>(column - 1)] = '|';
+  put_field(line, 1, 4, number(tyc1, 4, true));
+  put_field(line, 6, 5, number(tyc2, 5, true));
+  put_field(line, 12, 1, number(tyc3, 1, false));
+  if (options.x_flag) {
+    line[13] = 'X';
+  } else {
+    put_field(line, 16, 12, fixed(star.ra_deg, 12, 8));
+    put_field(line, 29, 12, fixed(star.dec_deg, 12, 8));
+    put_field(line, 42, 7, fixed(star.pm_ra, 7, 1));
+    put_field(line, 50, 7, fixed(star.pm_dec, 7, 1));
+  }
+  if (!options.blank_bt) put_field(line, 111, 6, fixed(star.mag + 0.6, 6, 3));
+  if (!options.blank_vt) put_field(line, 124, 6, fixed(star.mag, 6, 3));
+  put_field(line, 137, 3, "999");
+  put_field(line, 153, 12, fixed(star.ra_deg + 0.0000041, 12, 8));
+  put_field(line, 166, 12, fixed(star.dec_deg - 0.0000023, 12, 8));
+  return line;
+}
+
+std::string supplement_line(int tyc1, int tyc2, int tyc3, const sample_star& star) {
+  std::string line(122, ' ');
+  for (int column : {13, 15, 28, 41, 49, 57, 63, 69, 75, 81, 83, 90, 96, 103, 109, 111, 114})
+    line[static_cast<std::size_t>(column - 1)] = '|';
+  put_field(line, 1, 4, number(tyc1, 4, true));
+  put_field(line, 6, 5, number(tyc2, 5, true));
+  put_field(line, 12, 1, number(tyc3, 1, false));
+  line[13] = 'T';
+  put_field(line, 16, 12, fixed(star.ra_deg, 12, 8));
+  put_field(line, 29, 12, fixed(star.dec_deg, 12, 8));
+  put_field(line, 42, 7, fixed(star.pm_ra, 7, 1));
+  put_field(line, 50, 7, fixed(star.pm_dec, 7, 1));
+  put_field(line, 84, 6, fixed(star.mag + 0.5, 6, 3));
+  put_field(line, 97, 6, fixed(star.mag, 6, 3));
+  return line;
+}
+
+void write_file(const std::filesystem::path& path, const std::string& bytes) {
+  auto file = binary_file::create(path);
+  file.write(bytes.data(), bytes.size());
+  file.close();
+}
+
+// Stars per UCAC4 zone: more near the equator, where zones cover more sky.
+int zone_star_count(int zone, int average, random_source& random) {
+  const double dec = -90.0 + (zone - 0.5) * 0.2;
+  const double weight = std::cos(dec * 3.14159265358979323846 / 180.0) * 1.5708;
+  return static_cast<int>(average * weight + 0.5) + random.below(3);
+}
+
+}  // namespace
+
+sample_counts write_sample_catalogue(const std::filesystem::path& dir,
+                                     const sample_options& options) {
+  random_source random(options.seed);
+  std::filesystem::create_directories(dir / "ucac4");
+  std::filesystem::create_directories(dir / "tycho2");
+  sample_counts counts;
+
+  std::array<std::string, 20> main_files;
+  std::array<std::string, 2> supplements;
+  int tyc2_serial = 1;
+  auto add_main_line = [&](const std::string& line) {
+    main_files[static_cast<std::size_t>(counts.tycho2_lines % 20)] += line + "\r\n";
+    ++counts.tycho2_lines;
+  };
+
+  for (int zone = 1; zone <= 900; ++zone) {
+    std::string records;
+    const int stars = zone_star_count(zone, options.stars_per_zone, random);
+    for (int i = 0; i < stars; ++i) {
+      sample_star star;
+      star.ra_deg = random.uniform() * 360.0;
+      star.dec_deg = -90.0 + (zone - 1 + random.uniform()) * 0.2;
+      star.mag = sample_magnitude(random);
+      star.pm_ra = (random.uniform() - 0.5) * 120.0;
+      star.pm_dec = (random.uniform() - 0.5) * 120.0;
+      // Bright stars are mostly Tycho-2 stars too.
+      const bool labelled = star.mag < 11.5 && random.below(4) != 0;
+      const auto record = ucac4_record(star, labelled, random);
+      records.append(record.begin(), record.end());
+      ++counts.ucac4_records;
+      if (labelled) {
+        ++counts.ucac4_labelled;
+        add_main_line(main_line(1 + zone % 9500, tyc2_serial++, 1, star, {}));
+      }
+    }
+    char name[8];
+    std::snprintf(name, sizeof name, "z%03d", zone);
+    write_file(dir / "ucac4" / name, records);
+  }
+
+  // Tycho-2 stars that UCAC4 does not repeat, with the rarer line shapes.
+  for (int i = 0; i < options.tycho2_only_stars; ++i) {
+    sample_star star;
+    star.ra_deg = random.uniform() * 360.0;
+    star.dec_deg = std::asin(2.0 * random.uniform() - 1.0) * 180.0 / 3.14159265358979323846;
+    star.mag = 5.0 + 7.0 * random.uniform();
+    star.pm_ra = (random.uniform() - 0.5) * 80.0;
+    star.pm_dec = (random.uniform() - 0.5) * 80.0;
+    const int tyc1 = 1 + random.below(9537);
+    const int tyc3 = 1 + (i % 17 == 0 ? 1 : 0) + (i % 23 == 0 ? 2 : 0);
+    if (i % 10 == 0) {
+      supplements[static_cast<std::size_t>(i / 10 % 2)] +=
+          supplement_line(tyc1, tyc2_serial++, tyc3, star) + "\r\n";
+      ++counts.tycho2_lines;
+      continue;
+    }
+    tycho2_line_options shape;
+    shape.x_flag = i % 13 == 0;
+    shape.blank_bt = i % 11 == 0;
+    shape.blank_vt = i % 19 == 0;
+    add_main_line(main_line(tyc1, tyc2_serial++, tyc3, star, shape));
+  }
+  // The line whose values are replaced by fixed ones, whatever it holds.
+  sample_star polaris{37.95, 89.26, 2.0, 44.0, -11.0};
+  main_files[0] += main_line(4628, 237, 1, polaris, {}) + "\r\n";
+  ++counts.tycho2_lines;
+
+  write_file(dir / "tycho2" / "suppl_1.dat", supplements[0]);
+  write_file(dir / "tycho2" / "suppl_2.dat", supplements[1]);
+  for (std::size_t k = 0; k < main_files.size(); ++k) {
+    char name[16];
+    std::snprintf(name, sizeof name, "tyc2.dat.%02zu", k);
+    write_file(dir / "tycho2" / name, main_files[k]);
+  }
+  return counts;
+}
+
+}  // namespace star290::cli

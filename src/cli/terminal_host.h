@@ -1,0 +1,90 @@
+// The host of the command line: settings from the flags, progress on stderr,
+// questions on the terminal, and Ctrl-C or SIGTERM as the stop key.
+#pragma once
+
+#include <chrono>
+#include <clocale>
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "run/host.h"
+
+namespace star290::cli {
+
+// Every window setting, as the flags give it.
+struct convert_settings {
+  bool tycho2 = false;
+  bool ucac4 = false;
+  std::string tycho2_dir;
+  std::string ucac4_dir;
+  std::string epoch = "2017";
+  std::int32_t spinner = 180;
+  std::string magedit = "180";
+  std::string abbreviation;
+  bool short_records = true;
+  sort_choice sorting = sort_choice::none;
+  bool power_down = false;
+  bool assume_yes = false;
+};
+
+class terminal_host : public host {
+ public:
+  explicit terminal_host(convert_settings settings);
+  ~terminal_host() override;
+  terminal_host(const terminal_host&) = delete;
+  terminal_host& operator=(const terminal_host&) = delete;
+
+  bool tycho2_selected() override { return settings_.tycho2; }
+  bool ucac4_selected() override { return settings_.ucac4; }
+  std::string tycho2_folder() override { return settings_.tycho2_dir; }
+  std::string ucac4_folder() override { return settings_.ucac4_dir; }
+  std::string epoch_text() override { return settings_.epoch; }
+  std::int32_t spinner_position() override { return settings_.spinner; }
+  std::string magnitude_edit_text() override { return settings_.magedit; }
+  std::string abbreviation() override { return settings_.abbreviation; }
+  bool short_records() override { return settings_.short_records; }
+  sort_choice sorting() override { return settings_.sorting; }
+  bool power_down_enabled() override { return settings_.power_down; }
+
+  void set_run_state(const std::string&) override {}
+  void set_run_state_colour(colour) override {}
+  void set_epoch_colour(colour) override {}
+  void set_status_bar(const std::string& text) override;
+  void set_caption(const std::string&) override {}  // the status bar shows the same text
+  void process_pending_events() override {}
+  bool ask_yes_no(const std::string& text, const std::string& caption) override;
+  void show_message(const std::string& text, const std::string& caption,
+                    message_icon icon) override;
+  bool key_held(control_key key) override;
+  void sleep_ms(int milliseconds) override;
+  void beep() override;
+  local_time_texts local_time() override;
+  std::string decimal_separator() override;
+  std::string power_off() override;
+  void input_unreadable(const std::string& path, const std::string& reason) override;
+  void progress_point(int pass, int pass_estimate, int file, int files_per_pass) override;
+  void log_line(const std::string& text) override;
+
+  // Ends the progress line so that later output starts on a line of its own.
+  void finish_progress();
+
+ private:
+  void redraw();
+
+  convert_settings settings_;
+  locale_t user_locale_ = nullptr;  // the user's regional settings, for the log
+  bool tty_ = false;
+  std::string status_;
+  double done_share_ = 0.0;
+  bool line_open_ = false;
+  std::chrono::steady_clock::time_point started_;
+  std::chrono::steady_clock::time_point last_draw_;
+  std::set<std::string> reported_;
+};
+
+// Installs the SIGINT/SIGTERM handlers that make the run stop at the end of
+// the current input file.
+void install_stop_signals();
+
+}  // namespace star290::cli
