@@ -1,0 +1,155 @@
+#include "tycho2/tycho_reader.h"
+
+#include <cmath>
+#include <cstddef>
+
+#include "numbers/numbers.h"
+
+namespace star290 {
+namespace {
+
+constexpr long double degrees_to_radians = 0.0174532925199432957692369076848861L;
+constexpr long double mas_per_degree = 3600000.0L;
+
+// Columns (1-based) of the fields a line kind is read from.
+struct tycho_layout {
+  long double catalogue_epoch;
+  std::size_t bt_column;
+  std::size_t vt_column;
+  bool has_position_flag;  // main files: "X" in column 14 means no mean position
+};
+
+constexpr tycho_layout main_layout{2000.0L, 111, 124, true};
+constexpr tycho_layout supplement_layout{1991.25L, 84, 97, false};
+
+// TYC 4628-237-1, the pole star: its catalogue entry is replaced by these
+// values.
+constexpr std::int32_t fixed_tyc1 = 4628;
+constexpr std::int32_t fixed_tyc2 = 237;
+constexpr double fixed_ra_degrees = 37.954560666666666;  // 2h 31m 49.09456s
+constexpr double fixed_dec_degrees = 89.26410897222222;  // +89 15' 50.7923"
+constexpr long double fixed_pm_ra = 44.48L;
+constexpr long double fixed_pm_dec = -11.85L;
+constexpr std::int32_t fixed_mag10 = 20;
+
+// The text of `width` characters from 1-based `column`, cut where the line ends.
+std::string_view field(std::string_view line, std::size_t column, std::size_t width) {
+  if (column - 1 >= line.size()) return {};
+  return line.substr(column - 1, width);
+}
+
+std::int32_t mag10_from_magnitudes(std::string_view line, const tycho_layout& layout) {
+  const parsed_number<long double> bt = parse_real(field(line, layout.bt_column, 6));
+  const parsed_number<long double> vt = parse_real(field(line, layout.vt_column, 6));
+  long double v_ext = 999.0L;
+  if (bt.ok && vt.ok) {
+    v_ext = vt.value - 0.09L * (bt.value - vt.value);
+  } else if (bt.ok) {
+    v_ext = bt.value;
+  } else if (vt.ok) {
+    v_ext = vt.value;
+  }
+  const double v = static_cast<double>(v_ext);
+  return static_cast<std::int32_t>(std::llrint(static_cast<long double>(v) * 10.0L));
+}
+
+}  // namespace
+
+void parse_tycho_line(std::string_view line, tycho_file_kind kind, double epoch, tycho_star& star) {
+  const tycho_layout& layout = kind == tycho_file_kind::main ? main_layout : supplement_layout;
+  const parsed_number<std::int32_t> tyc1 = parse_int(field(line, 1, 4));
+  const parsed_number<std::int32_t> tyc2 = parse_int(field(line, 6, 5));
+  const parsed_number<std::int32_t> tyc3 = parse_int(field(line, 12, 1));
+  star.tyc1 = tyc1.value;
+  star.tyc2 = tyc2.value;
+  star.tyc3 = tyc3.value;
+
+  parsed_number<long double> ra;
+  parsed_number<long double> dec;
+  // A proper motion that does not parse counts as 0 and never spoils the line.
+  long double pm_ra = 0.0L;
+  long double pm_dec = 0.0L;
+  if (layout.has_position_flag && field(line, 14, 1) == "X") {
+    // Only the observed position exists; the star does not move.
+    ra = parse_real(field(line, 153, 12));
+    dec = parse_real(field(line, 166, 12));
+  } else {
+    ra = parse_real(field(line, 16, 12));
+    dec = parse_real(field(line, 29, 12));
+    pm_ra = parse_real(field(line, 42, 7)).value;
+    pm_dec = parse_real(field(line, 50, 7)).value;
+  }
+  bool usable = tyc1.ok && tyc2.ok && tyc3.ok && ra.ok && dec.ok;
+  double ra_degrees = static_cast<double>(ra.value);
+  double dec_degrees = static_cast<double>(dec.value);
+  star.mag10 = mag10_from_magnitudes(line, layout);
+
+  if (kind == tycho_file_kind::main && star.tyc1 == fixed_tyc1 && star.tyc2 == fixed_tyc2) {
+    ra_degrees = fixed_ra_degrees;
+    dec_degrees = fixed_dec_degrees;
+    pm_ra = fixed_pm_ra;
+    pm_dec = fixed_pm_dec;
+    star.mag10 = fixed_mag10;
+    usable = true;
+  }
+  if (!usable) {
+    star.mag10 = mag10_unusable_line;
+    return;
+  }
+
+  const long double years = static_cast<long double>(epoch) - layout.catalogue_epoch;
+  star.dec =
+      static_cast<double>((years * pm_dec / mas_per_degree + dec_degrees) * degrees_to_radians);
+  // The motion in right ascension is scaled by the cosine of the declination
+  // just stored, a double.
+  star.ra = static_cast<double>(
+      (years * (pm_ra / std::cos(static_cast<long double>(star.dec))) / mas_per_degree +
+       ra_degrees) *
+      degrees_to_radians);
+}
+
+namespace {
+
+void read_tycho_star(tycho_line_list& list, tycho_file_kind kind, double& ra, double& dec,
+                     std::int32_t& mag10, double epoch, std::int32_t& tyc1, std::int32_t& tyc2,
+                     std::int32_t& tyc3, const magnitude_window& window) {
+  tycho_star star;
+  star.ra = ra;
+  star.dec = dec;
+  star.tyc1 = tyc1;
+  star.tyc2 = tyc2;
+  star.tyc3 = tyc3;
+  bool found = false;
+  const auto line_count = list.tycho_lines.size();
+  while (!found && static_cast<std::size_t>(list.tycho_line_index) < line_count) {
+    parse_tycho_line(list.tycho_lines[static_cast<std::size_t>(list.tycho_line_index)], kind, epoch,
+                     star);
+    ++list.tycho_line_index;
+    found = window.contains(star.mag10);
+  }
+  // The other outputs keep what the last line parsed left in them.
+  if (!found) star.mag10 = mag10_end_of_lines;
+  ra = star.ra;
+  dec = star.dec;
+  mag10 = star.mag10;
+  tyc1 = star.tyc1;
+  tyc2 = star.tyc2;
+  tyc3 = star.tyc3;
+}
+
+}  // namespace
+
+void read_tycho_supplement_star(tycho_line_list& list, double& ra, double& dec, std::int32_t& mag10,
+                                double epoch, std::int32_t& tyc1, std::int32_t& tyc2,
+                                std::int32_t& tyc3, const magnitude_window& window) {
+  read_tycho_star(list, tycho_file_kind::supplement, ra, dec, mag10, epoch, tyc1, tyc2, tyc3,
+                  window);
+}
+
+void read_tycho_main_star(tycho_line_list& list, double& ra, double& dec, std::int32_t& mag10,
+                          double epoch, std::int32_t& tyc1, std::int32_t& tyc2, std::int32_t& tyc3,
+                          const magnitude_window& window) {
+  read_tycho_star(list, tycho_file_kind::main, ra, dec, mag10, epoch, tyc1, tyc2, tyc3, window);
+}
+
+}  // namespace star290
