@@ -1,0 +1,197 @@
+#include "ucac4/zone_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "stardb/io_error.h"
+
+namespace star290 {
+
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "positions need the 80-bit extended format");
+
+namespace {
+
+// Milliarcseconds to radians (pi / 648000000) and pi / 2, the extended values
+// nearest to them.
+constexpr long double mas_to_rad = 4.8481368110953599358e-9L;
+constexpr long double half_pi = 1.5707963267948966192564L;
+// Subtracted from the south pole distance in milliarcseconds.
+constexpr long double spd_correction = 0.00025L;
+
+constexpr std::int32_t tycho2_label_flag = 100000000;
+
+// Field offsets within a 78-byte record.
+constexpr std::size_t ra_offset = 0;
+constexpr std::size_t spd_offset = 4;
+constexpr std::size_t magm_offset = 8;
+constexpr std::size_t maga_offset = 10;
+constexpr std::size_t pmrac_offset = 24;
+constexpr std::size_t pmdc_offset = 26;
+constexpr std::size_t apasm_v_offset = 48;  // second of the five apasm at 46
+constexpr std::size_t icf_offset = 62;
+
+std::int16_t load_int16(const std::uint8_t* p) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
+}
+
+std::int32_t load_int32(const std::uint8_t* p) {
+  return static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+      (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
+}
+
+// Leaves the open state: the buffered reader goes first, then the file.
+void finish_zone(ucac4_reader& reader) {
+  reader.stream.close();
+  reader.ucac4_index = 0;
+  reader.ucac4_state = 0;
+}
+
+}  // namespace
+
+ucac4_fields decode_ucac4_fields(const std::uint8_t* record) {
+  ucac4_fields f;
+  f.ra = load_int32(record + ra_offset);
+  f.spd = load_int32(record + spd_offset);
+  f.magm = load_int16(record + magm_offset);
+  f.maga = load_int16(record + maga_offset);
+  f.pmrac = load_int16(record + pmrac_offset);
+  f.pmdc = load_int16(record + pmdc_offset);
+  f.apasm_v = load_int16(record + apasm_v_offset);
+  f.icf = load_int32(record + icf_offset);
+  return f;
+}
+
+ucac4_star decode_ucac4_star(const ucac4_fields& fields, double epoch) {
+  ucac4_star star;
+  const long double dt = static_cast<long double>(epoch) - 2000.0L;
+
+  const long double d =
+      ((fields.spd - spd_correction) + (fields.pmdc * dt) / 10.0L) * mas_to_rad - half_pi;
+  star.dec = static_cast<double>(d);
+  // The motion in right ascension is divided by the cosine of the declination
+  // already stored as a double.
+  const long double a =
+      (dt * (fields.pmrac / std::cos(static_cast<long double>(star.dec))) / 10.0L + fields.ra) *
+      mas_to_rad;
+  star.ra = static_cast<double>(a);
+
+  std::int16_t m = fields.magm;
+  if (fields.apasm_v < m) m = fields.apasm_v;
+  if (fields.maga < m) m = fields.maga;
+  star.mag10 = static_cast<std::int32_t>(std::llrint(m / 100.0L));
+
+  star.tycho2_label = fields.icf >= tycho2_label_flag;
+  return star;
+}
+
+zone_file_stream::~zone_file_stream() { close(); }
+
+bool zone_file_stream::open(const std::string& path) {
+  close();
+  open_error_ = 0;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    open_error_ = errno;
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    open_error_ = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    // Opening a folder for reading succeeds here; it cannot be a zone file.
+    open_error_ = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  }
+  if (open_error_ != 0) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  size_ = static_cast<std::int64_t>(st.st_size);
+  buffer_.resize(ucac4_buffer_size);
+  buffer_pos_ = 0;
+  buffer_end_ = 0;
+  return true;
+}
+
+void zone_file_stream::read(std::uint8_t* out, std::size_t count) {
+  while (count > 0) {
+    if (buffer_pos_ == buffer_end_) {
+      ssize_t n;
+      do {
+        n = ::read(fd_, buffer_.data(), buffer_.size());
+      } while (n < 0 && errno == EINTR);
+      if (n < 0) throw_io_error(errno);
+      if (n == 0) throw io_error(0, "Stream read error");
+      buffer_pos_ = 0;
+      buffer_end_ = static_cast<std::size_t>(n);
+    }
+    const std::size_t take = std::min(count, buffer_end_ - buffer_pos_);
+    std::memcpy(out, buffer_.data() + buffer_pos_, take);
+    buffer_pos_ += take;
+    out += take;
+    count -= take;
+  }
+}
+
+void zone_file_stream::close() {
+  std::vector<std::uint8_t>().swap(buffer_);
+  buffer_pos_ = 0;
+  buffer_end_ = 0;
+  if (fd_ >= 0) {
+    // Nothing was written, so a failing close loses nothing.
+    ::close(fd_);
+    fd_ = -1;
+  }
+  size_ = 0;
+}
+
+void read_ucac4_star(ucac4_reader& reader, const std::string& path, double& star_ra,
+                     double& star_dec, double epoch, std::int32_t& star_mag10,
+                     std::int32_t& star_number, const magnitude_window& window,
+                     const std::function<bool()>& tycho2_selected) {
+  if (reader.ucac4_state != 0 && reader.ucac4_index >= reader.ucac4_count) {
+    finish_zone(reader);
+    return;
+  }
+  if (reader.ucac4_state == 0) {
+    reader.open_failed = !reader.stream.open(path);
+    if (reader.open_failed) {
+      reader.ucac4_state = 0;
+      star_mag10 = mag10_zone_not_open;
+      return;
+    }
+    reader.ucac4_count = static_cast<std::int32_t>(reader.stream.size() /
+                                                   static_cast<std::int64_t>(ucac4_record_size));
+    reader.ucac4_state = 2;
+  }
+  for (;;) {
+    // A file shorter than one record still has its first record read, which
+    // fails with "Stream read error".
+    reader.stream.read(reader.ucac4_record.data(), ucac4_record_size);
+    const ucac4_star star =
+        decode_ucac4_star(decode_ucac4_fields(reader.ucac4_record.data()), epoch);
+    star_dec = star.dec;
+    star_ra = star.ra;
+    star_mag10 = star.mag10;
+    star_number = reader.ucac4_index + 1;
+    if (star.tycho2_label && tycho2_selected()) star_mag10 = mag10_tycho2_label;
+    ++reader.ucac4_index;
+
+    if (window.contains(star_mag10)) return;
+    if (reader.ucac4_index >= reader.ucac4_count) {
+      finish_zone(reader);
+      return;
+    }
+  }
+}
+
+}  // namespace star290
