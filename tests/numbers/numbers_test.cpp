@@ -1,0 +1,214 @@
+#include "numbers/numbers.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace star290 {
+namespace {
+
+struct int_case {
+  const char* name;
+  const char* text;
+  bool ok;
+  std::int32_t value;
+};
+
+TEST(ParseInt, AcceptsOnlyTheIntegerSyntax) {
+  const int_case cases[] = {
+      {"plain", "2017", true, 2017},
+      {"leading blanks", "   2017", true, 2017},
+      {"plus sign", "+42", true, 42},
+      {"minus sign", "-42", true, -42},
+      {"leading zeros", "007", true, 7},
+      {"int32 max", "2147483647", true, 2147483647},
+      {"int32 min", "-2147483648", true, std::numeric_limits<std::int32_t>::min()},
+      {"above int32", "2147483648", false, 0},
+      {"below int32", "-2147483649", false, 0},
+      {"many digits", "99999999999999999999999", false, 0},
+      {"empty", "", false, 0},
+      {"blanks only", "   ", false, 0},
+      {"lone sign", "-", false, 0},
+      {"trailing blank", "2017 ", false, 0},
+      {"blank after sign", "- 5", false, 0},
+      {"tab", "\t5", false, 0},
+      {"point", "5.0", false, 0},
+      {"hex", "0x10", false, 0},
+      {"letters", "abc", false, 0},
+  };
+  for (const auto& c : cases) {
+    const parsed_number<std::int32_t> got = parse_int(c.text);
+    EXPECT_EQ(got.ok, c.ok) << c.name;
+    EXPECT_EQ(got.value, c.value) << c.name;
+  }
+}
+
+struct real_case {
+  const char* name;
+  const char* text;
+  bool ok;
+  long double value;
+};
+
+TEST(ParseReal, AcceptsOnlyTheRealSyntax) {
+  const real_case cases[] = {
+      {"integer", "2017", true, 2017.0L},
+      {"leading blank", " 2017", true, 2017.0L},
+      {"fraction", "2017.5", true, 2017.5L},
+      {"signs", "-2.5", true, -2.5L},
+      {"plus", "+2.5", true, 2.5L},
+      {"no integer digits", ".5", true, 0.5L},
+      {"no fraction digits", "5.", true, 5.0L},
+      {"exponent", "1.5E3", true, 1500.0L},
+      {"lower exponent with sign", "25e-1", true, 2.5L},
+      {"point and exponent", "5.e2", true, 500.0L},
+      {"lone point reads 0", ".", true, 0.0L},
+      {"exponent without digits before", "e5", true, 0.0L},
+      {"signed point", "-.", true, 0.0L},
+      {"empty", "", false, 0.0L},
+      {"blanks only", "  ", false, 0.0L},
+      {"lone minus", "-", false, 0.0L},
+      {"lone plus", "+", false, 0.0L},
+      {"trailing blank", "2017 ", false, 0.0L},
+      {"comma", "2017,5", false, 0.0L},
+      {"exponent without digits", "1e", false, 0.0L},
+      {"exponent sign only", "1e+", false, 0.0L},
+      {"two points", "1.2.3", false, 0.0L},
+      {"tab", "\t1", false, 0.0L},
+      {"hex", "0x1p3", false, 0.0L},
+      {"inf", "inf", false, 0.0L},
+      {"nan", "nan", false, 0.0L},
+      {"beyond the extended range", "1e5000", false, 0.0L},
+  };
+  for (const auto& c : cases) {
+    const parsed_number<long double> got = parse_real(c.text);
+    EXPECT_EQ(got.ok, c.ok) << c.name;
+    EXPECT_EQ(got.value, c.value) << c.name;
+  }
+}
+
+TEST(ParseReal, GivesTheExtendedValueNearestToTheText) {
+  EXPECT_EQ(parse_real("0.1").value, 0.1L);
+  EXPECT_EQ(parse_real("23.4").value, 23.4L);
+  EXPECT_EQ(parse_real("1e-4950").value, 1e-4950L);
+  EXPECT_TRUE(std::signbit(parse_real("-0").value));
+}
+
+// The decimal point stays "." under a regional setting with a comma; runs
+// only where such a locale is installed.
+TEST(ParseReal, IgnoresTheRegionalDecimalComma) {
+  const std::string saved = std::setlocale(LC_ALL, nullptr);
+  const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE", "fr_FR"};
+  bool switched = false;
+  for (const char* name : names) {
+    if (std::setlocale(LC_ALL, name) != nullptr) {
+      switched = true;
+      break;
+    }
+  }
+  if (!switched) GTEST_SKIP() << "no locale with a decimal comma installed";
+  const parsed_number<long double> point = parse_real("2017.5");
+  const parsed_number<long double> comma = parse_real("2017,5");
+  const std::string one_decimal = one_decimal_text(1.25);
+  std::setlocale(LC_ALL, saved.c_str());
+  EXPECT_TRUE(point.ok);
+  EXPECT_EQ(point.value, 2017.5L);
+  EXPECT_FALSE(comma.ok);
+  EXPECT_EQ(one_decimal, "1.3");
+}
+
+TEST(IntText, WritesPlainDecimal) {
+  EXPECT_EQ(int_text(0), "0");
+  EXPECT_EQ(int_text(1234567), "1234567");
+  EXPECT_EQ(int_text(-5), "-5");
+  EXPECT_EQ(int_text(std::numeric_limits<std::int32_t>::min()), "-2147483648");
+  EXPECT_EQ(int_text(std::numeric_limits<std::int32_t>::max()), "2147483647");
+}
+
+struct text_case {
+  const char* name;
+  double value;
+  const char* text;
+};
+
+TEST(OneDecimalText, RoundsTheExactExpansionHalvesAwayFromZero) {
+  const text_case cases[] = {
+      {"first pass start", -2.0, "-2.0"},
+      {"accumulated just below 18", 17.999999999999993, "18.0"},
+      {"exact half", 0.25, "0.3"},
+      {"exact negative half", -0.25, "-0.3"},
+      {"exact half of a large value", 1024.75, "1024.8"},
+      {"one point one", 1.1, "1.1"},
+      {"1.05 lies above the half", 1.05, "1.1"},
+      {"0.15 lies below the half", 0.15, "0.1"},
+      {"0.35 lies below the half", 0.35, "0.3"},
+      {"zero", 0.0, "0.0"},
+      {"negative zero is not below zero", -0.0, "0.0"},
+      {"small negative keeps its sign", -0.04, "-0.0"},
+      {"small positive", 0.04, "0.0"},
+      {"rounds up to a new digit", 9.96, "10.0"},
+      {"accumulated pass sum", 1.0 + 0.1, "1.1"},
+      {"maximum magnitude", 23.4, "23.4"},
+      {"large value", 1e20, "100000000000000000000.0"},
+      {"18 significant digits, cut down", 0x1p70, "1180591620717411300000.0"},
+      {"18 significant digits, rounded up", 0x1p66, "73786976294838206500.0"},
+      {"tiny", 5e-324, "0.0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(one_decimal_text(c.value), c.text) << c.name;
+}
+
+TEST(OneDecimalText, NamesValuesThatAreNotFinite) {
+  EXPECT_EQ(one_decimal_text(std::numeric_limits<double>::infinity()), "INF");
+  EXPECT_EQ(one_decimal_text(-std::numeric_limits<double>::infinity()), "-INF");
+  EXPECT_EQ(one_decimal_text(std::numeric_limits<double>::quiet_NaN()), "NAN");
+}
+
+TEST(MagnitudeText, DividesTheSpinnerTextByTen) {
+  const struct {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"180", "18.0"}, {"125", "12.5"}, {"300", "30.0"}, {"20", "2.0"},
+      {"234", "23.4"}, {" 99", "9.9"},  {"-25", "-2.5"}, {"1.25", "0.1"},
+      {"abc", ""},     {"", ""},        {"180 ", ""},    {"1e2", "10.0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(magnitude_text(c.text), c.expected) << c.text;
+}
+
+TEST(GeneralNumberText, WritesFifteenDigitsWithTheGivenSeparator) {
+  const struct {
+    const char* name;
+    double value;
+    const char* separator;
+    const char* text;
+  } cases[] = {
+      {"whole", 1.0, ".", "1"},
+      {"sum just above 18", 18.000000000000004, ".", "18"},
+      {"sum just below 18", 17.999999999999993, ".", "18"},
+      {"comma", 1.1, ",", "1,1"},
+      {"accumulated tenths", 0.1 + 0.2, ",", "0,3"},
+      {"negative", -2.0, ".", "-2"},
+      {"zero", 0.0, ".", "0"},
+      {"fraction below one", 0.5, ".", "0.5"},
+      {"fifteen digits kept", 123456.789012345, ".", "123456.789012345"},
+      {"short fraction kept", 0.125, ".", "0.125"},
+      {"half at the 16th digit", 1234567890123.125, ".", "1234567890123.13"},
+      {"negative half at the 16th digit", -1234567890123.125, ".", "-1234567890123.13"},
+      {"last fixed below one", 0.00001, ".", "0.00001"},
+      {"exponent below 1e-5", 0.0000015, ".", "1.5E-6"},
+      {"exponent with comma", -0.0000015, ",", "-1,5E-6"},
+      {"last fixed above one", 999999999999999.0, ".", "999999999999999"},
+      {"exponent from 1e15", 1e15, ".", "1E15"},
+      {"rounds into exponent form", 999999999999999.9, ".", "1E15"},
+      {"multi-character separator", 2.5, "dot", "2dot5"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(general_number_text(c.value, c.separator), c.text) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace star290
