@@ -33,19 +33,21 @@ locale_t c_locale() {
   return locale;
 }
 
-// A decimal number in scientific form: digits[0] '.' digits[1..] times
-// 10^exponent. digits holds no trailing zeros; zero is the empty string.
+// The magnitude of a number in scientific form: digits[0] '.' digits[1..]
+// times 10^exponent. digits holds no trailing zeros; zero is the empty string.
 struct decimal {
-  bool negative = false;
   std::string digits;
   int exponent = 0;
 };
+
+void drop_trailing_zeros(decimal& d) {
+  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+}
 
 // The exact decimal expansion of a finite double (at most 767 significant
 // digits, so 800 leaves nothing to round).
 decimal exact_decimal(double value) {
   decimal d;
-  d.negative = std::signbit(value);
   if (value == 0.0) return d;
   char buf[840];
   const auto res =
@@ -56,7 +58,7 @@ decimal exact_decimal(double value) {
   d.digits.append(text.substr(2, e - 2));
   std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(),
                   d.exponent);
-  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
+  drop_trailing_zeros(d);
   return d;
 }
 
@@ -72,10 +74,6 @@ void increment(decimal& d) {
   }
   d.digits.insert(d.digits.begin(), '1');
   ++d.exponent;
-}
-
-void drop_trailing_zeros(decimal& d) {
-  while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
 }
 
 // Keeps the first `keep` significant digits, rounding halves away from zero
