@@ -136,11 +136,12 @@ void write_file(const std::filesystem::path& path, const std::string& bytes) {
   file.close();
 }
 
-// Stars per UCAC4 zone: more near the equator, where zones cover more sky.
+// Stars per UCAC4 zone: more near the equator, where zones cover more sky,
+// and at least one, as in the real catalogue (an empty zone file cannot be read).
 int zone_star_count(int zone, int average, random_source& random) {
   const double dec = -90.0 + (zone - 0.5) * 0.2;
   const double weight = std::cos(dec * 3.14159265358979323846 / 180.0) * 1.5708;
-  return static_cast<int>(average * weight + 0.5) + random.below(3);
+  return 1 + static_cast<int>(average * weight) + random.below(2);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // End to end: the star290 executable on a generated catalogue.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>

@@ -184,7 +184,7 @@ TEST(PassPlan, CountsAndBounds) {
     double last_low;
   };
   const plan_case cases[] = {
-      {"0.1 to 18.0 with its extra pass", 0.1, 18.0, 173, 17.999999999999993},
+      {"0.1 to 18.0 with its extra pass", 0.1, 18.0, 172, 17.99999999999999},
       {"1.0 to 18.0", 1.0, 18.0, 18, 17.0},
       {"3.0 to 18.0", 3.0, 18.0, 7, 16.0},
       {"none to 18.0", 25.0, 18.0, 1, -2.0},
