@@ -2,9 +2,14 @@
 
 #include <utility>
 
+#include "stardb/io_error.h"
+
 namespace star290 {
 
 namespace {
+
+// Buffered records are written once this many bytes have gathered.
+constexpr std::size_t flush_threshold = 256 * 1024;
 
 // The same test as comparing open_name with file_prefix + area_name, without
 // composing the full name for every record.
@@ -14,15 +19,47 @@ bool is_open_name(const std::string& open_name, const std::string& prefix,
          open_name.ends_with(area_name);
 }
 
+// Writes the pending records. On failure the file is cut back to its last
+// whole record, so a full disk never leaves half a record behind.
+void flush(appender_state& state) {
+  if (state.pending.empty()) return;
+  try {
+    state.area_file.write(state.pending.data(), state.pending.size());
+  } catch (const io_error&) {
+    try {
+      const std::int64_t landed = state.area_file.size() - state.written_end;
+      if (landed > 0)
+        state.area_file.truncate(state.written_end +
+                                 landed - landed % static_cast<std::int64_t>(state.record_bytes));
+    } catch (const io_error&) {
+      // The write's error is the one to report.
+    }
+    state.pending.clear();
+    throw;
+  }
+  state.written_end += static_cast<std::int64_t>(state.pending.size());
+  state.pending.clear();
+}
+
 }  // namespace
+
+appender_state::~appender_state() {
+  if (open_name.empty()) return;
+  try {
+    flush(*this);
+  } catch (const io_error&) {
+    // Already unwinding from the error that ended the run.
+  }
+}
 
 void append_record(appender_state& state, const area_file_set& files, std::string_view area_name,
                    const std::uint8_t* record, std::size_t size) {
   if (!is_open_name(state.open_name, files.file_prefix, area_name)) {
     if (!state.open_name.empty()) {
-      // Cleared first: a failing close must not leave a name behind that
-      // claims an open file.
+      // Cleared first: a failing write or close must not leave a name behind
+      // that claims an open file.
       state.open_name.clear();
+      flush(state);
       state.area_file.close();
     }
     std::string name = files.file_name(area_name);
@@ -30,16 +67,21 @@ void append_record(appender_state& state, const area_file_set& files, std::strin
     // size query or seek leaves the state empty and the file closed.
     binary_file file = binary_file::open_existing(files.dir / name);
     ++state.opens;
-    file.seek(file.size());
+    const std::int64_t end = file.size();
+    file.seek(end);
     state.area_file = std::move(file);
+    state.written_end = end;
     state.open_name = std::move(name);
   }
-  state.area_file.write(record, size);
+  state.record_bytes = size;
+  state.pending.insert(state.pending.end(), record, record + size);
+  if (state.pending.size() >= flush_threshold) flush(state);
 }
 
 void close_area_file(appender_state& state) {
   if (state.open_name.empty()) return;
   state.open_name.clear();
+  flush(state);
   state.area_file.close();
 }
 

@@ -3,6 +3,11 @@
 // One area file is open at a time; the appender switches files only when a
 // record belongs to another area than the one before it. The state belongs to
 // one converter call: it starts empty and ends with close_area_file.
+//
+// Appends are buffered while one area file stays open and written at each
+// switch, at close_area_file, and whenever the buffer fills. A failing write
+// leaves whole records only: the file is cut back to its last whole record
+// before the error goes on.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +15,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "stardb/area_format.h"
 #include "stardb/binary_file.h"
@@ -37,9 +43,20 @@ struct conversion_target {
 };
 
 struct appender_state {
+  appender_state() = default;
+  // Writes what is still buffered, quietly: an error that ends a converter
+  // call must not lose the records appended before it.
+  ~appender_state();
+  appender_state(const appender_state&) = delete;
+  appender_state& operator=(const appender_state&) = delete;
+
   std::string open_name;  // file name of the open area file; empty: none open
   binary_file area_file;
   std::int64_t opens = 0;  // area files opened through this state (for tests)
+
+  std::vector<std::uint8_t> pending;  // records not yet written
+  std::int64_t written_end = 0;       // file size before the pending records
+  std::size_t record_bytes = 1;       // size of the records being appended
 };
 
 // Appends one record to the area file of area_name, opening it (an existing

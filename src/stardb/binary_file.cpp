@@ -70,6 +70,10 @@ std::size_t binary_file::write(const void* data, std::size_t count) {
   return count;
 }
 
+void binary_file::truncate(std::int64_t size) {
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) throw_io_error(errno);
+}
+
 void binary_file::close() {
   // Linux releases the descriptor even when close fails, so it is never
   // closed a second time.

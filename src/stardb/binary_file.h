@@ -26,6 +26,8 @@ class binary_file {
   void seek(std::int64_t position);
   // Writes all `count` bytes at the current position; returns the count.
   std::size_t write(const void* data, std::size_t count);
+  // Cuts the file to `size` bytes.
+  void truncate(std::int64_t size);
   void close();
 
  private:

@@ -1,6 +1,9 @@
 #include "stardb/appender.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 #include <unistd.h>
 
 #include <cerrno>
@@ -159,19 +162,43 @@ TEST_F(appender_test, a_vanished_area_file_ends_the_appending) {
   }
 }
 
-TEST_F(appender_test, a_full_disk_gives_disk_full) {
+TEST_F(appender_test, a_full_disk_gives_disk_full_when_the_records_are_written) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   std::filesystem::remove(files_.path_of(area_a));
   std::filesystem::create_symlink("/dev/full", files_.path_of(area_a));
 
   appender_state state;
-  io_error e = failed_append(state, area_a);
-  EXPECT_EQ(e.code(), ENOSPC);
-  EXPECT_STREQ(e.what(), "Disk full");
-  // The file did open: the state holds it, and closing it succeeds.
+  append(state, area_a, record_of(99, record_type::short_record));  // buffered
   EXPECT_EQ(state.opens, 1);
-  EXPECT_NO_THROW(close_area_file(state));
-  EXPECT_FALSE(state.area_file.is_open());
+  try {
+    close_area_file(state);
+    ADD_FAILURE() << "writing to a full disk did not fail";
+  } catch (const io_error& e) {
+    EXPECT_EQ(e.code(), ENOSPC);
+    EXPECT_STREQ(e.what(), "Disk full");
+  }
+  EXPECT_TRUE(state.open_name.empty());
+}
+
+// A write that fails part-way leaves the file at its last whole record.
+TEST_F(appender_test, a_failing_write_leaves_whole_records_only) {
+  // A file size limit lets the write land part of a record, then fail.
+  appender_state state;
+  append(state, area_a, record_of(1, record_type::short_record));
+  close_area_file(state);
+  const auto before = std::filesystem::file_size(files_.path_of(area_a));
+  rlimit old_limit{};
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = old_limit;
+  limit.rlim_cur = before + 10;  // room for one record and 3 bytes of the next
+  setrlimit(RLIMIT_FSIZE, &limit);
+  appender_state next;
+  append(next, area_a, record_of(2, record_type::short_record));
+  append(next, area_a, record_of(3, record_type::short_record));
+  EXPECT_THROW(close_area_file(next), io_error);
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  EXPECT_EQ(std::filesystem::file_size(files_.path_of(area_a)), before + 7);
 }
 
 TEST_F(appender_test, a_read_only_area_file_gives_access_denied) {
