@@ -31,6 +31,7 @@ struct convert_flags {
   std::string record = "short";
   std::string sort = "none";
   std::string abbreviation;
+  std::string strategy = "cached";
   bool yes = false;
   bool power_off = false;
 };
@@ -79,6 +80,7 @@ int run_convert(const convert_flags& flags) {
 
   run_options options;
   options.output_dir = flags.output_dir;
+  options.strategy = flags.strategy == "reread" ? read_strategy::reread : read_strategy::cached;
   std::error_code made;
   std::filesystem::create_directories(options.output_dir, made);
 
@@ -158,6 +160,10 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"0.1", "1", "3", "none"}));
   convert->add_option("--abbreviation", flags.abbreviation,
                       "Start of the area file names (default tyc with --tycho2, else uc4)");
+  convert->add_option("--strategy", flags.strategy,
+                      "cached: read every input once per run (default); reread: read every "
+                      "input once per pass, the slow reference")
+      ->check(CLI::IsMember({"cached", "reread"}));
   convert->add_flag("--yes", flags.yes, "Answer Yes to every question");
   convert->add_flag("--power-off", flags.power_off,
                     "Switch the computer off after a run that wrote more than 100 stars");

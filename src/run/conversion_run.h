@@ -7,8 +7,14 @@
 
 namespace star290 {
 
+// How the passes get their stars. cached: every input file is read once per
+// run and its stars kept grouped by pass (the pass cache). reread: every pass
+// reads every input file again; the reference the cache is tested against.
+enum class read_strategy { cached, reread };
+
 struct run_options {
   std::filesystem::path output_dir = ".";  // area files and result.txt
+  read_strategy strategy = read_strategy::cached;
 };
 
 enum class run_outcome {

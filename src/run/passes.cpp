@@ -1,7 +1,10 @@
 #include <functional>
+#include <memory>
+#include <stdexcept>
 
 #include "numbers/numbers.h"
 #include "run/control_keys.h"
+#include "run/pass_cache.h"
 #include "run/run_log.h"
 #include "run/run_steps.h"
 #include "stardb/io_error.h"
@@ -32,28 +35,36 @@ std::string zone_name(std::int32_t zone) {
   return name;
 }
 
-void sweep_tycho_files(host& h, run_state& run, progress_counter& progress) {
+void sweep_tycho_files(host& h, run_state& run, progress_counter& progress, pass_cache* cache) {
   for (run.tycho_file_index = 0; run.tycho_file_index < tycho_file_count;
        ++run.tycho_file_index) {
     const std::string name = tycho_file_name(run.tycho_file_index);
     h.progress_point(progress.pass, progress.pass_estimate, ++progress.file,
                      progress.files_per_pass);
     const std::string path = input_path(h.tycho2_folder(), name);
-    const tycho_load_result loaded = load_tycho_file(path, run.tycho);
+    conversion_target target{run.files, run.record, run.stars_done};
+    tycho_load_result loaded;
+    if (cache != nullptr) {
+      loaded = cache->convert_tycho(progress.pass - 1, run.tycho, path, run.tycho_file_index,
+                                    target);
+    } else {
+      loaded = load_tycho_file(path, run.tycho);
+      if (loaded.ok)
+        convert_tycho_file(run.tycho, run.tycho_file_index, run.epoch, run.window(), target);
+    }
     if (!loaded.ok) {
+      // Nothing of a file that failed to load reaches the area files.
       h.beep();
       h.set_caption("Error reading file: " + path);
       h.input_unreadable(path, loaded.error);
     }
-    conversion_target target{run.files, run.record, run.stars_done};
-    convert_tycho_file(run.tycho, run.tycho_file_index, run.epoch, run.window(), target);
     poll_control_keys(h, key_form::tycho2);
     show_progress(h, progress_text(run, true, name));
     h.process_pending_events();
   }
 }
 
-void sweep_ucac4_zones(host& h, run_state& run, progress_counter& progress) {
+void sweep_ucac4_zones(host& h, run_state& run, progress_counter& progress, pass_cache* cache) {
   const std::function<bool()> tycho2_selected = [&h] { return h.tycho2_selected(); };
   for (run.ucac4_zone = 1; run.ucac4_zone <= ucac4_zone_count; ++run.ucac4_zone) {
     run.zone_file_name = zone_name(run.ucac4_zone);
@@ -65,8 +76,11 @@ void sweep_ucac4_zones(host& h, run_state& run, progress_counter& progress) {
     const std::string path = input_path(h.ucac4_folder(), run.zone_file_name);
     conversion_target target{run.files, run.record, run.stars_done};
     const zone_conversion_result result =
-        convert_ucac4_zone(run.ucac4, path, run.ucac4_zone, run.epoch, run.window(),
-                           tycho2_selected, target, run.uc4_stars);
+        cache != nullptr
+            ? cache->convert_zone(progress.pass - 1, run.ucac4, path, run.ucac4_zone,
+                                  tycho2_selected, target, run.uc4_stars)
+            : convert_ucac4_zone(run.ucac4, path, run.ucac4_zone, run.epoch, run.window(),
+                                 tycho2_selected, target, run.uc4_stars);
     if (result.open_failed) {
       h.beep();
       h.input_unreadable(path, io_error_text(result.open_error));
@@ -116,19 +130,27 @@ std::vector<magnitude_window> pass_plan(double sort_step, double max_magnitude) 
 }
 
 void run_passes(host& h, const run_options& options, run_state& run) {
+  const std::vector<magnitude_window> plan = pass_plan(run.sort_step, run.max_magnitude);
+  std::unique_ptr<pass_cache> cache;
+  if (options.strategy == read_strategy::cached)
+    cache = std::make_unique<pass_cache>(plan, run.record, run.epoch, options.output_dir);
   progress_counter progress;
-  progress.pass_estimate = static_cast<int>(pass_plan(run.sort_step, run.max_magnitude).size());
+  progress.pass_estimate = static_cast<int>(plan.size());
   run.pass_low = -2.0;
   do {
     set_pass_width(run);
+    // The cache files stars under the planned windows; the loop must agree.
+    const auto planned = plan.at(static_cast<std::size_t>(progress.pass));
+    if (planned.pass_low != run.pass_low || planned.pass_width != run.pass_width)
+      throw std::logic_error("pass plan and pass loop disagree");
     ++progress.pass;
     progress.file = 0;
     const bool tycho2 = h.tycho2_selected();
     const bool ucac4 = h.ucac4_selected();
     progress.files_per_pass = (tycho2 ? tycho_file_count : 0) + (ucac4 ? ucac4_zone_count : 0);
-    if (tycho2) sweep_tycho_files(h, run, progress);
+    if (tycho2) sweep_tycho_files(h, run, progress, cache.get());
     // The UCAC4 box is read when its sweep starts, after the Tycho-2 sweep.
-    if (h.ucac4_selected()) sweep_ucac4_zones(h, run, progress);
+    if (h.ucac4_selected()) sweep_ucac4_zones(h, run, progress, cache.get());
     const std::string line =
         "Up_to_mag " + general_number_text(run.pass_low + run.pass_width, h.decimal_separator()) +
         " stars_done:" + int_text(run.stars_done);

@@ -1,0 +1,299 @@
+#include "run/pass_cache.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <system_error>
+
+#include "stardb/area_format.h"
+#include "stardb/io_error.h"
+#include "stardb/partition.h"
+#include "tycho2/tycho_conversion.h"
+#include "tycho2/tycho_reader.h"
+
+namespace star290 {
+
+// One star as the cache files it: the finished record, its area (index into
+// area_names), whether it carries the Tycho-2 label, and its pass.
+struct pass_cache::stored_star {
+  std::uint32_t pass = 0;
+  std::uint16_t area = 0;
+  bool label = false;
+  star_record record;
+};
+
+namespace {
+
+// What makes a kept copy stale: another file, or the same file changed.
+struct file_identity {
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t mtime_ns = 0;
+  bool operator==(const file_identity&) const = default;
+};
+
+// The file a reader opens for `path`: the plain file, or else its compressed form.
+bool identify(const std::string& path, file_identity& id) {
+  for (const char* suffix : {"", ".gz", ".bz2"}) {
+    struct stat info {};
+    const std::string candidate = path + suffix;
+    if (::stat(candidate.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    id = {candidate, info.st_dev, info.st_ino, info.st_size,
+          std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec};
+    return true;
+  }
+  return false;
+}
+
+// Index into area_names of the area that area_file_name names.
+std::uint16_t area_index(double ra, double dec) {
+  static const std::array<int, 19> first_of_zone = [] {
+    std::array<int, 19> first{};
+    for (std::size_t z = 0; z < cells_per_zone.size(); ++z)
+      first[z + 1] = first[z] + cells_per_zone[z];
+    return first;
+  }();
+  const area_cell cell = area_of(ra, dec);
+  return static_cast<std::uint16_t>(first_of_zone[static_cast<std::size_t>(cell.zone - 1)] +
+                                    cell.cell - 1);
+}
+
+constexpr std::uint16_t label_bit = 0x8000;
+
+// A window that holds every magnitude a record can give, so that the reader
+// hands back each record of the file in turn.
+constexpr magnitude_window every_magnitude{-1.0e6, 2.0e6};
+
+}  // namespace
+
+struct pass_cache::entry {
+  file_identity id;
+  int first_pass = 0;                     // the first pass kept in the cache file
+  std::vector<std::int64_t> slice_start;  // offsets of passes first_pass.., then the end
+};
+
+pass_cache::pass_cache(std::vector<magnitude_window> plan, record_type type, double epoch,
+                       std::filesystem::path temp_parent)
+    : plan_(std::move(plan)), type_(type), epoch_(epoch), temp_parent_(std::move(temp_parent)) {
+  for (const magnitude_window& window : plan_) {
+    low_.push_back(window.low_bound());
+    high_.push_back(window.high_bound());
+  }
+}
+
+pass_cache::~pass_cache() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!temp_dir_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(temp_dir_, ignored);
+  }
+}
+
+template <typename F>
+void pass_cache::for_each_pass_holding(std::int32_t mag10, int pass, F&& file_under) const {
+  // Windows move up pass by pass; neighbouring ones may share a bound.
+  const auto first = std::lower_bound(high_.begin() + pass, high_.end(), std::int64_t{mag10});
+  for (auto p = static_cast<std::size_t>(first - high_.begin()); p < plan_.size(); ++p) {
+    if (low_[p] >= mag10) break;
+    if (high_[p] >= mag10) file_under(static_cast<std::uint32_t>(p));
+  }
+}
+
+pass_cache::entry* pass_cache::kept(const std::string& slot, const std::string& path) {
+  const auto found = entries_.find(slot);
+  if (found == entries_.end()) return nullptr;
+  file_identity now;
+  if (identify(path, now) && now == found->second->id) return found->second.get();
+  entries_.erase(found);
+  return nullptr;
+}
+
+void pass_cache::file_away(const std::string& slot, const std::string& path, int pass,
+                           std::vector<stored_star>& stars) {
+  std::stable_sort(stars.begin(), stars.end(), [](const stored_star& a, const stored_star& b) {
+    return a.pass != b.pass ? a.pass < b.pass : a.area < b.area;
+  });
+  auto e = std::make_unique<entry>();
+  const bool keep = identify(path, e->id);
+  e->first_pass = pass + 1;
+
+  const std::size_t record_bytes = record_size(type_);
+  std::size_t at = 0;
+  for (std::size_t p = static_cast<std::size_t>(pass); p < plan_.size(); ++p) {
+    slice_.clear();
+    for (; at < stars.size() && stars[at].pass == p; ++at) {
+      const stored_star& s = stars[at];
+      const auto tag = static_cast<std::uint16_t>(s.area | (s.label ? label_bit : 0));
+      slice_.push_back(static_cast<std::uint8_t>(tag));
+      slice_.push_back(static_cast<std::uint8_t>(tag >> 8));
+      slice_.insert(slice_.end(), s.record.bytes.begin(),
+                    s.record.bytes.begin() + static_cast<std::ptrdiff_t>(record_bytes));
+    }
+    if (p == static_cast<std::size_t>(pass)) {
+      // The current pass is appended from memory; slice_ keeps it for that.
+      std::swap(slice_, current_);
+      continue;
+    }
+    if (!keep) continue;
+    e->slice_start.push_back(file_end_);
+    if (!slice_.empty()) write_cache(slice_.data(), slice_.size());
+  }
+  if (!keep) return;  // vanished meanwhile: read afresh next time
+  e->slice_start.push_back(file_end_);
+  entries_[slot] = std::move(e);
+}
+
+void pass_cache::load_slice(const entry& e, int pass) {
+  const auto k = static_cast<std::size_t>(pass - e.first_pass);
+  const std::int64_t begin = e.slice_start[k];
+  const std::int64_t end = e.slice_start[k + 1];
+  slice_.resize(static_cast<std::size_t>(end - begin));
+  if (end > begin) read_cache(begin, slice_.data(), slice_.size());
+}
+
+void pass_cache::deliver(const std::function<bool()>* tycho2_selected, conversion_target& target,
+                         std::int32_t* uc4_stars) {
+  const std::size_t record_bytes = record_size(type_);
+  const std::size_t stored_bytes = 2 + record_bytes;
+  appender_state appender;
+  for (std::size_t at = 0; at + stored_bytes <= slice_.size(); at += stored_bytes) {
+    const auto tag = static_cast<std::uint16_t>(slice_[at] | (slice_[at + 1] << 8));
+    // The label is applied when the star is delivered, so the check box acts
+    // on every record as it does when the file is read.
+    if ((tag & label_bit) != 0 && tycho2_selected != nullptr && (*tycho2_selected)()) continue;
+    append_record(appender, target.files, area_names[tag & ~label_bit], &slice_[at + 2],
+                  record_bytes);
+    ++target.stars_done;
+    if (uc4_stars != nullptr) ++*uc4_stars;
+  }
+  close_area_file(appender);
+}
+
+zone_conversion_result pass_cache::convert_zone(int pass, ucac4_reader& reader,
+                                                const std::string& zone_path,
+                                                std::int32_t ucac4_zone,
+                                                const std::function<bool()>& tycho2_selected,
+                                                conversion_target& target,
+                                                std::int32_t& uc4_stars) {
+  const std::string slot = "ucac4/" + std::to_string(ucac4_zone);
+  if (const entry* e = kept(slot, zone_path)) {
+    load_slice(*e, pass);
+    deliver(&tycho2_selected, target, &uc4_stars);
+    return {};
+  }
+
+  reader.stream.close();
+  reader.ucac4_state = 0;
+  reader.ucac4_index = 0;
+  reader.open_failed = false;
+  std::vector<stored_star> stars;
+  bool labelled = false;
+  const std::function<bool()> note_label = [&labelled] {
+    labelled = true;
+    return false;  // filed with its label; applied on delivery
+  };
+  double ra = 0.0;
+  double dec = 0.0;
+  std::int32_t mag10 = 0;
+  std::int32_t number = 0;
+  for (;;) {
+    labelled = false;
+    read_ucac4_star(reader, zone_path, ra, dec, epoch_, mag10, number, every_magnitude, note_label);
+    if (reader.ucac4_state == 0) break;
+    if (!magnitude_writable(mag10)) continue;
+    stored_star star;
+    star.area = area_index(ra, dec);
+    star.label = labelled;
+    star.record = make_record(type_, ucac4_star_id(ucac4_zone, number), normalize_angle(ra), dec,
+                              mag10);
+    for_each_pass_holding(mag10, pass, [&](std::uint32_t p) {
+      star.pass = p;
+      stars.push_back(star);
+    });
+  }
+  zone_conversion_result result;
+  result.open_failed = reader.open_failed;
+  if (result.open_failed) {
+    result.open_error = reader.stream.open_error();
+    return result;
+  }
+  file_away(slot, zone_path, pass, stars);
+  std::swap(slice_, current_);
+  deliver(&tycho2_selected, target, &uc4_stars);
+  return result;
+}
+
+tycho_load_result pass_cache::convert_tycho(int pass, tycho_line_list& list,
+                                            const std::string& path, int tycho_file_index,
+                                            conversion_target& target) {
+  const std::string slot = "tycho2/" + std::to_string(tycho_file_index);
+  if (const entry* e = kept(slot, path)) {
+    load_slice(*e, pass);
+    deliver(nullptr, target, nullptr);
+    return {};
+  }
+
+  const tycho_load_result loaded = load_tycho_file(path, list);
+  if (!loaded.ok) return loaded;
+  const tycho_file_kind kind = tycho_file_index < 2 ? tycho_file_kind::supplement
+                                                    : tycho_file_kind::main;
+  std::vector<stored_star> stars;
+  tycho_star parsed;
+  for (const std::string& line : list.tycho_lines) {
+    parse_tycho_line(line, kind, epoch_, parsed);
+    if (parsed.mag10 >= mag10_unusable_line || !magnitude_writable(parsed.mag10)) continue;
+    stored_star star;
+    star.area = area_index(parsed.ra, parsed.dec);
+    star.record = make_record(type_, tycho2_star_id(parsed.tyc1, parsed.tyc2, parsed.tyc3),
+                              normalize_angle(parsed.ra), parsed.dec, parsed.mag10);
+    for_each_pass_holding(parsed.mag10, pass, [&](std::uint32_t p) {
+      star.pass = p;
+      stars.push_back(star);
+    });
+  }
+  // Only one file's lines are held at a time.
+  list.tycho_line_index = static_cast<std::int32_t>(list.tycho_lines.size());
+  std::vector<std::string>().swap(list.tycho_lines);
+  file_away(slot, path, pass, stars);
+  std::swap(slice_, current_);
+  deliver(nullptr, target, nullptr);
+  return loaded;
+}
+
+void pass_cache::write_cache(const std::uint8_t* data, std::size_t size) {
+  if (fd_ < 0) {
+    std::string pattern = (temp_parent_ / ".star290-cache-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw_io_error(errno);
+    temp_dir_ = pattern;
+    const std::string file = (temp_dir_ / "stars").string();
+    fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd_ < 0) throw_io_error(errno);
+  }
+  while (size > 0) {
+    const ssize_t written = ::pwrite(fd_, data, size, file_end_);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) throw_io_error(written == 0 ? ENOSPC : errno);
+    data += written;
+    size -= static_cast<std::size_t>(written);
+    file_end_ += written;
+  }
+}
+
+void pass_cache::read_cache(std::int64_t offset, std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t got = ::pread(fd_, data, size, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) throw_io_error(got == 0 ? EIO : errno);
+    data += got;
+    size -= static_cast<std::size_t>(got);
+    offset += got;
+  }
+}
+
+}  // namespace star290

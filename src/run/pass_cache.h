@@ -1,0 +1,93 @@
+// The pass cache: every input file is read and decoded once per run.
+//
+// The first time a run reads an input file, each of its stars is decoded at
+// the run's epoch into its finished record, its area and whether it carries
+// the Tycho-2 label, and filed under every later pass whose magnitude window
+// holds it. The stars of the pass at hand are appended at once; the others
+// go to a cache file in a temporary folder, grouped by pass, so that a later
+// pass reads only its own slice. A file whose path, size, modification time
+// or identity changed since is read afresh, and a file that cannot be read
+// is tried again in every pass, so every pass sees what re-reading would.
+//
+// Within one slice the stars are grouped by area, keeping file order inside
+// each area, so every area file gets its records in exactly the order that
+// re-reading gives, with one opening per area and slice.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "numbers/magnitude_window.h"
+#include "stardb/appender.h"
+#include "tycho2/tycho_file.h"
+#include "ucac4/zone_conversion.h"
+#include "ucac4/zone_reader.h"
+
+namespace star290 {
+
+class pass_cache {
+ public:
+  // plan: the windows of the run's passes, in order. The temporary folder
+  // is made inside temp_parent when the first star has to be kept.
+  pass_cache(std::vector<magnitude_window> plan, record_type type, double epoch,
+             std::filesystem::path temp_parent);
+  ~pass_cache();  // removes the temporary folder
+  pass_cache(const pass_cache&) = delete;
+  pass_cache& operator=(const pass_cache&) = delete;
+
+  // The UCAC4 zone in pass `pass` (0-based), as convert_ucac4_zone does it.
+  zone_conversion_result convert_zone(int pass, ucac4_reader& reader, const std::string& zone_path,
+                                      std::int32_t ucac4_zone,
+                                      const std::function<bool()>& tycho2_selected,
+                                      conversion_target& target, std::int32_t& uc4_stars);
+
+  // The Tycho-2 file in pass `pass`, as load_tycho_file and
+  // convert_tycho_file do it; the load result tells whether it could be read.
+  tycho_load_result convert_tycho(int pass, tycho_line_list& list, const std::string& path,
+                                  int tycho_file_index, conversion_target& target);
+
+  // Bytes kept in the cache file so far (for reports).
+  std::int64_t cached_bytes() const { return file_end_; }
+
+  struct stored_star;
+  struct entry;
+
+ private:
+  // The kept copy of the input in `slot`, or null when it must be read afresh.
+  entry* kept(const std::string& slot, const std::string& path);
+  // Files the stars of passes from `pass` on: the current pass's slice into
+  // slice_, the later ones into the cache file under a new entry for `slot`.
+  void file_away(const std::string& slot, const std::string& path, int pass,
+                 std::vector<stored_star>& stars);
+  // Reads the slice of `pass` from the cache file into slice_.
+  void load_slice(const entry& e, int pass);
+  // Appends the stars in slice_, skipping labelled ones while Tycho-2 is selected.
+  void deliver(const std::function<bool()>* tycho2_selected, conversion_target& target,
+               std::int32_t* uc4_stars);
+  // The passes from `pass` on whose window holds mag10 (usually one, none
+  // for a star outside every window).
+  template <typename F>
+  void for_each_pass_holding(std::int32_t mag10, int pass, F&& file_under) const;
+  void write_cache(const std::uint8_t* data, std::size_t size);
+  void read_cache(std::int64_t offset, std::uint8_t* data, std::size_t size);
+
+  std::vector<magnitude_window> plan_;
+  record_type type_;
+  double epoch_;
+  std::filesystem::path temp_parent_;
+  std::filesystem::path temp_dir_;
+  int fd_ = -1;
+  std::int64_t file_end_ = 0;
+  std::vector<std::int64_t> low_;   // window bounds of every pass
+  std::vector<std::int64_t> high_;
+  std::map<std::string, std::unique_ptr<entry>> entries_;
+  std::vector<std::uint8_t> slice_;    // the slice being delivered
+  std::vector<std::uint8_t> current_;  // the current pass's slice of a file just read
+};
+
+}  // namespace star290
