@@ -31,7 +31,9 @@ bool file_exists(const std::string& path) {
 // Asks whether to go on without a catalogue's first file; No ends the program.
 void check_presence(host& h, const std::string& folder, const std::string& catalogue,
                     const std::string& first_file) {
-  if (file_exists(input_path(folder, first_file))) return;
+  const std::string path = input_path(folder, first_file);
+  // The catalogue may be kept compressed: z001.gz, tyc2.dat.00.bz2, ...
+  if (file_exists(path) || file_exists(path + ".gz") || file_exists(path + ".bz2")) return;
   const std::string question = "Can not find " + catalogue + " catalogue input file \"" +
                                first_file + "\", continue ?";
   if (!h.ask_yes_no(question, "Error")) throw program_ended{end_reason::answered_no};

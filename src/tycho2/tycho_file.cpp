@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <new>
 
+#include "stardb/compressed_input.h"
 #include "stardb/io_error.h"
 
 namespace star290 {
@@ -175,6 +176,17 @@ int read_whole_file(const std::string& path, std::string& bytes) {
   return error;
 }
 
+// The bytes of the file, or of its gzip or bzip2 form when the file itself
+// is missing. Returns an empty text, or why reading failed.
+std::string read_input_bytes(const std::string& path, std::string& bytes) {
+  const int error = read_whole_file(path, bytes);
+  if (error == 0) return {};
+  if (error == ENOENT) {
+    if (const auto form = find_compressed_form(path)) return read_compressed_file(*form, bytes);
+  }
+  return io_error_text(error);
+}
+
 }  // namespace
 
 // Fills `lines` (cleared first) from the bytes of a whole file; on invalid
@@ -205,9 +217,9 @@ tycho_load_result load_tycho_file(const std::string& path, tycho_line_list& list
   tycho_load_result result;
   try {
     std::string bytes;
-    if (const int error = read_whole_file(path, bytes); error != 0) {
+    if (std::string error = read_input_bytes(path, bytes); !error.empty()) {
       result.ok = false;
-      result.error = io_error_text(error);
+      result.error = std::move(error);
     } else if (!split_tycho_text(bytes, list.tycho_lines)) {
       result.ok = false;
       result.error = "Invalid UTF-8 text";

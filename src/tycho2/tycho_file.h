@@ -28,7 +28,9 @@ struct tycho_load_result {
 // the mark fails.
 bool split_tycho_text(std::string_view bytes, std::vector<std::string>& lines);
 
-// Replaces the list by the file's lines and sets tycho_line_index to 0. On
+// Replaces the list by the file's lines and sets tycho_line_index to 0. When
+// the file is missing, its gzip or bzip2 form (path + ".gz", ".bz2") is read
+// instead; damaged compressed data fails like an unreadable file. On
 // failure the list is left empty (the caller beeps and shows the error).
 tycho_load_result load_tycho_file(const std::string& path, tycho_line_list& list);
 

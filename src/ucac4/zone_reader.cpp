@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 
+#include "stardb/compressed_input.h"
 #include "stardb/io_error.h"
 
 namespace star290 {
@@ -49,10 +51,20 @@ std::int32_t load_int32(const std::uint8_t* p) {
 }
 
 // Leaves the open state: the buffered reader goes first, then the file.
+// Compressed data found damaged ends the zone as an unreadable file.
 void finish_zone(ucac4_reader& reader) {
+  if (reader.stream.open_error() != 0) reader.open_failed = true;
   reader.stream.close();
   reader.ucac4_index = 0;
   reader.ucac4_state = 0;
+}
+
+// Whether the open zone has no record left: counted from the file size for a
+// plain file; compressed data is decompressed ahead to see whether a whole
+// record follows.
+bool zone_exhausted(ucac4_reader& reader) {
+  if (reader.stream.compressed()) return !reader.stream.can_read(ucac4_record_size);
+  return reader.ucac4_index >= reader.ucac4_count;
 }
 
 }  // namespace
@@ -101,7 +113,7 @@ bool zone_file_stream::open(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     open_error_ = errno;
-    return false;
+    return open_error_ == ENOENT && open_compressed(path);
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
@@ -122,9 +134,59 @@ bool zone_file_stream::open(const std::string& path) {
   return true;
 }
 
+bool zone_file_stream::open_compressed(const std::string& path) {
+  const auto form = find_compressed_form(path);
+  if (!form) return false;  // open_error_ stays ENOENT
+  auto source = std::make_unique<compressed_input>();
+  if (!source->open(form->path, form->kind)) {
+    open_error_ = source->open_error();
+    return false;
+  }
+  open_error_ = 0;
+  std::error_code ignored;
+  size_ = static_cast<std::int64_t>(std::filesystem::file_size(form->path, ignored));
+  compressed_ = std::move(source);
+  buffer_.resize(ucac4_buffer_size);
+  buffer_pos_ = 0;
+  buffer_end_ = 0;
+  // Data that is not compressed data at all shows on the first fill: a file
+  // damaged before its first whole record counts as one that cannot be opened.
+  buffer_end_ = decompress_into_buffer();
+  if (open_error_ != 0 && buffer_end_ < ucac4_record_size) {
+    close();
+    return false;
+  }
+  return true;
+}
+
+// Fills the buffer from buffer_end_ on; returns the new end. Damage found
+// sets open_error_ to EBADMSG.
+std::size_t zone_file_stream::decompress_into_buffer() {
+  const std::size_t end =
+      buffer_end_ + compressed_->read(buffer_.data() + buffer_end_, buffer_.size() - buffer_end_);
+  if (compressed_->corrupt()) open_error_ = EBADMSG;
+  return end;
+}
+
+bool zone_file_stream::can_read(std::size_t count) {
+  if (buffer_end_ - buffer_pos_ >= count) return true;
+  if (!compressed_ || open_error_ != 0) return false;
+  // Keep the unread bytes and decompress behind them.
+  std::memmove(buffer_.data(), buffer_.data() + buffer_pos_, buffer_end_ - buffer_pos_);
+  buffer_end_ -= buffer_pos_;
+  buffer_pos_ = 0;
+  buffer_end_ = decompress_into_buffer();
+  return buffer_end_ >= count;
+}
+
 void zone_file_stream::read(std::uint8_t* out, std::size_t count) {
   while (count > 0) {
-    if (buffer_pos_ == buffer_end_) {
+    if (buffer_pos_ == buffer_end_ && compressed_) {
+      buffer_pos_ = 0;
+      buffer_end_ = 0;
+      buffer_end_ = decompress_into_buffer();
+      if (buffer_end_ == 0) throw io_error(0, "Stream read error");
+    } else if (buffer_pos_ == buffer_end_) {
       ssize_t n;
       do {
         n = ::read(fd_, buffer_.data(), buffer_.size());
@@ -143,6 +205,7 @@ void zone_file_stream::read(std::uint8_t* out, std::size_t count) {
 }
 
 void zone_file_stream::close() {
+  compressed_.reset();
   std::vector<std::uint8_t>().swap(buffer_);
   buffer_pos_ = 0;
   buffer_end_ = 0;
@@ -158,7 +221,7 @@ void read_ucac4_star(ucac4_reader& reader, const std::string& path, double& star
                      double& star_dec, double epoch, std::int32_t& star_mag10,
                      std::int32_t& star_number, const magnitude_window& window,
                      const std::function<bool()>& tycho2_selected) {
-  if (reader.ucac4_state != 0 && reader.ucac4_index >= reader.ucac4_count) {
+  if (reader.ucac4_state != 0 && zone_exhausted(reader)) {
     finish_zone(reader);
     return;
   }
@@ -169,8 +232,12 @@ void read_ucac4_star(ucac4_reader& reader, const std::string& path, double& star
       star_mag10 = mag10_zone_not_open;
       return;
     }
-    reader.ucac4_count = static_cast<std::int32_t>(reader.stream.size() /
-                                                   static_cast<std::int64_t>(ucac4_record_size));
+    // Compressed data has no size ahead: its end is found by reading.
+    reader.ucac4_count =
+        reader.stream.compressed()
+            ? std::numeric_limits<std::int32_t>::max()
+            : static_cast<std::int32_t>(reader.stream.size() /
+                                        static_cast<std::int64_t>(ucac4_record_size));
     reader.ucac4_state = 2;
   }
   for (;;) {
@@ -187,7 +254,7 @@ void read_ucac4_star(ucac4_reader& reader, const std::string& path, double& star
     ++reader.ucac4_index;
 
     if (window.contains(star_mag10)) return;
-    if (reader.ucac4_index >= reader.ucac4_count) {
+    if (zone_exhausted(reader)) {
       finish_zone(reader);
       return;
     }

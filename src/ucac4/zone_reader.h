@@ -7,10 +7,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "numbers/magnitude_window.h"
+#include "stardb/compressed_input.h"
 
 namespace star290 {
 
@@ -40,19 +42,31 @@ struct ucac4_star {
 };
 ucac4_star decode_ucac4_star(const ucac4_fields& fields, double epoch);
 
-// A sequential reader over one zone file with a 12288-byte buffer.
+// A sequential reader over one zone file with a 12288-byte buffer. When the
+// zone file itself is missing, its gzip or bzip2 form (z001.gz, z001.bz2) is
+// read instead, decompressed through the same buffer.
 class zone_file_stream {
  public:
   zone_file_stream() = default;
   ~zone_file_stream();
   zone_file_stream(const zone_file_stream&) = delete;
   zone_file_stream& operator=(const zone_file_stream&) = delete;
-  // Opens an existing regular file for reading; false (errno kept in
-  // open_error) when it cannot be opened.
+  // Opens an existing regular file for reading, or its compressed form when
+  // it is missing; false (errno kept in open_error) when it cannot be opened.
+  // Compressed data that cannot be decompressed from its start fails with
+  // EBADMSG.
   bool open(const std::string& path);
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return fd_ >= 0 || compressed_ != nullptr; }
+  // The size of the file on disk (of the compressed file, for one).
   std::int64_t size() const { return size_; }
+  // errno of the failed open; EBADMSG also when compressed data turns out
+  // damaged after the open (kept after close, until the next open).
   int open_error() const { return open_error_; }
+  // Whether the data is decompressed; its length is then unknown ahead.
+  bool compressed() const { return compressed_ != nullptr; }
+  // Compressed data only: whether `count` (at most the buffer size) more
+  // bytes can be read. false at the end of the data and where it is damaged.
+  bool can_read(std::size_t count);
   // Reads exactly `count` bytes; a read beyond the end throws io_error
   // "Stream read error", an operating system failure its own io_error.
   void read(std::uint8_t* out, std::size_t count);
@@ -65,6 +79,10 @@ class zone_file_stream {
   std::vector<std::uint8_t> buffer_;
   std::size_t buffer_pos_ = 0;
   std::size_t buffer_end_ = 0;
+  std::unique_ptr<compressed_input> compressed_;
+
+  bool open_compressed(const std::string& path);
+  std::size_t decompress_into_buffer();
 };
 
 // The reader's state: ucac4_state 0 (no zone file open) or 2 (open).
@@ -81,6 +99,9 @@ struct ucac4_reader {
 // the window and returns with ucac4_state 2 and a star, or 0 when the zone is
 // finished or could not be opened (then star_mag10 is 10000 and open_failed
 // is set). tycho2_selected is asked for every record carrying the label.
+// A compressed zone holds as many records as its data has whole records; one
+// found damaged part way ends after its last whole record before the damage,
+// with open_failed set as for a file that could not be opened.
 void read_ucac4_star(ucac4_reader& reader, const std::string& path, double& star_ra,
                      double& star_dec, double epoch, std::int32_t& star_mag10,
                      std::int32_t& star_number, const magnitude_window& window,

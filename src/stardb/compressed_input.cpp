@@ -1,0 +1,224 @@
+#include "stardb/compressed_input.h"
+
+#include <bzlib.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <filesystem>
+#include <vector>
+
+#include "stardb/io_error.h"
+
+namespace star290 {
+namespace {
+
+constexpr std::size_t input_buffer_size = 65536;
+constexpr int gzip_or_zlib_header = 15 + 32;  // largest window, header detected
+
+bool is_regular_file(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+unsigned clamp_to_unsigned(std::size_t n) {
+  return static_cast<unsigned>(std::min<std::size_t>(n, UINT_MAX));
+}
+
+}  // namespace
+
+// The open file, its input buffer and the decompressor of its current member.
+struct compressed_input::decoder {
+  decoder(int file, compression k) : fd(file), kind(k), in(input_buffer_size) {}
+  ~decoder() {
+    end_codec();
+    ::close(fd);
+  }
+  decoder(const decoder&) = delete;
+  decoder& operator=(const decoder&) = delete;
+
+  void refill() {
+    ssize_t n;
+    do {
+      n = ::read(fd, in.data(), in.size());
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) throw_io_error(errno);
+    in_pos = 0;
+    in_end = static_cast<std::size_t>(n);
+    file_ended = n == 0;
+  }
+
+  bool start_member() {
+    if (kind == compression::gzip) {
+      if (!z_ready)
+        z_ready = inflateInit2(&z, gzip_or_zlib_header) == Z_OK;
+      else if (inflateReset(&z) != Z_OK)
+        return false;
+      if (!z_ready) return false;
+    } else {
+      if (bz_ready) BZ2_bzDecompressEnd(&bz);
+      bz = bz_stream{};
+      bz_ready = BZ2_bzDecompressInit(&bz, 0, 0) == BZ_OK;
+      if (!bz_ready) return false;
+    }
+    in_member = true;
+    members_seen = true;
+    return true;
+  }
+
+  void end_codec() {
+    if (z_ready) inflateEnd(&z);
+    if (bz_ready) BZ2_bzDecompressEnd(&bz);
+    z_ready = bz_ready = false;
+  }
+
+  // Runs the decompressor once over the buffered input; returns the bytes
+  // made. Sets corrupt on bad data and ends the member at its end mark.
+  std::size_t step(std::uint8_t* out, std::size_t capacity) {
+    const unsigned avail_in = clamp_to_unsigned(in_end - in_pos);
+    const unsigned avail_out = clamp_to_unsigned(capacity);
+    unsigned left_in = 0;
+    unsigned left_out = 0;
+    bool member_end = false;
+    bool bad = false;
+    if (kind == compression::gzip) {
+      z.next_in = in.data() + in_pos;
+      z.avail_in = avail_in;
+      z.next_out = out;
+      z.avail_out = avail_out;
+      const int ret = inflate(&z, Z_NO_FLUSH);
+      member_end = ret == Z_STREAM_END;
+      bad = ret != Z_OK && ret != Z_STREAM_END && ret != Z_BUF_ERROR;
+      left_in = z.avail_in;
+      left_out = z.avail_out;
+    } else {
+      bz.next_in = reinterpret_cast<char*>(in.data() + in_pos);
+      bz.avail_in = avail_in;
+      bz.next_out = reinterpret_cast<char*>(out);
+      bz.avail_out = avail_out;
+      const int ret = BZ2_bzDecompress(&bz);
+      member_end = ret == BZ_STREAM_END;
+      bad = ret != BZ_OK && ret != BZ_STREAM_END;
+      left_in = bz.avail_in;
+      left_out = bz.avail_out;
+    }
+    in_pos += avail_in - left_in;
+    const std::size_t made = avail_out - left_out;
+    if (member_end) in_member = false;
+    // Input left over that the decompressor neither took nor turned into
+    // output can never be read: treat it as bad data rather than spin.
+    if (bad || (!member_end && made == 0 && left_in == avail_in && avail_in > 0)) corrupt = true;
+    return made;
+  }
+
+  int fd;
+  compression kind;
+  std::vector<std::uint8_t> in;
+  std::size_t in_pos = 0;
+  std::size_t in_end = 0;
+  bool file_ended = false;
+  bool in_member = false;     // a member has begun and its end mark not come
+  bool members_seen = false;  // at least one member has begun
+  bool ended = false;         // the data ended cleanly
+  bool corrupt = false;
+  z_stream z{};
+  bz_stream bz{};
+  bool z_ready = false;
+  bool bz_ready = false;
+};
+
+std::optional<compressed_form> find_compressed_form(const std::string& plain_path) {
+  if (is_regular_file(plain_path + ".gz"))
+    return compressed_form{plain_path + ".gz", compression::gzip};
+  if (is_regular_file(plain_path + ".bz2"))
+    return compressed_form{plain_path + ".bz2", compression::bzip2};
+  return std::nullopt;
+}
+
+compressed_input::compressed_input() = default;
+compressed_input::~compressed_input() = default;
+
+bool compressed_input::open(const std::string& path, compression kind) {
+  close();
+  open_error_ = 0;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    open_error_ = errno;
+    return false;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    open_error_ = errno;
+  } else if (!S_ISREG(info.st_mode)) {
+    open_error_ = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+  }
+  if (open_error_ != 0) {
+    ::close(fd);
+    return false;
+  }
+  decoder_ = std::make_unique<decoder>(fd, kind);
+  return true;
+}
+
+std::size_t compressed_input::read(std::uint8_t* out, std::size_t capacity) {
+  if (!decoder_) return 0;
+  decoder& d = *decoder_;
+  std::size_t produced = 0;
+  while (produced < capacity && !d.ended && !d.corrupt) {
+    if (d.in_pos == d.in_end && !d.file_ended) d.refill();
+    const bool input_left = d.in_pos < d.in_end;
+    if (!d.in_member) {
+      // The data ends cleanly only after a whole member; an empty file is
+      // no compressed data at all.
+      if (!input_left) {
+        d.ended = d.members_seen;
+        d.corrupt = !d.members_seen;
+        break;
+      }
+      if (!d.start_member()) {
+        d.corrupt = true;
+        break;
+      }
+    }
+    const std::size_t made = d.step(out + produced, capacity - produced);
+    produced += made;
+    // Input exhausted inside a member: the file was cut short.
+    if (d.in_member && made == 0 && d.in_pos == d.in_end && d.file_ended) d.corrupt = true;
+  }
+  return produced;
+}
+
+bool compressed_input::corrupt() const { return decoder_ && decoder_->corrupt; }
+
+void compressed_input::close() { decoder_.reset(); }
+
+std::string read_compressed_file(const compressed_form& form, std::string& bytes) {
+  bytes.clear();
+  compressed_input input;
+  if (!input.open(form.path, form.kind)) return io_error_text(input.open_error());
+  constexpr std::size_t chunk = std::size_t{1} << 20;
+  try {
+    for (;;) {
+      const std::size_t used = bytes.size();
+      bytes.resize(used + chunk);
+      const std::size_t got =
+          input.read(reinterpret_cast<std::uint8_t*>(bytes.data() + used), chunk);
+      bytes.resize(used + got);
+      if (got == 0) break;
+    }
+  } catch (const io_error& error) {
+    bytes.clear();
+    return error.what();
+  }
+  if (input.corrupt()) {
+    bytes.clear();
+    return "Damaged compressed file " + std::filesystem::path(form.path).filename().string();
+  }
+  return {};
+}
+
+}  // namespace star290

@@ -1,0 +1,123 @@
+// A run over a catalogue kept compressed, file by file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "cli/sample_catalogue.h"
+#include "run/conversion_run.h"
+#include "stardb/area_format.h"
+#include "support/compress.h"
+#include "support/fake_host.h"
+#include "support/temp_dir.h"
+
+namespace star290 {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::fake_host;
+using testing::temp_dir;
+
+using database = std::map<std::string, std::vector<std::uint8_t>>;
+
+class CompressedCatalogue : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    plain_ = new temp_dir;
+    cli::sample_options options;
+    options.stars_per_zone = 3;
+    options.tycho2_only_stars = 120;
+    cli::write_sample_catalogue(plain_->path(), options);
+    plain_database_ = new database(convert(plain_->path(), nullptr));
+  }
+  static void TearDownTestSuite() {
+    delete plain_database_;
+    delete plain_;
+  }
+
+  // Converts both catalogues, sorted at 3 magnitudes so every file is read
+  // in several passes; the host is handed back for its trace.
+  static database convert(const fs::path& catalogue, fake_host* traced) {
+    fake_host local;
+    fake_host& h = traced != nullptr ? *traced : local;
+    h.tycho2 = true;
+    h.ucac4 = true;
+    h.tycho2_dir = (catalogue / "tycho2").string();
+    h.ucac4_dir = (catalogue / "ucac4").string();
+    h.sort = sort_choice::three;
+    h.short_record = false;
+    temp_dir out;
+    run_options options;
+    options.output_dir = out.path();
+    EXPECT_EQ(run_conversion(h, options), run_outcome::completed);
+    database files;
+    for (const auto& name : area_names) files[name] = testing::read_bytes(out / ("tyc_" + name));
+    return files;
+  }
+
+  static std::size_t records(const database& files) {
+    std::size_t bytes = 0;
+    for (const auto& [name, content] : files) bytes += content.size() - header_size;
+    return bytes / 11;
+  }
+
+  // A copy of the sample catalogue.
+  static void copy_catalogue(const fs::path& to) {
+    fs::copy(plain_->path(), to, fs::copy_options::recursive);
+  }
+
+  static temp_dir* plain_;
+  static database* plain_database_;
+};
+temp_dir* CompressedCatalogue::plain_ = nullptr;
+database* CompressedCatalogue::plain_database_ = nullptr;
+
+TEST_F(CompressedCatalogue, ConvertsToTheBytesOfThePlainCatalogue) {
+  ASSERT_GT(records(*plain_database_), 2000u);
+  for (const bool ucac4_bzip2 : {false, true}) {
+    temp_dir catalogue;
+    copy_catalogue(catalogue.path());
+    // Each catalogue all in one form, the other catalogue in the other form.
+    for (const auto& entry : fs::recursive_directory_iterator(catalogue.path())) {
+      if (!entry.is_regular_file()) continue;
+      const bool zone = entry.path().parent_path().filename() == "ucac4";
+      testing::compress_file(entry.path(), zone == ucac4_bzip2);
+    }
+    ASSERT_FALSE(fs::exists(catalogue / "ucac4" / "z001"));
+    ASSERT_FALSE(fs::exists(catalogue / "tycho2" / "tyc2.dat.00"));
+    fake_host h;
+    EXPECT_TRUE(convert(catalogue.path(), &h) == *plain_database_) << ucac4_bzip2;
+    EXPECT_EQ(h.count("beep"), 0);
+    EXPECT_TRUE(h.lines("ask:").empty());  // the presence checks found the compressed files
+  }
+}
+
+TEST_F(CompressedCatalogue, DamagedFilesAreSkippedWithABeepAndAWarning) {
+  temp_dir catalogue;
+  copy_catalogue(catalogue.path());
+  const fs::path zone = catalogue / "ucac4" / "z001";
+  const fs::path tycho = catalogue / "tycho2" / "tyc2.dat.00";
+  testing::write_bytes(fs::path(zone) += ".gz", testing::read_bytes(zone));  // not gzip data
+  fs::remove(zone);
+  testing::compress_file(tycho, false);
+  auto cut = testing::read_bytes(fs::path(tycho) += ".gz");
+  cut.resize(cut.size() / 2);
+  testing::write_bytes(fs::path(tycho) += ".gz", cut);
+
+  fake_host h;
+  const database damaged = convert(catalogue.path(), &h);
+  const std::vector<std::string> warned = h.lines("unreadable:");
+  EXPECT_GT(std::count(warned.begin(), warned.end(), zone.string()), 0);
+  EXPECT_GT(std::count(warned.begin(), warned.end(), tycho.string()), 0);
+  EXPECT_EQ(h.count("beep"), static_cast<int>(warned.size()));
+  EXPECT_EQ(h.count("caption:Error reading file: " + tycho.string()), h.count("beep") / 2);
+  // The run went on: every other input still gave its stars.
+  EXPECT_EQ(h.lines("message:Ready:").size(), 1u);
+  EXPECT_LT(records(damaged), records(*plain_database_));
+  EXPECT_GT(records(damaged), records(*plain_database_) * 9 / 10);
+}
+
+}  // namespace
+}  // namespace star290

@@ -1,0 +1,142 @@
+#include "stardb/compressed_input.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/compress.h"
+#include "support/temp_dir.h"
+
+namespace star290 {
+namespace {
+
+using testing::bzip2_bytes;
+using testing::deflate_bytes;
+using testing::gzip_bytes;
+using testing::temp_dir;
+using testing::write_bytes;
+
+// More than the input buffer holds once compressed, so refills are crossed.
+std::vector<std::uint8_t> sample_data(std::size_t size = 400000) {
+  std::vector<std::uint8_t> data(size);
+  std::uint32_t x = 12345;
+  for (auto& b : data) {
+    x = x * 1103515245u + 12345u;
+    b = static_cast<std::uint8_t>(x >> 24);
+  }
+  return data;
+}
+
+std::vector<std::uint8_t> joined(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Everything the input gives, read in odd-sized pieces.
+std::vector<std::uint8_t> read_all(compressed_input& input) {
+  std::vector<std::uint8_t> out;
+  std::uint8_t piece[1000];
+  while (const std::size_t n = input.read(piece, sizeof piece))
+    out.insert(out.end(), piece, piece + n);
+  return out;
+}
+
+struct packed_case {
+  const char* name;
+  compression kind;
+  std::vector<std::uint8_t> file;
+  std::vector<std::uint8_t> data;
+};
+
+TEST(CompressedInput, ReadsBackWhatWasCompressed) {
+  const auto data = sample_data();
+  const auto half = std::vector<std::uint8_t>(data.begin(), data.begin() + 1000);
+  const std::vector<packed_case> cases = {
+      {"gzip", compression::gzip, gzip_bytes(data), data},
+      {"zlib", compression::gzip, deflate_bytes(data, 15), data},
+      {"two gzip members", compression::gzip, joined(gzip_bytes(data), gzip_bytes(half)),
+       joined(data, half)},
+      {"bzip2", compression::bzip2, bzip2_bytes(data), data},
+      {"two bzip2 streams", compression::bzip2, joined(bzip2_bytes(half), bzip2_bytes(data)),
+       joined(half, data)},
+      {"gzip of nothing", compression::gzip, gzip_bytes({}), {}},
+  };
+  temp_dir dir;
+  for (const auto& c : cases) {
+    write_bytes(dir / "packed", c.file);
+    compressed_input input;
+    ASSERT_TRUE(input.open((dir / "packed").string(), c.kind)) << c.name;
+    EXPECT_EQ(read_all(input), c.data) << c.name;
+    EXPECT_FALSE(input.corrupt()) << c.name;
+    EXPECT_EQ(input.read(nullptr, 0), 0u) << c.name;
+
+    std::string bytes;
+    EXPECT_EQ(read_compressed_file({(dir / "packed").string(), c.kind}, bytes), "") << c.name;
+    EXPECT_EQ(bytes, std::string(c.data.begin(), c.data.end())) << c.name;
+  }
+}
+
+TEST(CompressedInput, TellsDamagedDataFromTheEnd) {
+  const auto data = sample_data();
+  auto gz = gzip_bytes(data);
+  auto bz = bzip2_bytes(data);
+  auto flipped = gz;
+  flipped[flipped.size() / 2] ^= 0x55;
+  const std::vector<packed_case> cases = {
+      {"gzip cut short", compression::gzip, {gz.begin(), gz.begin() + gz.size() / 2}, {}},
+      {"bzip2 cut short", compression::bzip2, {bz.begin(), bz.begin() + bz.size() / 2}, {}},
+      {"gzip with a flipped byte", compression::gzip, flipped, {}},
+      {"plain data as gzip", compression::gzip, data, {}},
+      {"plain data as bzip2", compression::bzip2, data, {}},
+      {"gzip as bzip2", compression::bzip2, gz, {}},
+      {"an empty file", compression::gzip, {}, {}},
+      {"garbage after a member", compression::gzip, joined(gz, {'x', 'y', 'z', 'z', 'y'}), {}},
+  };
+  temp_dir dir;
+  for (const auto& c : cases) {
+    write_bytes(dir / "z001.gz", c.file);
+    compressed_input input;
+    ASSERT_TRUE(input.open((dir / "z001.gz").string(), c.kind)) << c.name;
+    const auto got = read_all(input);
+    EXPECT_TRUE(input.corrupt()) << c.name;
+    EXPECT_LE(got.size(), data.size()) << c.name;
+
+    std::string bytes = "old";
+    EXPECT_EQ(read_compressed_file({(dir / "z001.gz").string(), c.kind}, bytes),
+              "Damaged compressed file z001.gz")
+        << c.name;
+    EXPECT_EQ(bytes, "") << c.name;
+  }
+}
+
+TEST(CompressedInput, ReportsAFileThatCannotBeOpened) {
+  temp_dir dir;
+  compressed_input input;
+  EXPECT_FALSE(input.open((dir / "absent.gz").string(), compression::gzip));
+  EXPECT_EQ(input.open_error(), ENOENT);
+  EXPECT_FALSE(input.open(dir.path().string(), compression::gzip));
+  EXPECT_EQ(input.open_error(), EISDIR);
+  std::string bytes;
+  EXPECT_EQ(read_compressed_file({(dir / "absent.gz").string(), compression::gzip}, bytes),
+            "The specified file was not found");
+}
+
+TEST(FindCompressedForm, PrefersGzipAndNeedsARegularFile) {
+  temp_dir dir;
+  const std::string plain = (dir / "z001").string();
+  EXPECT_FALSE(find_compressed_form(plain));
+  std::filesystem::create_directory(plain + ".gz");  // a folder is no file
+  EXPECT_FALSE(find_compressed_form(plain));
+  write_bytes(plain + ".bz2", {});
+  ASSERT_TRUE(find_compressed_form(plain));
+  EXPECT_EQ(find_compressed_form(plain)->path, plain + ".bz2");
+  EXPECT_EQ(find_compressed_form(plain)->kind, compression::bzip2);
+  std::filesystem::remove(plain + ".gz");
+  write_bytes(plain + ".gz", {});
+  EXPECT_EQ(find_compressed_form(plain)->path, plain + ".gz");
+  EXPECT_EQ(find_compressed_form(plain)->kind, compression::gzip);
+}
+
+}  // namespace
+}  // namespace star290
