@@ -1,0 +1,45 @@
+// Whether F4, F7 or F8 is held down at the moment of asking.
+//
+// On X11 the answer comes from the X server's keymap, so the keys act
+// whatever window has the focus, another program's included. Where that is
+// not available (Wayland, the offscreen platform) an application-wide event
+// filter follows the presses and releases that reach this program's windows:
+// a key then counts only while one of them is active.
+#pragma once
+
+#include <QObject>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "run/host.h"
+
+struct xcb_connection_t;
+
+namespace star290::app {
+
+class key_state : public QObject {
+ public:
+  // Needs the QGuiApplication to exist; watches the keys until destroyed.
+  key_state();
+  ~key_state() override;
+  key_state(const key_state&) = delete;
+  key_state& operator=(const key_state&) = delete;
+
+  bool held(control_key key);
+  // Whether the keymap of the X server is read (else the event filter).
+  bool reads_x_server() const { return x11_ != nullptr; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool held_on_x_server(control_key key);
+  void map_keycodes();
+
+  xcb_connection_t* x11_ = nullptr;
+  std::array<std::vector<std::uint8_t>, 3> keycodes_;  // by control_key, on X11
+  std::array<bool, 3> down_{};                         // by control_key, else
+};
+
+}  // namespace star290::app

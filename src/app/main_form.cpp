@@ -1,0 +1,151 @@
+#include "app/main_form.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QRadioButton>
+#include <QScreen>
+#include <algorithm>
+#include <exception>
+
+#include "app/window_host.h"
+#include "run/conversion_run.h"
+#include "stardb/io_error.h"
+#include "ui_main_form.h"
+
+namespace star290::app {
+namespace {
+
+// The window's place on the screen and the character heights of its fonts,
+// in pixels at 96 dots per inch.
+constexpr QPoint window_place(693, 77);
+constexpr int window_font_pixels = 10;
+constexpr int title_font_pixels = 16;
+constexpr int key_text_font_pixels = 11;
+// The narrowest a stand-in face is drawn, in percent of its width.
+constexpr int narrowest_stretch = 70;
+
+const QString catalogue_archive = QStringLiteral(STAR290_CATALOGUE_ARCHIVE);
+
+void set_font_pixels(QWidget* widget, int pixels) {
+  QFont font = widget->font();
+  font.setPixelSize(pixels);
+  widget->setFont(font);
+}
+
+// The stand-in for a missing face may be wider than the designed one: a text
+// that would not fit its control's designed width is drawn narrower, at the
+// same character height, rather than cut off.
+void narrow_to_designed_width(QWidget* widget) {
+  QFont font = widget->font();
+  for (int stretch = 99;
+       widget->sizeHint().width() > widget->width() && stretch >= narrowest_stretch; --stretch) {
+    font.setStretch(stretch);
+    widget->setFont(font);
+  }
+}
+
+}  // namespace
+
+QString application_title() {
+  return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}
+
+TMain_form::TMain_form(window_services services, QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::TMain_form>()), services_(std::move(services)) {
+  ui_->setupUi(this);
+  host_ = std::make_unique<window_host>(*this, *ui_, services_, close_requested_);
+  connect(ui_->Box_tycho2, &QCheckBox::clicked, this, &TMain_form::Box_tycho2Click);
+  connect(ui_->box_UCAC4, &QCheckBox::clicked, this, &TMain_form::box_UCAC4Click);
+  connect(ui_->Button1, &QPushButton::clicked, this, &TMain_form::Button1Click);
+  FormCreate();
+}
+
+TMain_form::~TMain_form() { FormDestroy(); }
+
+void TMain_form::FormCreate() {
+  ui_->UpDown1->set_associate(ui_->magedit);
+  ui_->Tycho2_catalogue->setToolTip(
+      "Download suppl_1.dat, suppl_2.dat, tyc2.dat.01, tyc2.dat.02... files from: " +
+      catalogue_archive + "/cats/I/259/");
+  ui_->UCAC4_catalogue->setToolTip("Download files from: " + catalogue_archive +
+                                   "/cats/I/322A/UCAC4/");
+  use_pixel_fonts();
+  for (QWidget* control : findChildren<QWidget*>()) {
+    if (qobject_cast<QLabel*>(control) || qobject_cast<QCheckBox*>(control) ||
+        qobject_cast<QRadioButton*>(control))
+      narrow_to_designed_width(control);
+  }
+  place_on_screen();
+  // The Tycho-2 line list is not the window's: each run owns its own.
+}
+
+void TMain_form::FormDestroy() {
+  // Stops watching the keyboard: the key state may hold an application-wide
+  // event filter, which must not outlive the window.
+  services_.key_held = nullptr;
+}
+
+void TMain_form::use_pixel_fonts() {
+  // Designer stores point sizes only; the heights are given in pixels.
+  set_font_pixels(this, window_font_pixels);
+  set_font_pixels(ui_->Label11, title_font_pixels);
+  for (QWidget* key_text : {ui_->Label4, ui_->Label15, ui_->Label16})
+    set_font_pixels(key_text, key_text_font_pixels);
+}
+
+void TMain_form::place_on_screen() {
+  QRect frame(window_place, size());
+  // Kept whole on a screen too small for the designed place.
+  if (const QScreen* where = screen()) {
+    const QRect available = where->availableGeometry();
+    frame.moveRight(std::min(frame.right(), available.right()));
+    frame.moveBottom(std::min(frame.bottom(), available.bottom()));
+    frame.moveLeft(std::max(frame.left(), available.left()));
+    frame.moveTop(std::max(frame.top(), available.top()));
+  }
+  move(frame.topLeft());
+}
+
+void TMain_form::follow_tycho2_box() {
+  ui_->abbreviation->setText(ui_->Box_tycho2->isChecked() ? "tyc" : "uc4");
+}
+
+void TMain_form::Box_tycho2Click() { follow_tycho2_box(); }
+void TMain_form::box_UCAC4Click() { follow_tycho2_box(); }
+
+void TMain_form::Button1Click() {
+  // The run processes window events, among them a second press of Start.
+  if (running_) return;
+  running_ = true;
+  try {
+    run_conversion(*host_, run_options{"."});
+  } catch (const program_ended&) {
+    running_ = false;
+    services_.end_program(*this, 0);
+    return;
+  } catch (const std::exception& error) {
+    // An error leaving the handler: the standard error box, and the window
+    // goes on with what it shows.
+    show_error_box(error.what());
+  }
+  running_ = false;
+  if (close_requested_) close();
+}
+
+void TMain_form::show_error_box(const char* text) {
+  services_.show_message(*this, QString::fromStdString(error_box_text(text)), application_title(),
+                         message_icon::error);
+}
+
+void TMain_form::closeEvent(QCloseEvent* event) {
+  if (running_) {
+    close_requested_ = true;
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+}  // namespace star290::app

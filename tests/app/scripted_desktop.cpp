@@ -1,0 +1,57 @@
+#include "scripted_desktop.h"
+
+#include <algorithm>
+
+namespace star290::testing {
+
+app::window_services scripted_desktop::services() {
+  app::window_services s;
+  s.ask_yes_no = [this](QWidget&, const QString& text, const QString& caption) {
+    dialogs.push_back({"ask", caption, text, message_icon::warning});
+    if (answers.empty()) return false;
+    const bool yes = answers.front();
+    answers.pop_front();
+    return yes;
+  };
+  s.show_message = [this](QWidget&, const QString& text, const QString& caption,
+                          message_icon icon) {
+    dialogs.push_back({"message", caption, text, icon});
+  };
+  s.key_held = [this](control_key key) { return key_held(key); };
+  s.sleep_ms = [this](int milliseconds) {
+    sleeps.push_back(milliseconds);
+    if (on_sleep) on_sleep();
+  };
+  s.beep = [this] { ++beeps; };
+  s.power_off = [this] {
+    ++power_offs;
+    return std::string("Shutdown Initiated");
+  };
+  s.end_program = [this](QWidget&, int exit_code) { exit_codes.push_back(exit_code); };
+  return s;
+}
+
+int scripted_desktop::count(const QString& kind, const QString& caption) const {
+  return static_cast<int>(std::count_if(dialogs.begin(), dialogs.end(), [&](const auto& d) {
+    return d.kind == kind && d.caption == caption;
+  }));
+}
+
+bool scripted_desktop::key_held(control_key key) {
+  if (key == control_key::f4) {
+    ++polls;
+    cycles_in_pause_ = 0;
+  }
+  const auto found = held_at_poll.find(polls);
+  const bool scripted = found != held_at_poll.end() && found->second.count(key) > 0;
+  if (key == control_key::f8) return scripted || ++cycles_in_pause_ >= pause_cycles;
+  return scripted;
+}
+
+working_folder::working_folder() : previous_(QDir::currentPath()) {
+  if (dir_.isValid()) QDir::setCurrent(dir_.path());
+}
+
+working_folder::~working_folder() { QDir::setCurrent(previous_); }
+
+}  // namespace star290::testing

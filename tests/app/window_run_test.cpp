@@ -1,0 +1,267 @@
+// Conversion runs started from the window: a whole run against the engine
+// driven directly, the raw magnitude text, an I/O error, the control keys,
+// a second press of Start and closing the window during a run.
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+
+#include "app/main_form.h"
+#include "cli/sample_catalogue.h"
+#include "run/conversion_run.h"
+#include "scripted_desktop.h"
+#include "stardb/area_format.h"
+#include "support/fake_host.h"
+
+using star290::app::TMain_form;
+using star290::testing::scripted_desktop;
+using star290::testing::working_folder;
+
+namespace {
+
+QByteArray contents(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The run log's lines without their time stamps.
+QStringList log_texts() {
+  QStringList texts;
+  for (const QString& line : QString::fromLatin1(contents("result.txt")).split("\r\n")) {
+    if (!line.isEmpty()) texts << line.section(", ", 1);
+  }
+  return texts;
+}
+
+QString area_file(const QString& prefix, std::size_t index) {
+  return prefix + QString::fromStdString(star290::area_names[index]);
+}
+
+}  // namespace
+
+class window_run_test : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir catalogue_;
+  QString ucac4_dir_;
+  std::unique_ptr<working_folder> folder_;
+  scripted_desktop desktop_;
+  std::unique_ptr<TMain_form> form_;
+
+  template <typename T>
+  T* child(const char* name) {
+    auto* w = form_->findChild<T*>(name);
+    if (w == nullptr) qFatal("no control %s", name);
+    return w;
+  }
+  // As a user's click; two mouse clicks in a row would make a double click.
+  void click(const char* name) { child<QAbstractButton>(name)->click(); }
+  void retype(const char* name, const QString& text) {
+    auto* edit = child<QLineEdit>(name);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+  }
+  QString status1() { return child<QLabel>("status1")->text(); }
+  QColor status1_colour() { return child<QLabel>("status1")->palette().color(QPalette::Window); }
+
+  // Every area file holds its header and whole records; returns the records.
+  qint64 whole_records(const QString& prefix, int record_size) {
+    qint64 records = 0;
+    for (std::size_t i = 0; i < star290::area_names.size(); ++i) {
+      const qint64 size = QFileInfo(area_file(prefix, i)).size();
+      if (size < 110 || (size - 110) % record_size != 0) qFatal("broken area file %zu", i);
+      records += (size - 110) / record_size;
+    }
+    return records;
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(catalogue_.isValid());
+    star290::cli::write_sample_catalogue(catalogue_.path().toStdString());
+    ucac4_dir_ = catalogue_.filePath("ucac4");
+  }
+  void init() {
+    folder_ = std::make_unique<working_folder>();
+    QVERIFY(folder_->valid());
+    desktop_ = scripted_desktop{};
+    form_ = std::make_unique<TMain_form>(desktop_.services());
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+  }
+  void cleanup() {
+    form_.reset();
+    folder_.reset();
+  }
+
+  void whole_run_writes_what_the_engine_writes() {
+    click("box_UCAC4");  // off and on again: the abbreviation becomes uc4
+    click("box_UCAC4");
+    retype("UCAC4_catalogue", ucac4_dir_);
+    retype("magedit", "125");
+    click("RadioButton3");
+    QFile existing(area_file("uc4_", 0));
+    QVERIFY(existing.open(QIODevice::WriteOnly) && existing.write("old") == 3);
+    existing.close();
+    desktop_.answers = {true};
+
+    click("Button1");
+
+    // The same settings, handed to the engine directly.
+    star290::testing::fake_host reference;
+    reference.ucac4_dir = ucac4_dir_.toStdString();
+    reference.spinner = 125;
+    reference.magedit = "125";
+    reference.abbrev = "uc4";
+    reference.sort = star290::sort_choice::three;
+    QTemporaryDir reference_dir;
+    QCOMPARE(star290::run_conversion(reference, {reference_dir.path().toStdString()}),
+             star290::run_outcome::completed);
+    for (std::size_t i = 0; i < star290::area_names.size(); ++i)
+      QVERIFY(contents(area_file("uc4_", i)) ==
+              contents(area_file(reference_dir.path() + "/uc4_", i)));
+
+    // The header states the magnitude with ".", whatever the regional settings.
+    QVERIFY(contents(area_file("uc4_", 0)).left(109).contains(" 12.5"));
+    const qint64 stars = whole_records("uc4_", 7);
+    QVERIFY(stars > 0);
+    const QString done = QString::number(stars);
+    QCOMPARE(desktop_.dialogs.size(), std::size_t{2});
+    QCOMPARE(desktop_.dialogs[0].caption, QString("Attention !"));
+    QCOMPARE(desktop_.dialogs[0].text, QString("Destination files exist, overwrite ?"));
+    QCOMPARE(desktop_.dialogs[1].kind, QString("message"));
+    QCOMPARE(desktop_.dialogs[1].caption, QString("Ready"));
+    QCOMPARE(desktop_.dialogs[1].text, "Ready.   Stars done:" + done);
+    QCOMPARE(desktop_.dialogs[1].icon, star290::message_icon::information);
+
+    // Progress texts always use "."; the log follows the regional settings.
+    const QString last = "Now doing magnitude: 10.0 to 12.5    Zone: z900    Stars done: " + done +
+                         "   UC4_stars: " + done;
+    QCOMPARE(child<QStatusBar>("StatusBar1")->currentMessage(), last);
+    QCOMPARE(form_->windowTitle(), last);
+    QCOMPARE(status1(), QString("Finished"));
+    const QStringList log = log_texts();
+    QCOMPARE(log.size(), 7);
+    QCOMPARE(log.first(), QString("Started"));
+    QVERIFY(log[4].startsWith("Up_to_mag 10 stars_done:"));
+    QCOMPARE(log[5], "Up_to_mag 12" + QLocale::system().decimalPoint() + "5 stars_done:" + done);
+    QCOMPARE(log[6], "Ready.   Stars done:" + done);
+  }
+
+  void header_takes_the_magnitude_text_as_typed() {
+    click("box_UCAC4");  // no input at all: every pass runs empty
+    retype("magedit", "300");
+    click("Button1");
+    QCOMPARE(desktop_.count("message", "Ready"), 1);
+    const auto header =
+        star290::build_header(false, false, "300", "2017", star290::record_type::short_record);
+    const QByteArray expected(reinterpret_cast<const char*>(header.data()),
+                              static_cast<qsizetype>(header.size()));
+    QCOMPARE(contents(area_file("uc4_", 0)), expected);
+    // The passes end at the spinner's last valid position, 18.0.
+    QCOMPARE(log_texts().value(1), QString("Up_to_mag 18 stars_done:0"));
+  }
+
+  void io_error_shows_the_error_box_and_the_window_goes_on() {
+    click("box_UCAC4");
+    QVERIFY(QFile::link("/dev/full", area_file("uc4_", 0)));
+    click("Button1");
+    QCOMPARE(desktop_.dialogs.size(), std::size_t{1});
+    QCOMPARE(desktop_.dialogs[0].kind, QString("message"));
+    QCOMPARE(desktop_.dialogs[0].caption, star290::app::application_title());
+    QCOMPARE(desktop_.dialogs[0].text, QString("Disk full."));
+    QCOMPARE(desktop_.dialogs[0].icon, star290::message_icon::error);
+    QCOMPARE(status1(), QString("Running"));
+    QVERIFY(desktop_.exit_codes.empty());
+    QVERIFY(!form_->run_in_progress());
+
+    QVERIFY(QFile::remove(area_file("uc4_", 0)));
+    click("Button1");
+    QCOMPARE(desktop_.count("message", "Ready"), 1);
+    QCOMPARE(status1(), QString("Finished"));
+  }
+
+  void stop_key_ends_the_program_between_zones() {
+    retype("UCAC4_catalogue", ucac4_dir_);
+    desktop_.held_at_poll[3] = {star290::control_key::f4};
+    click("Button1");
+    QCOMPARE(desktop_.exit_codes, std::vector<int>{0});
+    QCOMPARE(log_texts(), QStringList{"Started"});
+    QVERIFY(form_->windowTitle().contains("Zone: z003"));
+    QCOMPARE(status1(), QString("Running"));
+    whole_records("tyc_", 7);
+    QVERIFY(desktop_.dialogs.empty());
+  }
+
+  void pause_blinks_until_continue_and_keeps_its_colour() {
+    retype("UCAC4_catalogue", ucac4_dir_);
+    desktop_.held_at_poll[2] = {star290::control_key::f7};
+    desktop_.pause_cycles = 2;
+    QStringList seen;
+    desktop_.on_sleep = [&] { seen << status1() + " " + status1_colour().name(); };
+    click("Button1");
+    QCOMPARE(seen, (QStringList{"Paused #ff0000", "Paused #000000"}));
+    QCOMPARE(desktop_.sleeps, (std::vector<int>{500, 500}));
+    QCOMPARE(status1(), QString("Finished"));
+    QCOMPARE(status1_colour(), QColor(Qt::black));
+    QVERIFY(desktop_.exit_codes.empty());
+  }
+
+  void second_start_during_a_run_is_ignored() {
+    retype("UCAC4_catalogue", folder_->path());  // no zone files: 900 beeps
+    desktop_.answers = {true};
+    bool pressed_during_run = false;
+    QTimer::singleShot(0, form_.get(), [&] {
+      pressed_during_run = form_->run_in_progress();
+      click("Button1");
+    });
+    click("Button1");
+    QVERIFY(pressed_during_run);
+    QCOMPARE(desktop_.count("ask", "Error"), 1);
+    QCOMPARE(desktop_.count("message", "Ready"), 1);
+    QCOMPARE(desktop_.beeps, 900);
+    QCOMPARE(log_texts().count("Started"), 1);
+  }
+
+  void closing_during_a_run_ends_it_at_the_end_of_the_zone() {
+    retype("UCAC4_catalogue", ucac4_dir_);
+    bool visible_after_close = false;
+    QTimer::singleShot(0, form_.get(), [&] {
+      form_->close();
+      visible_after_close = form_->isVisible();
+    });
+    click("Button1");
+    QVERIFY(visible_after_close);
+    QCOMPARE(desktop_.exit_codes, std::vector<int>{0});
+    QVERIFY(form_->windowTitle().contains("Zone: z001"));  // ended after the first zone
+    QCOMPARE(log_texts(), QStringList{"Started"});
+    whole_records("tyc_", 7);
+    QVERIFY(!form_->run_in_progress());
+  }
+
+  void no_answer_ends_the_program_with_exit_code_0() {
+    // The desktop's own program end; the missing UCAC4 input is answered No.
+    auto services = star290::app::real_window_services();
+    services.ask_yes_no = [](QWidget&, const QString&, const QString&) { return false; };
+    TMain_form form(std::move(services));
+    form.show();
+    QTimer::singleShot(0, &form, [&] { form.findChild<QPushButton*>("Button1")->click(); });
+    QTimer fail_safe;
+    fail_safe.callOnTimeout([] { QCoreApplication::exit(99); });
+    fail_safe.start(10000);
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(!form.isVisible());
+    QCOMPARE(log_texts(), QStringList{"Started"});
+  }
+};
+
+QTEST_MAIN(window_run_test)
+#include "window_run_test.moc"
