@@ -1,5 +1,6 @@
 #include "stardb/area_format.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "numbers/numbers.h"
@@ -10,6 +11,15 @@ namespace {
 
 constexpr std::int32_t ra_scale = 16777215;  // 2^24 - 1 per full turn
 constexpr std::int32_t dec_scale = 8388607;  // 2^23 - 1 per quarter turn
+
+// The pieces of a header's description.
+constexpr std::string_view both_lead = "TYCHO2 and supplementary UCAC4 stars up to magnitude ";
+constexpr std::string_view tycho2_lead = "TYCHO2 stars up to magnitude ";
+constexpr std::string_view ucac4_lead = "UCAC4 stars up to magnitude ";
+constexpr std::string_view epoch_label = ", Epoch=";
+constexpr std::string_view short_record_text = ", Record size 7 bytes, no star ID.";
+constexpr std::string_view standard_record_text = ", Record size 11 bytes, standard version.";
+constexpr std::size_t padding_blanks = 202;
 
 std::string two_digits(int n) {
   return std::string{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
@@ -53,9 +63,108 @@ std::uint32_t read24(const std::uint8_t* p) {
          static_cast<std::uint32_t>(p[2]) << 16;
 }
 
+// Whether `rest` is `tail` followed by blanks, cut to the length of rest.
+bool is_cut_tail(std::string_view rest, std::string_view tail) {
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] != (i < tail.size() ? tail[i] : ' ')) return false;
+  }
+  return true;
+}
+
+// Where the record text begins in the description after the epoch label.
+std::size_t record_text_start(std::string_view rest, std::string_view record_text) {
+  for (std::size_t at = 0; at < rest.size(); ++at) {
+    if (rest[at] == ',' && is_cut_tail(rest.substr(at), record_text)) return at;
+  }
+  return std::string_view::npos;
+}
+
+// The description after the lead text: magnitude, epoch and record text.
+void decode_description_rest(std::string_view rest, header_fields& fields, std::string& problem) {
+  const std::size_t epoch_at = rest.find(epoch_label);
+  if (epoch_at == std::string_view::npos) {
+    fields.magnitude_text = rest;  // a magnitude text so long that it was cut
+    fields.epoch_complete = false;
+  } else {
+    fields.magnitude_text = rest.substr(0, epoch_at);
+    rest = rest.substr(epoch_at + epoch_label.size());
+    const bool short_type = fields.type == record_type::short_record;
+    const std::size_t at =
+        record_text_start(rest, short_type ? short_record_text : standard_record_text);
+    if (at == std::string_view::npos &&
+        record_text_start(rest, short_type ? standard_record_text : short_record_text) !=
+            std::string_view::npos) {
+      problem = "the description names the other record size than byte 109 (" +
+                std::to_string(record_size(fields.type)) + ")";
+      return;
+    }
+    fields.epoch_text = rest.substr(0, at);
+    fields.epoch_complete = at != std::string_view::npos;
+  }
+  // A cut text only needs to be the start of a number.
+  const auto number_like = [](std::string_view text, bool complete) {
+    if (complete) return parse_real(text).ok;
+    return text.find_first_not_of("0123456789+-.eE ") == std::string_view::npos;
+  };
+  if (!fields.magnitude_text.empty() &&
+      !number_like(fields.magnitude_text, epoch_at != std::string_view::npos)) {
+    problem = "the magnitude \"" + fields.magnitude_text + "\" in the description is no number";
+  } else if (!number_like(fields.epoch_text, fields.epoch_complete)) {
+    const std::size_t end = fields.epoch_text.find_last_not_of(' ');
+    problem = "the epoch \"" + fields.epoch_text.substr(0, end + 1) +
+              "\" in the description is no number";
+  }
+}
+
 }  // namespace
 
 const std::array<std::string, 290> area_names = make_area_names();
+
+bool decode_area_name(std::string_view name, area_cell& cell) {
+  if (name.size() == 4) {
+    const auto found = std::find_if(area_names.begin(), area_names.end(),
+                                    [&](const std::string& n) { return n.starts_with(name); });
+    if (found == area_names.end()) return false;
+    name = *found;
+  }
+  if (std::find(area_names.begin(), area_names.end(), name) == area_names.end()) return false;
+  cell.zone = (name[0] - '0') * 10 + (name[1] - '0');
+  cell.cell = (name[2] - '0') * 10 + (name[3] - '0');
+  return true;
+}
+
+header_fields decode_header(const header_bytes& header, std::string& problem) {
+  header_fields fields;
+  problem.clear();
+  const std::uint8_t size = header[record_size_offset];
+  if (size != record_size(record_type::short_record) &&
+      size != record_size(record_type::standard_record)) {
+    problem = "record size byte " + std::to_string(size) + " is neither 7 nor 11";
+    return fields;
+  }
+  fields.type = static_cast<record_type>(size);
+  const std::string_view text(reinterpret_cast<const char*>(header.data()), description_size);
+  if (text.find_first_not_of('\0') == std::string_view::npos) return fields;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c > 0x7E) {
+      problem = "description byte " + std::to_string(i) + " is not printable ASCII";
+      return fields;
+    }
+  }
+  std::string_view lead;
+  for (const std::string_view candidate : {both_lead, tycho2_lead, ucac4_lead}) {
+    if (text.starts_with(candidate)) lead = candidate;
+  }
+  if (lead.empty()) {
+    problem = "the description does not start with a catalogue text";
+    return fields;
+  }
+  fields.tycho2_selected = lead != ucac4_lead;
+  fields.ucac4_selected = lead != tycho2_lead;
+  decode_description_rest(text.substr(lead.size()), fields, problem);
+  return fields;
+}
 
 header_bytes build_header(bool tycho2_selected, bool ucac4_selected, std::string_view magedit_text,
                           std::string_view epoch_text, record_type type) {
@@ -63,20 +172,14 @@ header_bytes build_header(bool tycho2_selected, bool ucac4_selected, std::string
   header[record_size_offset] = static_cast<std::uint8_t>(record_size(type));
   if (!tycho2_selected && !ucac4_selected) return header;
 
-  std::string text;
-  if (tycho2_selected && ucac4_selected) {
-    text = "TYCHO2 and supplementary UCAC4 stars up to magnitude ";
-  } else if (tycho2_selected) {
-    text = "TYCHO2 stars up to magnitude ";
-  } else {
-    text = "UCAC4 stars up to magnitude ";
-  }
+  std::string text(tycho2_selected && ucac4_selected ? both_lead
+                   : tycho2_selected                 ? tycho2_lead
+                                                     : ucac4_lead);
   text += magnitude_text(magedit_text);
-  text += ", Epoch=";
+  text += epoch_label;
   append_one_byte_per_character(text, epoch_text);
-  text += type == record_type::short_record ? ", Record size 7 bytes, no star ID."
-                                            : ", Record size 11 bytes, standard version.";
-  text.append(202, ' ');
+  text += type == record_type::short_record ? short_record_text : standard_record_text;
+  text.append(padding_blanks, ' ');
   for (std::size_t i = 0; i < description_size; ++i) {
     header[i] = static_cast<std::uint8_t>(text[i]);
   }

@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "stardb/partition.h"
+
 namespace star290 {
 
 inline constexpr std::size_t header_size = 110;
@@ -32,12 +34,31 @@ using field24 = std::array<std::uint8_t, 3>;
 // The 290 area names in creation order: zone 01..18, within a zone cell 01..n.
 extern const std::array<std::string, 290> area_names;
 
+// The zone and cell an area name ("0808.290", or "0808" alone) stands for;
+// false for a text that is none of the 290 names.
+bool decode_area_name(std::string_view name, area_cell& cell);
+
 // The header of a run: the description composed from the selected catalogues,
 // magnitude_text of the magnitude box text and the epoch text as typed, then
 // the record text and 202 spaces, cut to 109 bytes; all zero when neither
 // catalogue is selected. Byte 109 is the record size.
 header_bytes build_header(bool tycho2_selected, bool ucac4_selected, std::string_view magedit_text,
                           std::string_view epoch_text, record_type type);
+
+// The settings a header was composed from, read back.
+struct header_fields {
+  bool tycho2_selected = false;
+  bool ucac4_selected = false;
+  std::string magnitude_text;  // as composed ("18.0"); empty when the box held no number
+  std::string epoch_text;      // as typed
+  bool epoch_complete = true;  // false when the description was cut inside the epoch
+  record_type type = record_type::short_record;
+};
+// Reads back what build_header wrote. `problem` is left empty, or tells why
+// build_header cannot have written these bytes: a record size byte other
+// than 7 or 11, a description neither all zero nor printable ASCII starting
+// with a catalogue text, or a record text that names the other record size.
+header_fields decode_header(const header_bytes& header, std::string& problem);
 
 // Right ascension field: Round(a * 16777215 / 2pi) for a in [0, 2pi].
 field24 encode_ra(double a);

@@ -255,5 +255,91 @@ TEST(DecodeRecord, ReadsBackWhatMakeRecordWrote) {
   }
 }
 
+TEST(DecodeHeader, ReadsBackTheSettingsOfBuildHeader) {
+  const struct {
+    const char* name;
+    bool tycho2, ucac4;
+    const char* magedit;
+    const char* epoch;
+    record_type type;
+    const char* magnitude_text;
+    const char* epoch_back;
+    bool complete;
+  } cases[] = {
+      {"default", false, true, "180", "2017", record_type::short_record, "18.0", "2017", true},
+      {"both, cut in the record text", true, true, "180", "2017", record_type::standard_record,
+       "18.0", "2017", true},
+      {"Tycho-2, leading blank", true, false, "125", " 2017.5", record_type::standard_record,
+       "12.5", " 2017.5", true},
+      {"no magnitude number", false, true, "abc", "2000", record_type::short_record, "", "2000",
+       true},
+      {"epoch cut short", true, true, "234", "2017.12345678901234567890123456789012345678901",
+       record_type::standard_record, "23.4", "2017.123456789012345678901234567890123456789", false},
+      {"no catalogue", false, false, "180", "2017", record_type::standard_record, "", "", true},
+  };
+  for (const auto& c : cases) {
+    const header_bytes h = build_header(c.tycho2, c.ucac4, c.magedit, c.epoch, c.type);
+    std::string problem = "old";
+    const header_fields f = decode_header(h, problem);
+    EXPECT_EQ(problem, "") << c.name;
+    EXPECT_EQ(f.tycho2_selected, c.tycho2) << c.name;
+    EXPECT_EQ(f.ucac4_selected, c.ucac4) << c.name;
+    EXPECT_EQ(f.magnitude_text, c.magnitude_text) << c.name;
+    EXPECT_EQ(f.epoch_text, c.epoch_back) << c.name;
+    EXPECT_EQ(f.epoch_complete, c.complete) << c.name;
+    EXPECT_EQ(f.type, c.type) << c.name;
+  }
+}
+
+TEST(DecodeHeader, NamesWhatBuildHeaderCannotHaveWritten) {
+  const header_bytes good = build_header(false, true, "180", "2017", record_type::short_record);
+  const auto with = [&](std::size_t at, std::string_view text) {
+    header_bytes h = good;
+    std::copy(text.begin(), text.end(), h.begin() + static_cast<std::ptrdiff_t>(at));
+    return h;
+  };
+  const struct {
+    const char* name;
+    header_bytes header;
+    const char* problem;
+  } cases[] = {
+      {"record size 9", with(109, "\x09"), "record size byte 9 is neither 7 nor 11"},
+      {"record size 11, text for 7", with(109, "\x0B"),
+       "the description names the other record size than byte 109 (11)"},
+      {"control byte", with(50, "\x01"), "description byte 50 is not printable ASCII"},
+      {"unknown catalogue", with(0, "USNO"),
+       "the description does not start with a catalogue text"},
+      {"damaged record text", with(60, "X"),
+       "the epoch \"2017, Record size 7 Xytes, no star ID.\" in the description is no number"},
+      {"damaged magnitude", with(28, "1x"),
+       "the magnitude \"1x.0\" in the description is no number"},
+  };
+  for (const auto& c : cases) {
+    std::string problem;
+    decode_header(c.header, problem);
+    EXPECT_EQ(problem, c.problem) << c.name;
+  }
+}
+
+TEST(DecodeAreaName, ReadsBackTheAreaOfEveryName) {
+  for (const std::string& name : area_names) {
+    area_cell cell;
+    ASSERT_TRUE(decode_area_name(name, cell)) << name;
+    // The middle of the cell lies in the area of that name.
+    const double width = 2 * pi_d / cells_per_zone[static_cast<std::size_t>(cell.zone - 1)];
+    const double middle_dec = (zone_boundaries[static_cast<std::size_t>(cell.zone - 1)] +
+                               zone_boundaries[static_cast<std::size_t>(cell.zone)]) /
+                              2 * pi_d / 180;
+    EXPECT_EQ(area_file_name((cell.cell - 0.5) * width, middle_dec), name);
+    area_cell short_form;
+    ASSERT_TRUE(decode_area_name(name.substr(0, 4), short_form));
+    EXPECT_EQ(short_form.zone, cell.zone);
+    EXPECT_EQ(short_form.cell, cell.cell);
+  }
+  area_cell cell;
+  for (const char* wrong : {"0105.290", "1901", "0101.29", "", "0101.290x", "tyc_0101.290"})
+    EXPECT_FALSE(decode_area_name(wrong, cell)) << wrong;
+}
+
 }  // namespace
 }  // namespace star290
