@@ -14,6 +14,7 @@
 #include "cli/terminal_host.h"
 #include "numbers/numbers.h"
 #include "run/conversion_run.h"
+#include "run/run_steps.h"
 #include "stardb/io_error.h"
 
 namespace star290::cli {
@@ -81,8 +82,16 @@ int run_convert(const convert_flags& flags) {
   run_options options;
   options.output_dir = flags.output_dir;
   options.strategy = flags.strategy == "reread" ? read_strategy::reread : read_strategy::cached;
-  std::error_code made;
-  std::filesystem::create_directories(options.output_dir, made);
+  // A refused abbreviation leaves everything as it was, a new folder included.
+  if (abbreviation_problem(settings.abbreviation).empty()) {
+    std::error_code made;
+    std::filesystem::create_directories(options.output_dir, made);
+    if (made) {
+      std::fprintf(stderr, "star290: cannot create the output folder %s: %s\n",
+                   flags.output_dir.c_str(), error_box_text(io_error_text(made.value())).c_str());
+      return exit_io_error;
+    }
+  }
 
   install_stop_signals();
   terminal_host host(settings);

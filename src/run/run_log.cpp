@@ -1,6 +1,7 @@
 #include "run/run_log.h"
 
 #include "stardb/binary_file.h"
+#include "stardb/io_error.h"
 
 namespace star290 {
 
@@ -13,16 +14,29 @@ void write_log(const std::filesystem::path& dir, const local_time_texts& now, bo
                const std::string& text) {
   const std::filesystem::path path = dir / run_log_name;
   binary_file log;
+  std::int64_t end = 0;
   if (start_new) {
     log = binary_file::create(path);
   } else {
     log = binary_file::open_existing(path);
-    log.seek(log.size());
+    end = log.size();
+    log.seek(end);
   }
   // No buffer of ours holds the line: once the write returns it is in the
   // file, whatever ends the program afterwards.
   const std::string line = time_stamp_text(now) + ", " + text + "\r\n";
-  log.write(line.data(), line.size());
+  try {
+    log.write(line.data(), line.size());
+  } catch (const io_error&) {
+    // A write that fails part-way (a full disk) is taken back, so the log
+    // keeps whole lines only.
+    try {
+      log.truncate(end);
+    } catch (const io_error&) {
+      // The write's error is the one to report.
+    }
+    throw;
+  }
   log.close();
 }
 

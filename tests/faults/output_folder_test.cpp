@@ -1,0 +1,115 @@
+// The database never leaves its output folder: abbreviations and output
+// folders with separators, "..", long names, blanks and non-ASCII characters
+// are either accepted and write inside the folder only, or refused with a
+// reason before anything is written.
+#include <gtest/gtest.h>
+
+#include "fault_support.h"
+#include "stardb/area_format.h"
+#include "ucac4/zone_records.h"
+
+namespace star290::faults {
+namespace {
+
+using testing::record_of_mag10;
+using testing::temp_dir;
+using testing::write_zone_file;
+using testing::zone_record;
+
+enum class outcome { accepted, refused, io_error };
+
+struct naming_case {
+  const char* name;
+  std::string abbreviation;  // empty: the default
+  std::string output_dir;    // relative to the parent folder
+  outcome expected;
+  std::string message;       // part of stderr
+  std::string lands_in = {};  // accepted: where the files go, if not output_dir
+};
+
+class OutputFolder : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    catalogue_ = new temp_dir;
+    write_zone_file(catalogue_->path() / "z001",
+                    std::vector<zone_record>(3, record_of_mag10(120)));
+  }
+  static void TearDownTestSuite() { delete catalogue_; }
+
+  // Runs every case in a parent folder of its own and compares the parent's
+  // entries before and after.
+  void check(const naming_case& c) {
+    SCOPED_TRACE(c.name);
+    temp_dir parent;
+    fs::create_directory(parent / "db");
+    const auto before = tree_state(parent.path());
+    std::vector<std::string> args{"convert", "--ucac4", catalogue_->path().string(),
+                                  "--output-dir", (parent.path() / c.output_dir).string()};
+    if (!c.abbreviation.empty()) args.push_back("--abbreviation=" + c.abbreviation);
+    const run_result result = run_star290(args);
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    const auto after = tree_state(parent.path());
+
+    if (c.expected != outcome::accepted) {
+      EXPECT_EQ(result.exit_code, c.expected == outcome::refused ? 2 : 1) << result.err;
+      if (c.expected == outcome::refused) {
+        EXPECT_EQ(after, before);
+      }
+    } else {
+      EXPECT_EQ(result.exit_code, 0) << result.err;
+    }
+    // Whatever was written is inside the folder the files are meant for.
+    const std::string home =
+        fs::path(c.lands_in.empty() ? c.output_dir : c.lands_in).lexically_normal().string() + "/";
+    int area_files = 0;
+    for (const auto& [name, state] : after) {
+      if (before.count(name) != 0 || name.back() == '/') continue;
+      EXPECT_EQ(name.rfind(home, 0), 0u) << name << " is outside " << home;
+      if (name.ends_with(".290")) ++area_files;
+    }
+    if (c.expected == outcome::accepted) {
+      EXPECT_EQ(area_files, 290);
+    }
+  }
+
+  static temp_dir* catalogue_;
+};
+temp_dir* OutputFolder::catalogue_ = nullptr;
+
+TEST_F(OutputFolder, Abbreviations) {
+  const std::string refused = "cannot start the area file names";
+  const naming_case cases[] = {
+      {"blank inside", "my stars", "db", outcome::accepted, "database written"},
+      {"accented letter", "\xC3\xA9toiles", "db", outcome::accepted, "database written"},
+      {"CJK character", "\xE6\x98\x9F", "db", outcome::accepted, "database written"},
+      {"200 characters", std::string(200, 'a'), "db", outcome::accepted, "database written"},
+      {"leading dash", "-x", "db", outcome::accepted, "database written"},
+      {"slash", "a/b", "db", outcome::refused, refused},
+      {"backslash", "a\\b", "db", outcome::refused, refused},
+      {"parent folder", "..", "db", outcome::refused, refused},
+      {"into the parent", "../up", "db", outcome::refused, refused},
+      {"absolute path", "/tmp/x", "db", outcome::refused, refused},
+      {"refused before a new folder is made", "a/b", "new", outcome::refused, refused},
+      // 250 + "_0101.290" is beyond the 255 bytes of a file name.
+      {"longer than a file name", std::string(250, 'a'), "db", outcome::io_error,
+       "star290: I/O error 36."},
+  };
+  for (const auto& c : cases) check(c);
+}
+
+TEST_F(OutputFolder, OutputFolders) {
+  const naming_case cases[] = {
+      {"blank inside", "", "my db", outcome::accepted, "database written"},
+      {"non-ASCII, nested", "", "\xC3\xA9toiles/\xE6\x98\x9F", outcome::accepted,
+       "database written"},
+      {"backslash is a character", "", "db\\sub", outcome::accepted, "database written"},
+      {"through a parent step", "", "a/../b", outcome::accepted, "database written", "b"},
+      {"200 characters", "", std::string(200, 'd'), outcome::accepted, "database written"},
+      {"name longer than the file system takes", "", std::string(300, 'd'), outcome::io_error,
+       "cannot create the output folder"},
+  };
+  for (const auto& c : cases) check(c);
+}
+
+}  // namespace
+}  // namespace star290::faults
