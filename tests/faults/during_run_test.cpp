@@ -30,33 +30,29 @@ class DuringRun : public ::testing::Test {
   }
   static void TearDownTestSuite() { delete catalogue_; }
 
-  static std::string ucac4_dir() { return (catalogue_->path() / "ucac4").string(); }
+  static fs::path ucac4_dir() { return catalogue_->path() / "ucac4"; }
 
-  // A run long enough to be caught in the middle: UCAC4 only, 172 passes.
+  // UCAC4 with standard records sorted at 0.1: 172 passes. z001 is the gate
+  // (the presence check then asks, and --yes goes on).
   std::vector<std::string> long_run() const {
-    return {"convert", "--ucac4", ucac4_dir(), "--sort", "0.1", "--record", "standard",
-            "--output-dir", out.path().string()};
+    return {"convert", "--ucac4", ucac4_dir().string(), "--sort", "0.1", "--record", "standard",
+            "--yes", "--output-dir", out.path().string()};
   }
 
   // The area file that gets the first star of an equatorial zone: the sample
-  // holds no star bright enough for the first pass, so it is still to come.
+  // holds no star bright enough for the first passes, so it is still to come.
   static std::string area_still_to_come() {
-    const auto zone = read_bytes(catalogue_->path() / "ucac4" / "z450");
+    const auto zone = read_bytes(ucac4_dir() / "z450");
     const ucac4_star star = decode_ucac4_star(decode_ucac4_fields(zone.data()), 2017.0);
     return "uc4_" + area_file_name(star.ra, star.dec);
   }
 
-  // The pass cache may keep its files in the temporary folder; the child's
-  // gets one of its own, inside the test's.
-  child_setup setup() const {
-    child_setup s;
-    s.environment = {"TMPDIR=" + tmp.path().string()};
-    return s;
+  void clear_output() {
+    for (const auto& entry : fs::directory_iterator(out.path())) fs::remove_all(entry.path());
   }
 
   static temp_dir* catalogue_;
   temp_dir out;
-  temp_dir tmp;
 };
 temp_dir* DuringRun::catalogue_ = nullptr;
 
@@ -86,15 +82,16 @@ TEST_F(DuringRun, AreaFileFaultsEndTheRunWithTheirErrorAndLoseNothingWritten) {
   const std::string area = area_still_to_come();
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("area file ") + c.name);
-    for (const auto& entry : fs::directory_iterator(out.path())) fs::remove_all(entry.path());
-    star290_process run(long_run(), setup());
+    clear_output();
+    input_gate gate(ucac4_dir() / "z001");
+    star290_process run(long_run());
+    // Held at the gate once the first pass is logged: what the log holds now
+    // is all that was written before the fault.
+    ASSERT_TRUE(gate.let_through(run));
     ASSERT_TRUE(run.wait_for_log(out.path(), "Up_to_mag"));
-    // Held still while the fault goes in, so the log read here is all that
-    // was written before it.
-    run.send(SIGSTOP);
     const std::string log_before = read_text(out / "result.txt");
     c.inject(out / area);
-    run.send(SIGCONT);
+    ASSERT_TRUE(gate.open_for_good(run));
     const run_result result = run.finish();
 
     EXPECT_EQ(result.exit_code, 1) << result.err;
@@ -111,40 +108,39 @@ TEST_F(DuringRun, AreaFileFaultsEndTheRunWithTheirErrorAndLoseNothingWritten) {
 }
 
 TEST_F(DuringRun, KilledRunLeavesWholeRecordsAndWholeLinesAndCanBeRunAgain) {
-  const std::string area = area_still_to_come();
   struct kill_point {
     const char* name;
-    std::function<bool(star290_process&)> reached;
+    int passes;            // let through the gate before the kill
+    bool wait_for_the_log;  // true: killed while held between passes
   };
   const kill_point points[] = {
-      {"after the first pass",
-       [&](star290_process& run) { return run.wait_for_log(out.path(), "Up_to_mag"); }},
-      {"while records are appended",
-       [&](star290_process& run) {
-         return run.wait_for_size(out / area, header_size + 3 * standard_size);
-       }},
+      {"between the first two passes", 1, true},
+      // Magnitude 15.7 to 15.8: hundreds of stars are being appended.
+      {"while a pass appends its stars", 150, false},
   };
   for (const auto& point : points) {
     SCOPED_TRACE(std::string("killed ") + point.name);
-    for (const auto& entry : fs::directory_iterator(out.path())) fs::remove_all(entry.path());
-    star290_process run(long_run(), setup());
-    ASSERT_TRUE(point.reached(run));
-    run.send(SIGKILL);
-    const run_result killed = run.finish();
-    EXPECT_EQ(killed.exit_code, 128 + SIGKILL);
-
+    clear_output();
+    {
+      input_gate gate(ucac4_dir() / "z001");
+      star290_process run(long_run());
+      for (int pass = 0; pass < point.passes; ++pass) ASSERT_TRUE(gate.let_through(run));
+      if (point.wait_for_the_log) {
+        ASSERT_TRUE(run.wait_for_log(out.path(), "Up_to_mag", point.passes));
+      }
+      run.send(SIGKILL);
+      EXPECT_EQ(run.finish().exit_code, 128 + SIGKILL);
+    }
     const std::string log = read_text(out / "result.txt");
-    EXPECT_NE(log.find("Up_to_mag"), std::string::npos);
     EXPECT_EQ(log.find("Ready."), std::string::npos);
     EXPECT_EQ(log_problems(log), std::vector<std::string>{});
     EXPECT_EQ(area_file_problems(out.path(), "uc4_", standard_size), std::vector<std::string>{});
 
     // The next run replaces what the killed one left.
-    std::vector<std::string> again = long_run();
-    again.push_back("--yes");
-    const run_result rerun = run_star290(again, setup());
+    const run_result rerun = run_star290(long_run());
     EXPECT_EQ(rerun.exit_code, 0) << rerun.err;
     EXPECT_EQ(area_file_problems(out.path(), "uc4_", standard_size), std::vector<std::string>{});
+    EXPECT_NE(read_text(out / "result.txt").find("Ready."), std::string::npos);
   }
 }
 

@@ -1,10 +1,12 @@
 #include "fault_support.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,6 +66,24 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
   for (auto& t : texts) result.push_back(t.data());
   result.push_back(nullptr);
   return result;
+}
+
+// Opens the pipe for writing as soon as the run waits on it (a writer's
+// open that does not block fails while no reader is there), which lets the
+// run's open return. -1 when the run ended (or two minutes passed) first.
+int open_when_waited_on(const fs::path& pipe, star290_process& run) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  for (;;) {
+    const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) return fd;
+    if (errno != ENXIO) throw std::runtime_error("cannot open the gate's pipe");
+    if (!run.running() || std::chrono::steady_clock::now() > deadline) return -1;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
+void make_pipe(const fs::path& path) {
+  if (::mkfifo(path.c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed");
 }
 
 }  // namespace
@@ -131,12 +151,16 @@ bool star290_process::wait_until(Ready ready) {
   return false;
 }
 
-bool star290_process::wait_for_log(const fs::path& output_dir, const std::string& text) {
+bool star290_process::wait_for_log(const fs::path& output_dir, const std::string& text,
+                                   int times) {
   const fs::path log = output_dir / "result.txt";
   return wait_until([&] {
     std::ifstream in(log, std::ios::binary);
     const std::string content{std::istreambuf_iterator<char>(in), {}};
-    return content.find(text) != std::string::npos;
+    int found = 0;
+    for (auto at = content.find(text); at != std::string::npos; at = content.find(text, at + 1))
+      ++found;
+    return found >= times;
   });
 }
 
@@ -149,11 +173,15 @@ bool star290_process::wait_for_size(const fs::path& path, std::uintmax_t size) {
 }
 
 run_result star290_process::finish() {
+  // A run that hangs is a fault to report, not a test to wait on forever.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!ended() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   if (!reaped_) {
-    rusage usage{};
-    ::wait4(pid_, &status_, 0, &usage);
+    ADD_FAILURE() << "star290 did not end within two minutes; killed";
+    ::kill(pid_, SIGKILL);
+    ::wait4(pid_, &status_, 0, nullptr);
     reaped_ = true;
-    max_rss_kb_ = usage.ru_maxrss;
   }
   out_reader_.join();
   err_reader_.join();
@@ -164,6 +192,41 @@ run_result star290_process::finish() {
   result.max_rss_kb = max_rss_kb_;
   return result;
 }
+
+input_gate::input_gate(fs::path path) : path_(std::move(path)) {
+  fresh_ = path_;
+  fresh_ += ".next-gate";
+  fs::remove(path_);
+  make_pipe(path_);
+}
+
+input_gate::~input_gate() {
+  std::error_code ignored;
+  fs::remove(fresh_, ignored);
+  fs::remove(path_, ignored);
+}
+
+bool input_gate::let_through(star290_process& run) {
+  const int fd = open_when_waited_on(path_, run);
+  if (fd < 0) return false;
+  // Each pipe serves one opening: the next one meets a fresh pipe, which no
+  // reader has opened yet. The reader let through sees the end of its data
+  // only once the writer closes, after the swap.
+  make_pipe(fresh_);
+  fs::rename(fresh_, path_);
+  ::close(fd);
+  return true;
+}
+
+bool input_gate::open_for_good(star290_process& run) {
+  const int fd = open_when_waited_on(path_, run);
+  if (fd < 0) return false;
+  fs::remove(path_);
+  ::close(fd);
+  return true;
+}
+
+void input_gate::put_back() { make_pipe(path_); }
 
 run_result run_star290(const std::vector<std::string>& args, const child_setup& setup) {
   star290_process process(args, setup);
@@ -269,6 +332,8 @@ std::map<std::string, std::string> tree_state(const fs::path& dir) {
     const auto perms = std::to_string(static_cast<unsigned>(status.permissions()));
     if (fs::is_symlink(status)) {
       state[name] = "link to " + fs::read_symlink(entry.path()).string();
+    } else if (fs::is_fifo(status)) {
+      state[name] = "named pipe " + perms;
     } else if (fs::is_directory(status)) {
       state[name + "/"] = "folder " + perms;
     } else {

@@ -44,9 +44,10 @@ class star290_process {
   star290_process& operator=(const star290_process&) = delete;
 
   void send(int signal_number);
-  // Waits until result.txt in output_dir holds `text`; false when the run
-  // ended (or two minutes passed) first.
-  bool wait_for_log(const fs::path& output_dir, const std::string& text);
+  bool running() { return !ended(); }
+  // Waits until result.txt in output_dir holds `text` `times` times; false
+  // when the run ended (or two minutes passed) first.
+  bool wait_for_log(const fs::path& output_dir, const std::string& text, int times = 1);
   // Waits until `path` is at least `size` bytes; false when the run ended first.
   bool wait_for_size(const fs::path& path, std::uintmax_t size);
   run_result finish();
@@ -64,6 +65,32 @@ class star290_process {
   std::string err_;
   std::thread out_reader_;
   std::thread err_reader_;
+};
+
+// A named pipe in place of an input file, holding the run where it opens
+// that file: each opening waits until the test lets it through; the run then
+// finds no zone file in it (a pipe is not a regular file) or an empty
+// Tycho-2 file. Every pass opens its inputs anew, so a gate at the first
+// file of a sweep holds the run between passes.
+class input_gate {
+ public:
+  explicit input_gate(fs::path path);  // replaces whatever is at path
+  ~input_gate();                       // removes the pipe
+  input_gate(const input_gate&) = delete;
+  input_gate& operator=(const input_gate&) = delete;
+
+  // Lets the run through its next opening of the file and waits until it has
+  // gone on; false when the run ended first.
+  bool let_through(star290_process& run);
+  // Lets through the opening that waits and takes the pipe away, so later
+  // passes find no file there.
+  bool open_for_good(star290_process& run);
+  // Puts a pipe back after open_for_good.
+  void put_back();
+
+ private:
+  fs::path path_;
+  fs::path fresh_;
 };
 
 run_result run_star290(const std::vector<std::string>& args, const child_setup& setup = {});

@@ -1,0 +1,105 @@
+// Inputs far beyond the real catalogue's sizes: each must end with a clear
+// outcome within bounded memory. Memory is the child's peak resident size.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "fault_support.h"
+#include "stardb/area_format.h"
+
+namespace star290::faults {
+namespace {
+
+using testing::read_text;
+using testing::temp_dir;
+using testing::test_data_dir;
+using testing::write_text;
+
+constexpr std::size_t short_size = 7;
+
+bool ends_with(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// 10 GB of zeros decode to 128 million stars of magnitude 0 at the south
+// pole, all inside the first pass: a whole run would write 900 MB for
+// minutes. A 16 MB file size limit ends it after 2.4 million stars, read
+// from the first 187 MB of the zone file; memory must not grow with the part
+// of the zone file read.
+void convert_ten_gigabyte_zone(const std::string& strategy) {
+  temp_dir catalogue, out, tmp;
+  const fs::path zone = catalogue / "z001";
+  write_text(zone, "");
+  fs::resize_file(zone, 10'000'000'000);
+  child_setup setup;
+  setup.file_size_limit = 16 << 20;
+  setup.environment = {"TMPDIR=" + tmp.path().string()};
+  const run_result result =
+      run_star290({"convert", "--ucac4", catalogue.path().string(), "--strategy", strategy,
+                   "--output-dir", out.path().string()},
+                  setup);
+
+  EXPECT_EQ(result.exit_code, 1) << result.err;
+  EXPECT_TRUE(ends_with(result.err, "star290: I/O error 27.\n")) << result.err;
+  EXPECT_EQ(area_file_problems(out.path(), "uc4_", short_size), std::vector<std::string>{});
+  const std::int64_t fit = ((16 << 20) - static_cast<std::int64_t>(header_size)) / 7;
+  EXPECT_EQ(area_records(out.path(), "uc4_", short_size), fit);
+  EXPECT_LT(result.max_rss_kb, 256 * 1024);
+  // Read only: still 10 GB, still without a block on disk.
+  struct stat info {};
+  ASSERT_EQ(stat(zone.c_str(), &info), 0);
+  EXPECT_EQ(info.st_size, 10'000'000'000);
+  EXPECT_EQ(info.st_blocks, 0);
+}
+
+TEST(ResourceBounds, TenGigabyteSparseZoneFileIsStreamedWhenReReadEveryPass) {
+  convert_ten_gigabyte_zone("reread");
+}
+
+// Known fault: the pass cache gathers all stars of a zone in memory before it
+// files them away and appends the first pass's share, so memory grows with
+// the zone file (1.5 GB after 50 s here) and nothing is written for minutes.
+// Enable once the cache streams a zone in bounded pieces.
+TEST(ResourceBounds, DISABLED_TenGigabyteSparseZoneFileIsStreamedByThePassCache) {
+  convert_ten_gigabyte_zone("cached");
+}
+
+TEST(ResourceBounds, TychoFileOfOneHundredMegabyteLine) {
+  // A real line padded with blanks: the fields sit where they belong, so the
+  // line is one star. The file is loaded whole, as every Tycho-2 file is.
+  temp_dir catalogue, out;
+  const std::string real = read_text(test_data_dir() / "tyc2.dat.00.head");
+  std::string line = real.substr(0, real.find('\n'));
+  line.resize(100 << 20, ' ');
+  write_text(catalogue / "tyc2.dat.00", line + "\r\n");
+  const run_result result = run_star290(
+      {"convert", "--tycho2", catalogue.path().string(), "--output-dir", out.path().string()});
+
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_NE(read_text(out / "result.txt").find("Ready.   Stars done:1\r\n"), std::string::npos);
+  EXPECT_EQ(area_records(out.path(), "tyc_", short_size), 1);
+  RecordProperty("peak_rss_kb", std::to_string(result.max_rss_kb));
+  EXPECT_LT(result.max_rss_kb, 1024 * 1024);
+}
+
+TEST(ResourceBounds, NineHundredEmptyZoneFilesEndAtTheFirstWithAStreamReadError) {
+  temp_dir catalogue, out;
+  for (int zone = 1; zone <= 900; ++zone) {
+    char name[8];
+    std::snprintf(name, sizeof name, "z%03d", zone);
+    write_text(catalogue / name, "");
+  }
+  const run_result result = run_star290(
+      {"convert", "--ucac4", catalogue.path().string(), "--output-dir", out.path().string()});
+
+  EXPECT_EQ(result.exit_code, 1) << result.err;
+  EXPECT_TRUE(ends_with(result.err, "star290: Stream read error.\n")) << result.err;
+  const std::string log = read_text(out / "result.txt");
+  EXPECT_EQ(log.find("Up_to_mag"), std::string::npos);
+  EXPECT_EQ(log_problems(log), std::vector<std::string>{});
+  EXPECT_EQ(area_file_problems(out.path(), "uc4_", short_size), std::vector<std::string>{});
+  EXPECT_EQ(area_records(out.path(), "uc4_", short_size), 0);
+  EXPECT_LT(result.max_rss_kb, 256 * 1024);
+}
+
+}  // namespace
+}  // namespace star290::faults
