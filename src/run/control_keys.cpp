@@ -28,10 +28,14 @@ void pause_tycho2_form(host& h) {
 
 }  // namespace
 
-void poll_control_keys(host& h, key_form form) {
+void poll_control_keys(host& h, key_form form, const std::function<void()>& before_holding) {
   // F4 first: F4 and F7 held together stop the program.
-  if (h.key_held(control_key::f4)) throw program_ended{end_reason::stop_key};
+  if (h.key_held(control_key::f4)) {
+    if (before_holding) before_holding();
+    throw program_ended{end_reason::stop_key};
+  }
   if (h.key_held(control_key::f7)) {
+    if (before_holding) before_holding();
     if (form == key_form::ucac4)
       pause_ucac4_form(h);
     else

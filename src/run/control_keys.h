@@ -2,6 +2,8 @@
 // file, after the converter has closed its area file.
 #pragma once
 
+#include <functional>
+
 #include "run/host.h"
 
 namespace star290 {
@@ -11,7 +13,9 @@ enum class key_form { ucac4, tycho2 };
 
 // F4 held: throws program_ended{stop_key}. F7 held: pauses, in the caller's
 // form, until F8 is found held at the end of a cycle. Then shows "Running"
-// (and, in the UCAC4 form, processes pending events).
-void poll_control_keys(host& h, key_form form);
+// (and, in the UCAC4 form, processes pending events). before_holding, when
+// given, runs first when the run is about to stop or pause (to put buffered
+// records on disk).
+void poll_control_keys(host& h, key_form form, const std::function<void()>& before_holding = {});
 
 }  // namespace star290

@@ -79,8 +79,12 @@ struct pass_cache::entry {
 };
 
 pass_cache::pass_cache(std::vector<magnitude_window> plan, record_type type, double epoch,
-                       std::filesystem::path temp_parent)
-    : plan_(std::move(plan)), type_(type), epoch_(epoch), temp_parent_(std::move(temp_parent)) {
+                       std::filesystem::path temp_parent, area_writer& writer)
+    : plan_(std::move(plan)),
+      writer_(writer),
+      type_(type),
+      epoch_(epoch),
+      temp_parent_(std::move(temp_parent)) {
   for (const magnitude_window& window : plan_) {
     low_.push_back(window.low_bound());
     high_.push_back(window.high_bound());
@@ -159,20 +163,16 @@ void pass_cache::load_slice(const entry& e, int pass) {
 
 void pass_cache::deliver(const std::function<bool()>* tycho2_selected, conversion_target& target,
                          std::int32_t* uc4_stars) {
-  const std::size_t record_bytes = record_size(type_);
-  const std::size_t stored_bytes = 2 + record_bytes;
-  appender_state appender;
+  const std::size_t stored_bytes = 2 + record_size(type_);
   for (std::size_t at = 0; at + stored_bytes <= slice_.size(); at += stored_bytes) {
     const auto tag = static_cast<std::uint16_t>(slice_[at] | (slice_[at + 1] << 8));
     // The label is applied when the star is delivered, so the check box acts
     // on every record as it does when the file is read.
     if ((tag & label_bit) != 0 && tycho2_selected != nullptr && (*tycho2_selected)()) continue;
-    append_record(appender, target.files, area_names[tag & ~label_bit], &slice_[at + 2],
-                  record_bytes);
+    writer_.append(static_cast<std::uint16_t>(tag & ~label_bit), &slice_[at + 2]);
     ++target.stars_done;
     if (uc4_stars != nullptr) ++*uc4_stars;
   }
-  close_area_file(appender);
 }
 
 zone_conversion_result pass_cache::convert_zone(int pass, ucac4_reader& reader,

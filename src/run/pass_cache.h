@@ -9,9 +9,10 @@
 // or identity changed since is read afresh, and a file that cannot be read
 // is tried again in every pass, so every pass sees what re-reading would.
 //
-// Within one slice the stars are grouped by area, keeping file order inside
-// each area, so every area file gets its records in exactly the order that
-// re-reading gives, with one opening per area and slice.
+// The stars go to an area_writer, which keeps each area's records in the
+// order they come and writes them at the end of the pass (and before a pause
+// or a stop), so every area file gets exactly the records, in exactly the
+// order, that re-reading gives.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,7 @@
 
 #include "numbers/magnitude_window.h"
 #include "stardb/appender.h"
+#include "stardb/area_writer.h"
 #include "tycho2/tycho_file.h"
 #include "ucac4/zone_conversion.h"
 #include "ucac4/zone_reader.h"
@@ -35,7 +37,7 @@ class pass_cache {
   // plan: the windows of the run's passes, in order. The temporary folder
   // is made inside temp_parent when the first star has to be kept.
   pass_cache(std::vector<magnitude_window> plan, record_type type, double epoch,
-             std::filesystem::path temp_parent);
+             std::filesystem::path temp_parent, area_writer& writer);
   ~pass_cache();  // removes the temporary folder
   pass_cache(const pass_cache&) = delete;
   pass_cache& operator=(const pass_cache&) = delete;
@@ -77,6 +79,7 @@ class pass_cache {
   void read_cache(std::int64_t offset, std::uint8_t* data, std::size_t size);
 
   std::vector<magnitude_window> plan_;
+  area_writer& writer_;
   record_type type_;
   double epoch_;
   std::filesystem::path temp_parent_;

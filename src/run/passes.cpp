@@ -22,6 +22,7 @@ struct progress_counter {
   int pass_estimate = 0;
   int files_per_pass = 0;
   int file = 0;
+  std::function<void()> before_holding;  // puts buffered records on disk
 };
 
 void show_progress(host& h, const std::string& text) {
@@ -58,7 +59,7 @@ void sweep_tycho_files(host& h, run_state& run, progress_counter& progress, pass
       h.set_caption("Error reading file: " + path);
       h.input_unreadable(path, loaded.error);
     }
-    poll_control_keys(h, key_form::tycho2);
+    poll_control_keys(h, key_form::tycho2, progress.before_holding);
     show_progress(h, progress_text(run, true, name));
     h.process_pending_events();
   }
@@ -85,7 +86,7 @@ void sweep_ucac4_zones(host& h, run_state& run, progress_counter& progress, pass
       h.beep();
       h.input_unreadable(path, io_error_text(result.open_error));
     }
-    poll_control_keys(h, key_form::ucac4);
+    poll_control_keys(h, key_form::ucac4, progress.before_holding);
   }
 }
 
@@ -131,11 +132,15 @@ std::vector<magnitude_window> pass_plan(double sort_step, double max_magnitude) 
 
 void run_passes(host& h, const run_options& options, run_state& run) {
   const std::vector<magnitude_window> plan = pass_plan(run.sort_step, run.max_magnitude);
+  std::unique_ptr<area_writer> writer;
   std::unique_ptr<pass_cache> cache;
-  if (options.strategy == read_strategy::cached)
-    cache = std::make_unique<pass_cache>(plan, run.record, run.epoch, options.output_dir);
+  if (options.strategy == read_strategy::cached) {
+    writer = std::make_unique<area_writer>(run.files, run.record);
+    cache = std::make_unique<pass_cache>(plan, run.record, run.epoch, options.output_dir, *writer);
+  }
   progress_counter progress;
   progress.pass_estimate = static_cast<int>(plan.size());
+  if (writer) progress.before_holding = [&writer] { writer->flush(); };
   run.pass_low = -2.0;
   do {
     set_pass_width(run);
@@ -151,6 +156,7 @@ void run_passes(host& h, const run_options& options, run_state& run) {
     if (tycho2) sweep_tycho_files(h, run, progress, cache.get());
     // The UCAC4 box is read when its sweep starts, after the Tycho-2 sweep.
     if (h.ucac4_selected()) sweep_ucac4_zones(h, run, progress, cache.get());
+    if (writer) writer->flush();  // the pass is on disk before its log line
     const std::string line =
         "Up_to_mag " + general_number_text(run.pass_low + run.pass_width, h.decimal_separator()) +
         " stars_done:" + int_text(run.stars_done);
