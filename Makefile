@@ -3,8 +3,9 @@
 
 JOBS ?= $(shell nproc)
 BUILD := build/default
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build test sanitize demo bench format clean
+.PHONY: all deps configure build test sanitize demo bench fuzz format clean
 
 all: build
 
@@ -32,6 +33,12 @@ bench: deps
 	@cmake --preset bench >/dev/null
 	@cmake --build --preset bench -j $(JOBS)
 	@scripts/bench build/bench
+
+# The libFuzzer targets (clang), each run for FUZZ_SECONDS from its seed corpus.
+fuzz: deps
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz --target star290_fuzzers -j $(JOBS)
+	@scripts/fuzz build/fuzz $(FUZZ_SECONDS)
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
