@@ -1,0 +1,119 @@
+#include "stardb/database_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <set>
+
+#include "stardb/io_error.h"
+
+namespace star290 {
+namespace {
+
+constexpr std::size_t read_buffer_size = std::size_t{1} << 20;
+
+// Reads up to `count` bytes at the current position; fewer only at the end.
+std::size_t read_fully(int fd, std::uint8_t* out, std::size_t count) {
+  std::size_t got = 0;
+  while (got < count) {
+    const ssize_t n = ::read(fd, out + got, count - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw_io_error(errno);
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
+}  // namespace
+
+std::vector<std::string> find_database_abbreviations(const std::filesystem::path& dir) {
+  std::set<std::string> found;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+    const std::string name = entry.path().filename().string();
+    const std::size_t area_at = name.size() >= 9 ? name.size() - 8 : 0;
+    if (area_at == 0 || name[area_at - 1] != '_') continue;
+    area_cell cell;
+    if (decode_area_name(std::string_view(name).substr(area_at), cell))
+      found.insert(name.substr(0, area_at - 1));
+  }
+  return {found.begin(), found.end()};
+}
+
+std::filesystem::path area_file_path(const std::filesystem::path& dir,
+                                     const std::string& abbreviation,
+                                     const std::string& area_name) {
+  return dir / (abbreviation + "_" + area_name);
+}
+
+area_file_reader::~area_file_reader() { close(); }
+
+bool area_file_reader::open(const std::filesystem::path& path) {
+  close();
+  open_error_ = 0;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    open_error_ = errno;
+    return false;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    open_error_ = errno;
+  } else if (!S_ISREG(info.st_mode)) {
+    open_error_ = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+  }
+  if (open_error_ != 0) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  size_ = static_cast<std::uint64_t>(info.st_size);
+  header_ = {};
+  header_length_ = read_fully(fd_, header_.data(), header_.size());
+  return true;
+}
+
+std::uint64_t area_file_reader::whole_records(std::size_t record_bytes) const {
+  return size_ > header_size ? (size_ - header_size) / record_bytes : 0;
+}
+
+std::size_t area_file_reader::trailing_bytes(std::size_t record_bytes) const {
+  return size_ > header_size ? static_cast<std::size_t>((size_ - header_size) % record_bytes) : 0;
+}
+
+const std::uint8_t* area_file_reader::next_record(std::size_t record_bytes) {
+  if (fd_ < 0 || records_read_ >= whole_records(record_bytes)) return nullptr;
+  if (buffer_end_ - buffer_pos_ < record_bytes) {
+    // Whole records per fill, so a record never straddles two fills.
+    const std::size_t fill = read_buffer_size / record_bytes * record_bytes;
+    buffer_.resize(fill);
+    const std::size_t left = buffer_end_ - buffer_pos_;
+    std::memmove(buffer_.data(), buffer_.data() + buffer_pos_, left);
+    buffer_pos_ = 0;
+    buffer_end_ = left + read_fully(fd_, buffer_.data() + left, fill - left);
+    // The size was taken at the open: a file cut since ends here.
+    if (buffer_end_ < record_bytes) throw io_error(0, "Read beyond end of file");
+  }
+  const std::uint8_t* record = buffer_.data() + buffer_pos_;
+  buffer_pos_ += record_bytes;
+  ++records_read_;
+  return record;
+}
+
+void area_file_reader::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  size_ = 0;
+  header_length_ = 0;
+  records_read_ = 0;
+  std::vector<std::uint8_t>().swap(buffer_);
+  buffer_pos_ = 0;
+  buffer_end_ = 0;
+}
+
+}  // namespace star290
