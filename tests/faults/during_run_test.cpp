@@ -35,8 +35,8 @@ class DuringRun : public ::testing::Test {
   // UCAC4 with standard records sorted at 0.1: 172 passes. z001 is the gate
   // (the presence check then asks, and --yes goes on).
   std::vector<std::string> long_run() const {
-    return {"convert", "--ucac4", ucac4_dir().string(), "--sort", "0.1", "--record", "standard",
-            "--yes", "--output-dir", out.path().string()};
+    return {"convert",  "--ucac4", ucac4_dir().string(), "--sort",           "0.1", "--record",
+            "standard", "--yes",   "--output-dir",       out.path().string()};
   }
 
   // The area file that gets the first star of an equatorial zone: the sample
@@ -110,7 +110,7 @@ TEST_F(DuringRun, AreaFileFaultsEndTheRunWithTheirErrorAndLoseNothingWritten) {
 TEST_F(DuringRun, KilledRunLeavesWholeRecordsAndWholeLinesAndCanBeRunAgain) {
   struct kill_point {
     const char* name;
-    int passes;            // let through the gate before the kill
+    int passes;             // let through the gate before the kill
     bool wait_for_the_log;  // true: killed while held between passes
   };
   const kill_point points[] = {

@@ -151,8 +151,7 @@ bool star290_process::wait_until(Ready ready) {
   return false;
 }
 
-bool star290_process::wait_for_log(const fs::path& output_dir, const std::string& text,
-                                   int times) {
+bool star290_process::wait_for_log(const fs::path& output_dir, const std::string& text, int times) {
   const fs::path log = output_dir / "result.txt";
   return wait_until([&] {
     std::ifstream in(log, std::ios::binary);
@@ -239,10 +238,11 @@ bool read_only_mounts_available() {
     const pid_t pid = ::fork();
     if (pid == 0) {
       const char* dir = probe.path().c_str();
-      const bool ok = ::unshare(CLONE_NEWNS) == 0 &&
-                      ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                      ::mount(dir, dir, nullptr, MS_BIND, nullptr) == 0 &&
-                      ::mount(nullptr, dir, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+      const bool ok =
+          ::unshare(CLONE_NEWNS) == 0 &&
+          ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+          ::mount(dir, dir, nullptr, MS_BIND, nullptr) == 0 &&
+          ::mount(nullptr, dir, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
       ::_exit(ok ? 0 : 1);
     }
     int status = 0;
@@ -281,8 +281,7 @@ std::vector<std::string> area_file_problems(const fs::path& dir, const std::stri
   return problems;
 }
 
-std::int64_t area_records(const fs::path& dir, const std::string& prefix,
-                          std::size_t record_size) {
+std::int64_t area_records(const fs::path& dir, const std::string& prefix, std::size_t record_size) {
   std::int64_t records = 0;
   for (const auto& area : area_names) {
     std::error_code missing;

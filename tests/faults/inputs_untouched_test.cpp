@@ -58,14 +58,14 @@ TEST_F(InputsUntouched, CompletedRunsOfEveryKind) {
   };
   const run_case cases[] = {
       {"UCAC4, short records", {"--ucac4", ucac4()}},
-      {"UCAC4, standard records, sorted at 1", {"--ucac4", ucac4(), "--record", "standard",
-                                                "--sort", "1"}},
-      {"Tycho-2, standard records, sorted at 3", {"--tycho2", tycho2(), "--record", "standard",
-                                                  "--sort", "3"}},
-      {"both, standard records, sorted at 0.1", {"--ucac4", ucac4(), "--tycho2", tycho2(),
-                                                 "--record", "standard", "--sort", "0.1"}},
-      {"both, short records, re-read every pass", {"--ucac4", ucac4(), "--tycho2", tycho2(),
-                                                   "--sort", "1", "--strategy", "reread"}},
+      {"UCAC4, standard records, sorted at 1",
+       {"--ucac4", ucac4(), "--record", "standard", "--sort", "1"}},
+      {"Tycho-2, standard records, sorted at 3",
+       {"--tycho2", tycho2(), "--record", "standard", "--sort", "3"}},
+      {"both, standard records, sorted at 0.1",
+       {"--ucac4", ucac4(), "--tycho2", tycho2(), "--record", "standard", "--sort", "0.1"}},
+      {"both, short records, re-read every pass",
+       {"--ucac4", ucac4(), "--tycho2", tycho2(), "--sort", "1", "--strategy", "reread"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

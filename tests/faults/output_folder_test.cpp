@@ -23,7 +23,7 @@ struct naming_case {
   std::string abbreviation;  // empty: the default
   std::string output_dir;    // relative to the parent folder
   outcome expected;
-  std::string message;       // part of stderr
+  std::string message;        // part of stderr
   std::string lands_in = {};  // accepted: where the files go, if not output_dir
 };
 
@@ -31,8 +31,7 @@ class OutputFolder : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     catalogue_ = new temp_dir;
-    write_zone_file(catalogue_->path() / "z001",
-                    std::vector<zone_record>(3, record_of_mag10(120)));
+    write_zone_file(catalogue_->path() / "z001", std::vector<zone_record>(3, record_of_mag10(120)));
   }
   static void TearDownTestSuite() { delete catalogue_; }
 
@@ -43,8 +42,8 @@ class OutputFolder : public ::testing::Test {
     temp_dir parent;
     fs::create_directory(parent / "db");
     const auto before = tree_state(parent.path());
-    std::vector<std::string> args{"convert", "--ucac4", catalogue_->path().string(),
-                                  "--output-dir", (parent.path() / c.output_dir).string()};
+    std::vector<std::string> args{"convert", "--ucac4", catalogue_->path().string(), "--output-dir",
+                                  (parent.path() / c.output_dir).string()};
     if (!c.abbreviation.empty()) args.push_back("--abbreviation=" + c.abbreviation);
     const run_result result = run_star290(args);
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;

@@ -28,11 +28,12 @@ class WriteFailure : public ::testing::Test {
   // z001 alone with `stars` stars of magnitude 12 in one area.
   void write_zone(int stars) {
     fs::create_directory(catalogue / "ucac4");
-    write_zone_file(catalogue / "ucac4" / "z001",
-                    std::vector<zone_record>(static_cast<std::size_t>(stars), record_of_mag10(120)));
+    write_zone_file(
+        catalogue / "ucac4" / "z001",
+        std::vector<zone_record>(static_cast<std::size_t>(stars), record_of_mag10(120)));
   }
   std::vector<std::string> convert(const std::string& sort) const {
-    return {"convert", "--ucac4", (catalogue / "ucac4").string(), "--sort", sort,
+    return {"convert",      "--ucac4",          (catalogue / "ucac4").string(), "--sort", sort,
             "--output-dir", out.path().string()};
   }
 
