@@ -1,6 +1,7 @@
 // One conversion run: setup, the magnitude passes and the completion.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 
 #include "run/host.h"
@@ -15,6 +16,8 @@ enum class read_strategy { cached, reread };
 struct run_options {
   std::filesystem::path output_dir = ".";  // area files and result.txt
   read_strategy strategy = read_strategy::cached;
+  // Stars the pass cache gathers in memory before they go to its file.
+  std::size_t cache_chunk = std::size_t{1} << 19;
 };
 
 enum class run_outcome {

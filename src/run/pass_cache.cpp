@@ -21,8 +21,7 @@ namespace star290 {
 // area_names), whether it carries the Tycho-2 label, and its pass.
 struct pass_cache::stored_star {
   std::uint32_t pass = 0;
-  std::uint16_t area = 0;
-  bool label = false;
+  std::uint16_t tag = 0;  // area index, and the label in the top bit
   star_record record;
 };
 
@@ -72,19 +71,28 @@ constexpr magnitude_window every_magnitude{-1.0e6, 2.0e6};
 
 }  // namespace
 
+// Where one pass's stars of a file stand in the cache file: one stretch for
+// every chunk the file was filed in.
+struct cache_segment {
+  std::int64_t offset = 0;
+  std::int64_t bytes = 0;
+};
+
 struct pass_cache::entry {
   file_identity id;
-  int first_pass = 0;                     // the first pass kept in the cache file
-  std::vector<std::int64_t> slice_start;  // offsets of passes first_pass.., then the end
+  int first_pass = 0;                               // the first pass kept
+  std::vector<std::vector<cache_segment>> slices;  // passes first_pass.. in order
 };
 
 pass_cache::pass_cache(std::vector<magnitude_window> plan, record_type type, double epoch,
-                       std::filesystem::path temp_parent, area_writer& writer)
+                       std::filesystem::path temp_parent, area_writer& writer,
+                       std::size_t gather_limit)
     : plan_(std::move(plan)),
       writer_(writer),
       type_(type),
       epoch_(epoch),
-      temp_parent_(std::move(temp_parent)) {
+      temp_parent_(std::move(temp_parent)),
+      gather_limit_(gather_limit) {
   for (const magnitude_window& window : plan_) {
     low_.push_back(window.low_bound());
     high_.push_back(window.high_bound());
@@ -99,16 +107,6 @@ pass_cache::~pass_cache() {
   }
 }
 
-template <typename F>
-void pass_cache::for_each_pass_holding(std::int32_t mag10, int pass, F&& file_under) const {
-  // Windows move up pass by pass; neighbouring ones may share a bound.
-  const auto first = std::lower_bound(high_.begin() + pass, high_.end(), std::int64_t{mag10});
-  for (auto p = static_cast<std::size_t>(first - high_.begin()); p < plan_.size(); ++p) {
-    if (low_[p] >= mag10) break;
-    if (high_[p] >= mag10) file_under(static_cast<std::uint32_t>(p));
-  }
-}
-
 pass_cache::entry* pass_cache::kept(const std::string& slot, const std::string& path) {
   const auto found = entries_.find(slot);
   if (found == entries_.end()) return nullptr;
@@ -118,60 +116,76 @@ pass_cache::entry* pass_cache::kept(const std::string& slot, const std::string& 
   return nullptr;
 }
 
-void pass_cache::file_away(const std::string& slot, const std::string& path, int pass,
-                           std::vector<stored_star>& stars) {
-  std::stable_sort(stars.begin(), stars.end(), [](const stored_star& a, const stored_star& b) {
-    return a.pass != b.pass ? a.pass < b.pass : a.area < b.area;
-  });
-  auto e = std::make_unique<entry>();
-  const bool keep = identify(path, e->id);
-  e->first_pass = pass + 1;
+pass_cache::filing pass_cache::begin_filing(int pass) const {
+  filing f;
+  f.kept = std::make_unique<entry>();
+  f.kept->first_pass = pass + 1;
+  f.kept->slices.resize(plan_.size() - static_cast<std::size_t>(pass) - 1);
+  return f;
+}
 
-  const std::size_t record_bytes = record_size(type_);
-  std::size_t at = 0;
-  for (std::size_t p = static_cast<std::size_t>(pass); p < plan_.size(); ++p) {
-    slice_.clear();
-    for (; at < stars.size() && stars[at].pass == p; ++at) {
-      const stored_star& s = stars[at];
-      const auto tag = static_cast<std::uint16_t>(s.area | (s.label ? label_bit : 0));
-      slice_.push_back(static_cast<std::uint8_t>(tag));
-      slice_.push_back(static_cast<std::uint8_t>(tag >> 8));
-      slice_.insert(slice_.end(), s.record.bytes.begin(),
-                    s.record.bytes.begin() + static_cast<std::ptrdiff_t>(record_bytes));
-    }
+void pass_cache::file_star(filing& f, int pass, std::int32_t mag10, std::uint16_t tag,
+                           const star_record& record, delivery& to) {
+  // Windows move up pass by pass; neighbouring ones may share a bound, so a
+  // star can belong to two passes, or to none.
+  const auto first = std::lower_bound(high_.begin() + pass, high_.end(), std::int64_t{mag10});
+  for (auto p = static_cast<std::size_t>(first - high_.begin()); p < plan_.size(); ++p) {
+    if (low_[p] >= mag10) break;
+    if (high_[p] < mag10) continue;
     if (p == static_cast<std::size_t>(pass)) {
-      // The current pass is appended from memory; slice_ keeps it for that.
-      std::swap(slice_, current_);
+      deliver(tag, record.data(), to);
       continue;
     }
-    if (!keep) continue;
-    e->slice_start.push_back(file_end_);
-    if (!slice_.empty()) write_cache(slice_.data(), slice_.size());
+    f.gathered.push_back({static_cast<std::uint32_t>(p), tag, record});
+    if (f.gathered.size() >= gather_limit_) spill(f);
   }
-  if (!keep) return;  // vanished meanwhile: read afresh next time
-  e->slice_start.push_back(file_end_);
-  entries_[slot] = std::move(e);
 }
 
-void pass_cache::load_slice(const entry& e, int pass) {
-  const auto k = static_cast<std::size_t>(pass - e.first_pass);
-  const std::int64_t begin = e.slice_start[k];
-  const std::int64_t end = e.slice_start[k + 1];
-  slice_.resize(static_cast<std::size_t>(end - begin));
-  if (end > begin) read_cache(begin, slice_.data(), slice_.size());
+void pass_cache::spill(filing& f) {
+  std::stable_sort(f.gathered.begin(), f.gathered.end(),
+                   [](const stored_star& a, const stored_star& b) { return a.pass < b.pass; });
+  const std::size_t record_bytes = record_size(type_);
+  for (std::size_t at = 0; at < f.gathered.size();) {
+    const std::uint32_t pass = f.gathered[at].pass;
+    buffer_.clear();
+    for (; at < f.gathered.size() && f.gathered[at].pass == pass; ++at) {
+      const stored_star& s = f.gathered[at];
+      buffer_.push_back(static_cast<std::uint8_t>(s.tag));
+      buffer_.push_back(static_cast<std::uint8_t>(s.tag >> 8));
+      buffer_.insert(buffer_.end(), s.record.bytes.begin(),
+                     s.record.bytes.begin() + static_cast<std::ptrdiff_t>(record_bytes));
+    }
+    const std::int64_t offset = file_end_;
+    write_cache(buffer_.data(), buffer_.size());
+    f.kept->slices[pass - static_cast<std::uint32_t>(f.kept->first_pass)].push_back(
+        {offset, file_end_ - offset});
+  }
+  f.gathered.clear();
 }
 
-void pass_cache::deliver(const std::function<bool()>* tycho2_selected, conversion_target& target,
-                         std::int32_t* uc4_stars) {
+void pass_cache::finish_filing(filing& f, const std::string& slot, const std::string& path) {
+  spill(f);
+  // A file that vanished meanwhile is read afresh next time.
+  if (identify(path, f.kept->id)) entries_[slot] = std::move(f.kept);
+}
+
+void pass_cache::deliver(std::uint16_t tag, const std::uint8_t* record, delivery& to) {
+  // The label is applied when the star is delivered, so the check box acts
+  // on every record as it does when the file is read.
+  if ((tag & label_bit) != 0 && to.tycho2_selected != nullptr && (*to.tycho2_selected)()) return;
+  writer_.append(static_cast<std::uint16_t>(tag & ~label_bit), record);
+  ++to.target.stars_done;
+  if (to.uc4_stars != nullptr) ++*to.uc4_stars;
+}
+
+void pass_cache::deliver_kept(const entry& e, int pass, delivery& to) {
   const std::size_t stored_bytes = 2 + record_size(type_);
-  for (std::size_t at = 0; at + stored_bytes <= slice_.size(); at += stored_bytes) {
-    const auto tag = static_cast<std::uint16_t>(slice_[at] | (slice_[at + 1] << 8));
-    // The label is applied when the star is delivered, so the check box acts
-    // on every record as it does when the file is read.
-    if ((tag & label_bit) != 0 && tycho2_selected != nullptr && (*tycho2_selected)()) continue;
-    writer_.append(static_cast<std::uint16_t>(tag & ~label_bit), &slice_[at + 2]);
-    ++target.stars_done;
-    if (uc4_stars != nullptr) ++*uc4_stars;
+  for (const cache_segment& segment : e.slices[static_cast<std::size_t>(pass - e.first_pass)]) {
+    buffer_.resize(static_cast<std::size_t>(segment.bytes));
+    read_cache(segment.offset, buffer_.data(), buffer_.size());
+    for (std::size_t at = 0; at + stored_bytes <= buffer_.size(); at += stored_bytes)
+      deliver(static_cast<std::uint16_t>(buffer_[at] | (buffer_[at + 1] << 8)), &buffer_[at + 2],
+              to);
   }
 }
 
@@ -181,10 +195,10 @@ zone_conversion_result pass_cache::convert_zone(int pass, ucac4_reader& reader,
                                                 const std::function<bool()>& tycho2_selected,
                                                 conversion_target& target,
                                                 std::int32_t& uc4_stars) {
+  delivery to{&tycho2_selected, target, &uc4_stars};
   const std::string slot = "ucac4/" + std::to_string(ucac4_zone);
   if (const entry* e = kept(slot, zone_path)) {
-    load_slice(*e, pass);
-    deliver(&tycho2_selected, target, &uc4_stars);
+    deliver_kept(*e, pass, to);
     return {};
   }
 
@@ -192,7 +206,7 @@ zone_conversion_result pass_cache::convert_zone(int pass, ucac4_reader& reader,
   reader.ucac4_state = 0;
   reader.ucac4_index = 0;
   reader.open_failed = false;
-  std::vector<stored_star> stars;
+  filing f = begin_filing(pass);
   bool labelled = false;
   const std::function<bool()> note_label = [&labelled] {
     labelled = true;
@@ -207,35 +221,29 @@ zone_conversion_result pass_cache::convert_zone(int pass, ucac4_reader& reader,
     read_ucac4_star(reader, zone_path, ra, dec, epoch_, mag10, number, every_magnitude, note_label);
     if (reader.ucac4_state == 0) break;
     if (!magnitude_writable(mag10)) continue;
-    stored_star star;
-    star.area = area_index(ra, dec);
-    star.label = labelled;
-    star.record = make_record(type_, ucac4_star_id(ucac4_zone, number), normalize_angle(ra), dec,
-                              mag10);
-    for_each_pass_holding(mag10, pass, [&](std::uint32_t p) {
-      star.pass = p;
-      stars.push_back(star);
-    });
+    const auto tag = static_cast<std::uint16_t>(area_index(ra, dec) | (labelled ? label_bit : 0));
+    file_star(f, pass, mag10, tag,
+              make_record(type_, ucac4_star_id(ucac4_zone, number), normalize_angle(ra), dec, mag10),
+              to);
   }
   zone_conversion_result result;
   result.open_failed = reader.open_failed;
   if (result.open_failed) {
+    // Not kept: every pass tries the file again, as re-reading does.
     result.open_error = reader.stream.open_error();
     return result;
   }
-  file_away(slot, zone_path, pass, stars);
-  std::swap(slice_, current_);
-  deliver(&tycho2_selected, target, &uc4_stars);
+  finish_filing(f, slot, zone_path);
   return result;
 }
 
 tycho_load_result pass_cache::convert_tycho(int pass, tycho_line_list& list,
                                             const std::string& path, int tycho_file_index,
                                             conversion_target& target) {
+  delivery to{nullptr, target, nullptr};
   const std::string slot = "tycho2/" + std::to_string(tycho_file_index);
   if (const entry* e = kept(slot, path)) {
-    load_slice(*e, pass);
-    deliver(nullptr, target, nullptr);
+    deliver_kept(*e, pass, to);
     return {};
   }
 
@@ -243,26 +251,20 @@ tycho_load_result pass_cache::convert_tycho(int pass, tycho_line_list& list,
   if (!loaded.ok) return loaded;
   const tycho_file_kind kind = tycho_file_index < 2 ? tycho_file_kind::supplement
                                                     : tycho_file_kind::main;
-  std::vector<stored_star> stars;
+  filing f = begin_filing(pass);
   tycho_star parsed;
   for (const std::string& line : list.tycho_lines) {
     parse_tycho_line(line, kind, epoch_, parsed);
     if (parsed.mag10 >= mag10_unusable_line || !magnitude_writable(parsed.mag10)) continue;
-    stored_star star;
-    star.area = area_index(parsed.ra, parsed.dec);
-    star.record = make_record(type_, tycho2_star_id(parsed.tyc1, parsed.tyc2, parsed.tyc3),
-                              normalize_angle(parsed.ra), parsed.dec, parsed.mag10);
-    for_each_pass_holding(parsed.mag10, pass, [&](std::uint32_t p) {
-      star.pass = p;
-      stars.push_back(star);
-    });
+    file_star(f, pass, parsed.mag10, area_index(parsed.ra, parsed.dec),
+              make_record(type_, tycho2_star_id(parsed.tyc1, parsed.tyc2, parsed.tyc3),
+                          normalize_angle(parsed.ra), parsed.dec, parsed.mag10),
+              to);
   }
   // Only one file's lines are held at a time.
   list.tycho_line_index = static_cast<std::int32_t>(list.tycho_lines.size());
   std::vector<std::string>().swap(list.tycho_lines);
-  file_away(slot, path, pass, stars);
-  std::swap(slice_, current_);
-  deliver(nullptr, target, nullptr);
+  finish_filing(f, slot, path);
   return loaded;
 }
 

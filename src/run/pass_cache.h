@@ -5,7 +5,8 @@
 // the Tycho-2 label, and filed under every later pass whose magnitude window
 // holds it. The stars of the pass at hand are appended at once; the others
 // go to a cache file in a temporary folder, grouped by pass, so that a later
-// pass reads only its own slice. A file whose path, size, modification time
+// pass reads only its own slice. Memory stays bounded whatever a file's size:
+// the gathered stars go to the cache file in chunks. A file whose path, size, modification time
 // or identity changed since is read afresh, and a file that cannot be read
 // is tried again in every pass, so every pass sees what re-reading would.
 //
@@ -35,9 +36,11 @@ namespace star290 {
 class pass_cache {
  public:
   // plan: the windows of the run's passes, in order. The temporary folder
-  // is made inside temp_parent when the first star has to be kept.
+  // is made inside temp_parent when the first star has to be kept. At most
+  // gather_limit stars (about 24 bytes each) wait in memory for the cache file.
   pass_cache(std::vector<magnitude_window> plan, record_type type, double epoch,
-             std::filesystem::path temp_parent, area_writer& writer);
+             std::filesystem::path temp_parent, area_writer& writer,
+             std::size_t gather_limit = std::size_t{1} << 19);
   ~pass_cache();  // removes the temporary folder
   pass_cache(const pass_cache&) = delete;
   pass_cache& operator=(const pass_cache&) = delete;
@@ -60,21 +63,33 @@ class pass_cache {
   struct entry;
 
  private:
+  // Where the stars of the current pass go, and who says whether Tycho-2 is
+  // selected (null for Tycho-2 files, whose stars carry no label).
+  struct delivery {
+    const std::function<bool()>* tycho2_selected;
+    conversion_target& target;
+    std::int32_t* uc4_stars;
+  };
+  // A file being read afresh: its entry and the later passes' stars gathered
+  // since they last went to the cache file.
+  struct filing {
+    std::unique_ptr<entry> kept;
+    std::vector<stored_star> gathered;
+  };
+
   // The kept copy of the input in `slot`, or null when it must be read afresh.
   entry* kept(const std::string& slot, const std::string& path);
-  // Files the stars of passes from `pass` on: the current pass's slice into
-  // slice_, the later ones into the cache file under a new entry for `slot`.
-  void file_away(const std::string& slot, const std::string& path, int pass,
-                 std::vector<stored_star>& stars);
-  // Reads the slice of `pass` from the cache file into slice_.
-  void load_slice(const entry& e, int pass);
-  // Appends the stars in slice_, skipping labelled ones while Tycho-2 is selected.
-  void deliver(const std::function<bool()>* tycho2_selected, conversion_target& target,
-               std::int32_t* uc4_stars);
-  // The passes from `pass` on whose window holds mag10 (usually one, none
-  // for a star outside every window).
-  template <typename F>
-  void for_each_pass_holding(std::int32_t mag10, int pass, F&& file_under) const;
+  filing begin_filing(int pass) const;
+  // Delivers the star now when the current pass's window holds it, and files
+  // it under every later pass whose window holds it.
+  void file_star(filing& f, int pass, std::int32_t mag10, std::uint16_t tag,
+                 const star_record& record, delivery& to);
+  // Writes the gathered stars to the cache file, grouped by pass.
+  void spill(filing& f);
+  void finish_filing(filing& f, const std::string& slot, const std::string& path);
+  // Appends the kept stars of `pass`.
+  void deliver_kept(const entry& e, int pass, delivery& to);
+  void deliver(std::uint16_t tag, const std::uint8_t* record, delivery& to);
   void write_cache(const std::uint8_t* data, std::size_t size);
   void read_cache(std::int64_t offset, std::uint8_t* data, std::size_t size);
 
@@ -83,14 +98,14 @@ class pass_cache {
   record_type type_;
   double epoch_;
   std::filesystem::path temp_parent_;
+  std::size_t gather_limit_;
   std::filesystem::path temp_dir_;
   int fd_ = -1;
   std::int64_t file_end_ = 0;
   std::vector<std::int64_t> low_;   // window bounds of every pass
   std::vector<std::int64_t> high_;
   std::map<std::string, std::unique_ptr<entry>> entries_;
-  std::vector<std::uint8_t> slice_;    // the slice being delivered
-  std::vector<std::uint8_t> current_;  // the current pass's slice of a file just read
+  std::vector<std::uint8_t> buffer_;  // a slice read back, or one being written
 };
 
 }  // namespace star290

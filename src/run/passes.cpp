@@ -136,7 +136,8 @@ void run_passes(host& h, const run_options& options, run_state& run) {
   std::unique_ptr<pass_cache> cache;
   if (options.strategy == read_strategy::cached) {
     writer = std::make_unique<area_writer>(run.files, run.record);
-    cache = std::make_unique<pass_cache>(plan, run.record, run.epoch, options.output_dir, *writer);
+    cache = std::make_unique<pass_cache>(plan, run.record, run.epoch, options.output_dir, *writer,
+                                         options.cache_chunk);
   }
   progress_counter progress;
   progress.pass_estimate = static_cast<int>(plan.size());

@@ -28,6 +28,7 @@ struct scenario {
   bool short_record = true;
   bool tycho2 = true;
   std::int32_t spinner = 180;
+  std::size_t cache_chunk = std::size_t{1} << 19;
   std::function<void(fake_host&, int event, const fs::path& catalogue)> during;
 };
 
@@ -68,7 +69,9 @@ class PassCache : public ::testing::Test {
     if (s.during) h.on_events = [&h, &s, catalogue](int event) { s.during(h, event, catalogue); };
     outcome result;
     try {
-      run_conversion(h, {work / "out", strategy});
+      run_options options{work / "out", strategy};
+      options.cache_chunk = s.cache_chunk;
+      run_conversion(h, options);
       result.ended = "completed";
     } catch (const program_ended&) {
       result.ended = "ended";
@@ -122,6 +125,11 @@ TEST_F(PassCache, SameBytesAndTraceForEverySortingAndRecordType) {
       s.sort = sort;
       s.short_record = short_record;
       expect_same(s);
+      if (sort == sort_choice::tenth) {
+        SCOPED_TRACE("kept in chunks of 7 stars");
+        s.cache_chunk = 7;
+        expect_same(s);
+      }
     }
   }
 }
