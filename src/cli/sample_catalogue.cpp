@@ -130,10 +130,39 @@ std::string supplement_line(int tyc1, int tyc2, int tyc3, const sample_star& sta
   return line;
 }
 
-void write_file(const std::filesystem::path& path, const std::string& bytes) {
-  auto file = binary_file::create(path);
-  file.write(bytes.data(), bytes.size());
-  file.close();
+// A file written through a buffer, so a catalogue of any size streams out.
+class buffered_writer {
+ public:
+  explicit buffered_writer(const std::filesystem::path& path) : file_(binary_file::create(path)) {}
+  void add(const std::string& bytes) {
+    buffer_ += bytes;
+    if (buffer_.size() >= (1u << 20)) flush();
+  }
+  void add(const std::uint8_t* data, std::size_t size) {
+    buffer_.append(reinterpret_cast<const char*>(data), size);
+    if (buffer_.size() >= (1u << 20)) flush();
+  }
+  void close() {
+    flush();
+    file_.close();
+  }
+
+ private:
+  void flush() {
+    file_.write(buffer_.data(), buffer_.size());
+    buffer_.clear();
+  }
+  binary_file file_;
+  std::string buffer_;
+};
+
+// Magnitudes as the real catalogue has them: counts rising steeply to a peak
+// near 16, then falling off to 17.5.
+double realistic_magnitude(random_source& random) {
+  if (random.uniform() < 0.15) return 16.0 + 1.5 * (1.0 - std::sqrt(1.0 - random.uniform()));
+  constexpr double k = 0.9;
+  const double low = std::exp(-k * 10.0);
+  return 16.0 + std::log(random.uniform() * (1.0 - low) + low) / k;
 }
 
 // Stars per UCAC4 zone: more near the equator, where zones cover more sky,
@@ -153,37 +182,44 @@ sample_counts write_sample_catalogue(const std::filesystem::path& dir,
   std::filesystem::create_directories(dir / "tycho2");
   sample_counts counts;
 
-  std::array<std::string, 20> main_files;
-  std::array<std::string, 2> supplements;
+  std::vector<buffered_writer> tycho2_files;
+  tycho2_files.emplace_back(dir / "tycho2" / "suppl_1.dat");
+  tycho2_files.emplace_back(dir / "tycho2" / "suppl_2.dat");
+  for (int k = 0; k < 20; ++k) {
+    char name[16];
+    std::snprintf(name, sizeof name, "tyc2.dat.%02d", k);
+    tycho2_files.emplace_back(dir / "tycho2" / name);
+  }
   int tyc2_serial = 1;
   auto add_main_line = [&](const std::string& line) {
-    main_files[static_cast<std::size_t>(counts.tycho2_lines % 20)] += line + "\r\n";
+    tycho2_files[static_cast<std::size_t>(2 + counts.tycho2_lines % 20)].add(line + "\r\n");
     ++counts.tycho2_lines;
   };
 
   for (int zone = 1; zone <= 900; ++zone) {
-    std::string records;
+    char name[8];
+    std::snprintf(name, sizeof name, "z%03d", zone);
+    buffered_writer records(dir / "ucac4" / name);
     const int stars = zone_star_count(zone, options.stars_per_zone, random);
     for (int i = 0; i < stars; ++i) {
       sample_star star;
       star.ra_deg = random.uniform() * 360.0;
       star.dec_deg = -90.0 + (zone - 1 + random.uniform()) * 0.2;
-      star.mag = sample_magnitude(random);
+      star.mag = options.realistic_magnitudes ? realistic_magnitude(random)
+                                              : sample_magnitude(random);
       star.pm_ra = (random.uniform() - 0.5) * 120.0;
       star.pm_dec = (random.uniform() - 0.5) * 120.0;
       // Bright stars are mostly Tycho-2 stars too.
       const bool labelled = star.mag < 11.5 && random.below(4) != 0;
       const auto record = ucac4_record(star, labelled, random);
-      records.append(record.begin(), record.end());
+      records.add(record.data(), record.size());
       ++counts.ucac4_records;
       if (labelled) {
         ++counts.ucac4_labelled;
-        add_main_line(main_line(1 + zone % 9500, tyc2_serial++, 1, star, {}));
+        add_main_line(main_line(1 + zone % 9500, 1 + tyc2_serial++ % 32000, 1, star, {}));
       }
     }
-    char name[8];
-    std::snprintf(name, sizeof name, "z%03d", zone);
-    write_file(dir / "ucac4" / name, records);
+    records.close();
   }
 
   // Tycho-2 stars that UCAC4 does not repeat, with the rarer line shapes.
@@ -196,9 +232,10 @@ sample_counts write_sample_catalogue(const std::filesystem::path& dir,
     star.pm_dec = (random.uniform() - 0.5) * 80.0;
     const int tyc1 = 1 + random.below(9537);
     const int tyc3 = 1 + (i % 17 == 0 ? 1 : 0) + (i % 23 == 0 ? 2 : 0);
+    const int tyc2 = 1 + tyc2_serial++ % 32000;
     if (i % 10 == 0) {
-      supplements[static_cast<std::size_t>(i / 10 % 2)] +=
-          supplement_line(tyc1, tyc2_serial++, tyc3, star) + "\r\n";
+      tycho2_files[static_cast<std::size_t>(i / 10 % 2)].add(
+          supplement_line(tyc1, tyc2, tyc3, star) + "\r\n");
       ++counts.tycho2_lines;
       continue;
     }
@@ -206,20 +243,14 @@ sample_counts write_sample_catalogue(const std::filesystem::path& dir,
     shape.x_flag = i % 13 == 0;
     shape.blank_bt = i % 11 == 0;
     shape.blank_vt = i % 19 == 0;
-    add_main_line(main_line(tyc1, tyc2_serial++, tyc3, star, shape));
+    add_main_line(main_line(tyc1, tyc2, tyc3, star, shape));
   }
   // The line whose values are replaced by fixed ones, whatever it holds.
   sample_star polaris{37.95, 89.26, 2.0, 44.0, -11.0};
-  main_files[0] += main_line(4628, 237, 1, polaris, {}) + "\r\n";
+  tycho2_files[2].add(main_line(4628, 237, 1, polaris, {}) + "\r\n");
   ++counts.tycho2_lines;
 
-  write_file(dir / "tycho2" / "suppl_1.dat", supplements[0]);
-  write_file(dir / "tycho2" / "suppl_2.dat", supplements[1]);
-  for (std::size_t k = 0; k < main_files.size(); ++k) {
-    char name[16];
-    std::snprintf(name, sizeof name, "tyc2.dat.%02zu", k);
-    write_file(dir / "tycho2" / name, main_files[k]);
-  }
+  for (auto& file : tycho2_files) file.close();
   return counts;
 }
 

@@ -1,0 +1,45 @@
+// Google Benchmark figures for the two innermost loops: decoding one UCAC4
+// record and parsing one Tycho-2 line.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <string>
+
+#include "tycho2/tycho_reader.h"
+#include "ucac4/zone_reader.h"
+
+namespace {
+
+// A real record and a real line (TYC 1-8-1).
+constexpr std::array<std::uint8_t, 78> record = {
+    0x2b, 0x6c, 0x3d, 0x00, 0x94, 0x33, 0x3a, 0x00, 0x5e, 0x33, 0x9a, 0x33, 0x21, 0x19, 0x03, 0x01,
+    0x02, 0x03, 0x01, 0x02, 0x00, 0x00, 0x05, 0x00, 0x9c, 0xff, 0xee, 0xff, 0x0a, 0x0b, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x20, 0x4e,
+    0x20, 0x4e, 0x20, 0x4e, 0x20, 0x4e, 0x20, 0x4e, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+
+const std::string line =
+    "0001 00008 1| |  2.31750494|  2.23184345|  -16.3|   -9.0| 68| 73| 1.7| 1.8|1958.89|1951.94| "
+    "4|1.0|1.0|0.9|1.0|12.146|0.158|12.146|0.223|999| |         |  2.31754222|  2.23186444|1.67|"
+    "1.54| 88.0|100.8| |-0.2";
+
+void decode_ucac4_record(benchmark::State& state) {
+  for (auto _ : state) {
+    const auto fields = star290::decode_ucac4_fields(record.data());
+    benchmark::DoNotOptimize(star290::decode_ucac4_star(fields, 2017.0));
+  }
+}
+BENCHMARK(decode_ucac4_record);
+
+void parse_tycho2_line(benchmark::State& state) {
+  star290::tycho_star star;
+  for (auto _ : state) {
+    star290::parse_tycho_line(line, star290::tycho_file_kind::main, 2017.0, star);
+    benchmark::DoNotOptimize(star);
+  }
+}
+BENCHMARK(parse_tycho2_line);
+
+}  // namespace
+
+BENCHMARK_MAIN();
