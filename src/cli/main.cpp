@@ -2,7 +2,8 @@
 //
 // Exit codes: 0 completed; 1 an I/O error; 2 bad usage, a refused epoch or
 // abbreviation; 3 a question answered No; 4 stopped by the user (Ctrl-C,
-// SIGTERM).
+// SIGTERM). verify: 0 the database is sound, 5 it has problems; dump and
+// map: 1 also when an area file was skipped as unreadable.
 #include <CLI/CLI.hpp>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "cli/inspect_commands.h"
 #include "cli/sample_catalogue.h"
 #include "cli/terminal_host.h"
 #include "numbers/numbers.h"
@@ -152,7 +154,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   app.footer(
       "Exit codes: 0 completed, 1 I/O error, 2 bad usage or a refused setting, 3 a question "
-      "answered No, 4 stopped by Ctrl-C or SIGTERM.");
+      "answered No, 4 stopped by Ctrl-C or SIGTERM, 5 verify found problems.");
 
   convert_flags flags;
   CLI::App* convert = app.add_subcommand("convert", "Convert catalogues into a star database");
@@ -181,6 +183,8 @@ int main(int argc, char** argv) {
   CLI::App* sample = app.add_subcommand("sample", "Write a small synthetic catalogue to try");
   sample->add_option("DIR", sample_dir, "Folder to write ucac4/ and tycho2/ into")->required();
 
+  const inspect_commands inspect(app);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -188,6 +192,7 @@ int main(int argc, char** argv) {
     return code == 0 ? 0 : exit_usage;
   }
   if (*convert) return run_convert(flags);
+  if (const std::optional<int> code = inspect.run()) return *code;
   return run_sample(sample_dir);
 }
 

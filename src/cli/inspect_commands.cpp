@@ -1,0 +1,220 @@
+#include "cli/inspect_commands.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <numbers>
+
+#include "cli/sky_map.h"
+#include "cli/verify_report.h"
+#include "run/run_steps.h"
+#include "stardb/area_format.h"
+#include "stardb/database_check.h"
+#include "stardb/database_reader.h"
+#include "stardb/io_error.h"
+
+namespace star290::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int exit_ok = 0;
+constexpr int exit_io_error = 1;
+constexpr int exit_usage = 2;
+
+int usage_error(const std::string& message) {
+  std::fprintf(stderr, "star290: %s\n", message.c_str());
+  return exit_usage;
+}
+
+// The abbreviation of the database in dir: the one given (a trailing "_"
+// may be part of it or not), else the only one there.
+int find_abbreviation(const inspect_commands::flags& f, std::string& abbreviation) {
+  std::error_code error;
+  if (!fs::is_directory(f.dir, error)) return usage_error("no folder " + f.dir);
+  const std::vector<std::string> found = find_database_abbreviations(f.dir);
+  const auto has = [&](const std::string& a) {
+    return std::find(found.begin(), found.end(), a) != found.end();
+  };
+  if (!f.prefix.empty()) {
+    abbreviation = f.prefix;
+    if (!has(abbreviation) && abbreviation.ends_with('_') &&
+        has(abbreviation.substr(0, abbreviation.size() - 1)))
+      abbreviation.pop_back();
+    return exit_ok;
+  }
+  if (found.empty()) return usage_error("no star database (ABB_0101.290 ...) in " + f.dir);
+  if (found.size() > 1) {
+    std::string names;
+    for (const std::string& a : found) names += (names.empty() ? "" : ", ") + a;
+    return usage_error("several star databases in " + f.dir + " (" + names +
+                       "): choose one with --prefix");
+  }
+  abbreviation = found.front();
+  return exit_ok;
+}
+
+// Calls visit(area index, record) for every record of the areas chosen, each
+// file read with the record size its own header names. Files that cannot be
+// read are skipped with a warning; returns how many there were.
+int for_each_star(const fs::path& dir, const std::string& abbreviation, int only_area,
+                  const std::function<void(std::size_t, const decoded_record&)>& visit) {
+  int skipped = 0;
+  area_file_reader reader;
+  for (std::size_t i = 0; i < area_names.size(); ++i) {
+    if (only_area >= 0 && static_cast<std::size_t>(only_area) != i) continue;
+    const fs::path path = area_file_path(dir, abbreviation, area_names[i]);
+    const char* why = nullptr;
+    std::string error_text;
+    if (!reader.open(path)) {
+      error_text = io_error_text(reader.open_error());
+      why = error_text.c_str();
+    } else if (reader.header_length() < header_size) {
+      why = "its header is cut short";
+    } else if (const auto size = reader.header()[record_size_offset]; size != 7 && size != 11) {
+      why = "its header names no record size";
+    }
+    if (why != nullptr) {
+      std::fprintf(stderr, "star290: warning: skipping %s: %s\n", path.string().c_str(), why);
+      ++skipped;
+      continue;
+    }
+    const std::size_t size = reader.header()[record_size_offset];
+    const auto type = static_cast<record_type>(size);
+    while (const std::uint8_t* record = reader.next_record(size))
+      visit(i, decode_record(type, record));
+  }
+  return skipped;
+}
+
+std::string identifier_text(const decoded_record& r) {
+  if (r.id > 0) {
+    const ucac4_id_parts p = split_ucac4_id(r.id);
+    char text[32];
+    std::snprintf(text, sizeof text, "UCAC4 %03d-%06d", p.zone, p.star_number);
+    return text;
+  }
+  if (r.id < 0) {
+    const tycho2_id_parts p = split_tycho2_id(r.id);
+    return "TYC " + std::to_string(p.tyc1) + "-" + std::to_string(p.tyc2) + "-" +
+           std::to_string(p.tyc3);
+  }
+  return "0";
+}
+
+double degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
+
+int run_verify(const inspect_commands::flags& f) {
+  std::string abbreviation;
+  if (const int code = find_abbreviation(f, abbreviation); code != exit_ok) return code;
+  check_options options;
+  options.problems_per_file = f.all_problems ? 0 : 20;
+  if (!f.sorted.empty()) {
+    const double step = f.sorted == "0.1" ? 0.1 : f.sorted == "1" ? 1.0 : 3.0;
+    options.pass_plan = [step](double max_magnitude) { return pass_plan(step, max_magnitude); };
+  }
+  const database_report report = check_database(f.dir, abbreviation, options);
+  print_database_report(stdout, report, f.dir, f.per_file);
+  return report.sound() ? exit_ok : exit_unsound;
+}
+
+int run_dump(const inspect_commands::flags& f) {
+  std::string abbreviation;
+  if (const int code = find_abbreviation(f, abbreviation); code != exit_ok) return code;
+  int only_area = -1;
+  if (!f.area.empty()) {
+    area_cell cell;
+    if (!decode_area_name(f.area, cell))
+      return usage_error("no area " + f.area + " (areas are 0101 to 1801, such as 0808)");
+    for (std::size_t i = 0; i < area_names.size(); ++i) {
+      if (area_names[i].starts_with(f.area.substr(0, 4))) only_area = static_cast<int>(i);
+    }
+  }
+  const bool json = f.format == "json";
+  std::printf(json ? "[" : "area,ra_deg,dec_deg,mag,id\n");
+  bool first = true;
+  const int skipped =
+      for_each_star(f.dir, abbreviation, only_area, [&](std::size_t area, const decoded_record& r) {
+        const std::string code = area_names[area].substr(0, 4);
+        const double ra = degrees(ra_from_field(r.ra_field));
+        const double dec = degrees(dec_from_field(r.dec_field));
+        const std::string id = r.has_id ? identifier_text(r) : "";
+        if (json) {
+          std::printf(
+              "%s\n  {\"area\": \"%s\", \"ra_deg\": %.6f, \"dec_deg\": %.6f, "
+              "\"mag\": %.1f, \"id\": %s}",
+              first ? "" : ",", code.c_str(), ra, dec, r.mag10 / 10.0,
+              r.has_id ? ("\"" + id + "\"").c_str() : "null");
+        } else {
+          std::printf("%s,%.6f,%.6f,%.1f,%s\n", code.c_str(), ra, dec, r.mag10 / 10.0, id.c_str());
+        }
+        first = false;
+      });
+  if (json) std::printf(first ? "]\n" : "\n]\n");
+  if (std::fflush(stdout) != 0) throw_io_error(errno);
+  return skipped == 0 ? exit_ok : exit_io_error;
+}
+
+int run_map(const inspect_commands::flags& f) {
+  std::string abbreviation;
+  if (const int code = find_abbreviation(f, abbreviation); code != exit_ok) return code;
+  sky_map map(f.width);
+  const int skipped =
+      for_each_star(f.dir, abbreviation, -1, [&](std::size_t, const decoded_record& r) {
+        map.add_star(ra_from_field(r.ra_field), dec_from_field(r.dec_field), r.mag10);
+      });
+  map.write_png(f.output, "DATABASE " + abbreviation + "_*.290");
+  std::printf("Sky map of %lld stars written to %s\n", static_cast<long long>(map.stars()),
+              fs::absolute(f.output).lexically_normal().string().c_str());
+  return skipped == 0 ? exit_ok : exit_io_error;
+}
+
+}  // namespace
+
+inspect_commands::inspect_commands(CLI::App& app) {
+  const auto add_database = [this](CLI::App* command) {
+    command->add_option("DIR", flags_.dir, "Folder of the area files")->required();
+    command->add_option("--prefix", flags_.prefix,
+                        "Abbreviation the area files start with, as in tyc for tyc_0101.290 "
+                        "(default: the one database in DIR)");
+  };
+  verify_ = app.add_subcommand("verify", "Read a star database back and check it");
+  add_database(verify_);
+  verify_
+      ->add_option("--sorted", flags_.sorted,
+                   "Sorting accuracy the database was written with: records out of pass "
+                   "order are then problems (default: only report how sorted it is)")
+      ->check(CLI::IsMember({"0.1", "1", "3"}));
+  verify_->add_flag("--per-file", flags_.per_file, "Show the sortedness of every file");
+  verify_->add_flag("--all-problems", flags_.all_problems,
+                    "List every problem (default: up to 20 per file)");
+
+  dump_ = app.add_subcommand("dump", "Print the stars of a database, one row per star");
+  add_database(dump_);
+  dump_->add_option("--area", flags_.area, "Only this area, such as 0808");
+  dump_->add_option("--format", flags_.format, "csv or json (default csv)")
+      ->check(CLI::IsMember({"csv", "json"}));
+
+  map_ = app.add_subcommand("map", "Draw an all-sky picture of a database as PNG");
+  add_database(map_);
+  map_->add_option("--output", flags_.output, "The PNG file to write")->required();
+  map_->add_option("--width", flags_.width, "Width in pixels, the height is half (default 1440)")
+      ->check(CLI::Range(720, 16384));
+}
+
+std::optional<int> inspect_commands::run() const {
+  if (!*verify_ && !*dump_ && !*map_) return std::nullopt;
+  try {
+    if (*verify_) return run_verify(flags_);
+    if (*dump_) return run_dump(flags_);
+    return run_map(flags_);
+  } catch (const io_error& error) {
+    std::fprintf(stderr, "star290: %s\n", error_box_text(error.what()).c_str());
+    return exit_io_error;
+  }
+}
+
+}  // namespace star290::cli

@@ -1,0 +1,44 @@
+// The commands that look inside a star database: verify, dump and map.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+namespace star290::cli {
+
+// verify's exit code for a database with problems (main.cpp lists them all).
+inline constexpr int exit_unsound = 5;
+
+class inspect_commands {
+ public:
+  // Adds the subcommands verify, dump and map to the application.
+  explicit inspect_commands(CLI::App& app);
+
+  // Runs the inspection subcommand given and returns its exit code;
+  // nothing when the subcommand given is none of these.
+  std::optional<int> run() const;
+
+  struct flags {
+    std::string dir;
+    std::string prefix;  // the abbreviation; found in dir when empty
+    std::string sorted;  // verify: "0.1", "1", "3", or empty when unknown
+    bool per_file = false;
+    bool all_problems = false;
+    std::string area;  // dump: one area, "0808" or "0808.290"
+    std::string format = "csv";
+    std::string output;  // map: the PNG file
+    int width = 1440;
+  };
+
+ private:
+  flags flags_;
+  CLI::App* verify_ = nullptr;
+  CLI::App* dump_ = nullptr;
+  CLI::App* map_ = nullptr;
+};
+
+}  // namespace star290::cli

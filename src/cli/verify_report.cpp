@@ -1,0 +1,142 @@
+#include "cli/verify_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "cli/grouped_digits.h"
+
+namespace star290::cli {
+namespace {
+
+std::string percent(double share) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.2f %%", share * 100.0);
+  return text;
+}
+
+std::string where(const star_location& at, std::size_t record_bytes) {
+  return at.file + ", record " + std::to_string(at.record) + " at byte " +
+         std::to_string(header_size + static_cast<std::size_t>(at.record) * record_bytes);
+}
+
+void print_header(std::FILE* out, const database_summary& s) {
+  const std::string description(s.header.begin(), s.header.begin() + description_size);
+  if (description.find_first_not_of('\0') == std::string::npos) {
+    std::fprintf(out, "Header: no catalogue named (description all zero)\n");
+  } else {
+    const std::size_t end = description.find_last_not_of(' ');
+    std::fprintf(out, "Header: \"%s\"\n", description.substr(0, end + 1).c_str());
+  }
+  if (s.record_bytes == 0) {
+    std::fprintf(out, "Record size: none named (byte 109 is %u)\n", s.header[record_size_offset]);
+  } else {
+    std::fprintf(out, "Record size: %zu bytes (%s)\n", s.record_bytes,
+                 s.record_bytes == 7 ? "short records, no identifiers"
+                                     : "standard records with identifiers");
+  }
+}
+
+void print_counts(std::FILE* out, const database_summary& s) {
+  std::fprintf(out, "Stars: %s", grouped_digits(s.stars).c_str());
+  if (s.record_bytes == 11) {
+    std::fprintf(out, " (UCAC4 %s, Tycho-2 %s)", grouped_digits(s.ucac4_stars).c_str(),
+                 grouped_digits(s.tycho2_stars).c_str());
+  }
+  std::fprintf(out, "\n");
+  if (s.stars == 0) return;
+  std::fprintf(out, "Brightest: magnitude %.1f in %s\n", s.brightest.mag10 / 10.0,
+               where(s.brightest, s.record_bytes).c_str());
+  std::fprintf(out, "Faintest:  magnitude %.1f in %s\n", s.faintest.mag10 / 10.0,
+               where(s.faintest, s.record_bytes).c_str());
+
+  std::fprintf(out, "Stars per zone, south to north:\n");
+  for (std::size_t z = 0; z < s.stars_per_zone.size(); ++z) {
+    std::fprintf(out, "  %02zu %9s%s", z + 1, grouped_digits(s.stars_per_zone[z]).c_str(),
+                 z % 6 == 5 ? "\n" : "");
+  }
+
+  // Whole magnitudes: bin m holds m.0 to m.9.
+  std::vector<std::int64_t> bins(26);
+  for (std::size_t i = 0; i < s.stars_per_mag10.size(); ++i) {
+    const auto mag10 = static_cast<std::int32_t>(i) + lowest_mag10;
+    const auto bin = static_cast<std::size_t>(std::floor(mag10 / 10.0) + 2);
+    bins[std::min(bin, bins.size() - 1)] += s.stars_per_mag10[i];
+  }
+  const auto first = std::find_if(bins.begin(), bins.end(), [](auto n) { return n > 0; });
+  const auto last = std::find_if(bins.rbegin(), bins.rend(), [](auto n) { return n > 0; }).base();
+  const std::int64_t most = *std::max_element(bins.begin(), bins.end());
+  std::fprintf(out, "Stars per magnitude:\n");
+  for (auto bin = first; bin < last; ++bin) {
+    const int m = static_cast<int>(bin - bins.begin()) - 2;
+    const int bar =
+        static_cast<int>(std::ceil(40.0 * static_cast<double>(*bin) / static_cast<double>(most)));
+    std::fprintf(out, "  %3d.0 to %3d.9 %12s %s\n", m, m, grouped_digits(*bin).c_str(),
+                 std::string(static_cast<std::size_t>(bar), '#').c_str());
+  }
+}
+
+void print_sortedness(std::FILE* out, const database_summary& s, bool per_file) {
+  file_sortedness all;
+  for (const file_sortedness& f : s.sortedness) {
+    all.records += f.records;
+    all.in_order += f.in_order;
+    for (std::size_t k = 0; k < 3; ++k) all.descents[k] += f.descents[k];
+  }
+  std::fprintf(out,
+               "Sortedness: %s of the records are not brighter than the one before them\n"
+               "  steps to a brighter record by more than 0.1 mag: %s, 1.0 mag: %s, 3.0 mag: %s\n",
+               percent(all.share_in_order()).c_str(), grouped_digits(all.descents[0]).c_str(),
+               grouped_digits(all.descents[1]).c_str(), grouped_digits(all.descents[2]).c_str());
+  std::vector<const file_sortedness*> files;
+  for (const file_sortedness& f : s.sortedness) files.push_back(&f);
+  if (!per_file) {
+    std::stable_sort(files.begin(), files.end(), [](const auto* a, const auto* b) {
+      return a->share_in_order() < b->share_in_order();
+    });
+    files.resize(std::min<std::size_t>(files.size(), 5));
+    std::erase_if(files, [](const auto* f) { return f->descents[0] == 0; });
+    if (files.empty()) return;
+  }
+  std::fprintf(out, "  %-20s %12s %10s %26s\n", per_file ? "file" : "least ordered files",
+               "records", "in order", "steps brighter > 0.1/1/3");
+  for (const file_sortedness* f : files) {
+    std::fprintf(out, "  %-20s %12s %10s %10s / %s / %s\n", f->file.c_str(),
+                 grouped_digits(f->records).c_str(), percent(f->share_in_order()).c_str(),
+                 grouped_digits(f->descents[0]).c_str(), grouped_digits(f->descents[1]).c_str(),
+                 grouped_digits(f->descents[2]).c_str());
+  }
+}
+
+}  // namespace
+
+void print_database_report(std::FILE* out, const database_report& report,
+                           const std::filesystem::path& dir, bool per_file) {
+  const database_summary& s = report.summary;
+  std::fprintf(out, "Database %s_*.290 in %s: %d of 290 area files\n", s.abbreviation.c_str(),
+               dir.string().c_str(), s.files_present);
+  print_header(out, s);
+  print_counts(out, s);
+  print_sortedness(out, s, per_file);
+  if (report.sound()) {
+    std::fprintf(out, "The database is sound.\n");
+    return;
+  }
+  std::fprintf(out, "Problems:\n");
+  for (const database_problem& p : report.problems) {
+    if (p.record < 0) {
+      std::fprintf(out, "  %s: %s\n", p.file.c_str(), p.text.c_str());
+    } else {
+      std::fprintf(out, "  %s, record %lld at byte %llu: %s\n", p.file.c_str(),
+                   static_cast<long long>(p.record),
+                   static_cast<unsigned long long>(
+                       header_size + static_cast<std::uint64_t>(p.record) * s.record_bytes),
+                   p.text.c_str());
+    }
+  }
+  std::fprintf(out, "The database has %s problem%s.\n",
+               grouped_digits(report.problem_count).c_str(), report.problem_count == 1 ? "" : "s");
+}
+
+}  // namespace star290::cli
