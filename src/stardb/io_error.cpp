@@ -16,6 +16,8 @@ std::string io_error_text(int code) {
       return "Too many open files";
     case ENOSPC:
       return "Disk full";
+    case EBADMSG:  // only from reading a gzip or bzip2 catalogue file
+      return "Damaged compressed file";
     default:
       return "I/O error " + std::to_string(code);
   }

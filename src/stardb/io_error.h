@@ -24,7 +24,8 @@ class io_error : public std::runtime_error {
 
 // The user text for an errno value: ENOENT "The specified file was not found",
 // EACCES/EPERM/EROFS "File access denied", EMFILE "Too many open files",
-// ENOSPC "Disk full", any other "I/O error <code>".
+// ENOSPC "Disk full", EBADMSG (damaged gzip or bzip2 data) "Damaged compressed
+// file", any other "I/O error <code>".
 std::string io_error_text(int code);
 
 // Throws io_error for errno value `code`.

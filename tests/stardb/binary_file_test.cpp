@@ -31,6 +31,7 @@ TEST(io_error_text, names_the_user_visible_errors) {
       {EROFS, "File access denied"},
       {EMFILE, "Too many open files"},
       {ENOSPC, "Disk full"},
+      {EBADMSG, "Damaged compressed file"},
       {EIO, "I/O error 5"},
       {EISDIR, "I/O error 21"},
       {ETXTBSY, "I/O error 26"},
