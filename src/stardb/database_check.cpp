@@ -267,10 +267,14 @@ class record_checker {
 };
 
 // The faintest magnitude the header names, or the faintest a database holds.
+// A run's passes never go beyond the faintest writable magnitude, whatever
+// the header's text says (it is the magnitude box as typed); beyond it a
+// damaged header would ask for a plan of millions of passes, or of passes
+// that no longer advance.
 double header_magnitude(const header_fields& fields) {
   const auto value = parse_real(fields.magnitude_text);
   if (fields.magnitude_text.empty() || !value.ok) return faintest_writable;
-  return static_cast<double>(value.value);
+  return std::min(static_cast<double>(value.value), faintest_writable);
 }
 
 }  // namespace
