@@ -107,12 +107,13 @@ pass_cache::~pass_cache() {
   }
 }
 
-pass_cache::entry* pass_cache::kept(const std::string& slot, const std::string& path) {
-  const auto found = entries_.find(slot);
-  if (found == entries_.end()) return nullptr;
+pass_cache::entry* pass_cache::kept(std::size_t slot, const std::string& path) {
+  if (slot >= entries_.size()) entries_.resize(slot + 1);
+  std::unique_ptr<entry>& e = entries_[slot];
+  if (!e) return nullptr;
   file_identity now;
-  if (identify(path, now) && now == found->second->id) return found->second.get();
-  entries_.erase(found);
+  if (identify(path, now) && now == e->id) return e.get();
+  e.reset();
   return nullptr;
 }
 
@@ -163,7 +164,7 @@ void pass_cache::spill(filing& f) {
   f.gathered.clear();
 }
 
-void pass_cache::finish_filing(filing& f, const std::string& slot, const std::string& path) {
+void pass_cache::finish_filing(filing& f, std::size_t slot, const std::string& path) {
   spill(f);
   // A file that vanished meanwhile is read afresh next time.
   if (identify(path, f.kept->id)) entries_[slot] = std::move(f.kept);
@@ -196,7 +197,7 @@ zone_conversion_result pass_cache::convert_zone(int pass, ucac4_reader& reader,
                                                 conversion_target& target,
                                                 std::int32_t& uc4_stars) {
   delivery to{&tycho2_selected, target, &uc4_stars};
-  const std::string slot = "ucac4/" + std::to_string(ucac4_zone);
+  const auto slot = static_cast<std::size_t>(tycho_file_count + ucac4_zone - 1);
   if (const entry* e = kept(slot, zone_path)) {
     deliver_kept(*e, pass, to);
     return {};
@@ -241,7 +242,7 @@ tycho_load_result pass_cache::convert_tycho(int pass, tycho_line_list& list,
                                             const std::string& path, int tycho_file_index,
                                             conversion_target& target) {
   delivery to{nullptr, target, nullptr};
-  const std::string slot = "tycho2/" + std::to_string(tycho_file_index);
+  const auto slot = static_cast<std::size_t>(tycho_file_index);
   if (const entry* e = kept(slot, path)) {
     deliver_kept(*e, pass, to);
     return {};

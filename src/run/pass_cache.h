@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,7 +77,7 @@ class pass_cache {
   };
 
   // The kept copy of the input in `slot`, or null when it must be read afresh.
-  entry* kept(const std::string& slot, const std::string& path);
+  entry* kept(std::size_t slot, const std::string& path);
   filing begin_filing(int pass) const;
   // Delivers the star now when the current pass's window holds it, and files
   // it under every later pass whose window holds it.
@@ -86,7 +85,7 @@ class pass_cache {
                  const star_record& record, delivery& to);
   // Writes the gathered stars to the cache file, grouped by pass.
   void spill(filing& f);
-  void finish_filing(filing& f, const std::string& slot, const std::string& path);
+  void finish_filing(filing& f, std::size_t slot, const std::string& path);
   // Appends the kept stars of `pass`.
   void deliver_kept(const entry& e, int pass, delivery& to);
   void deliver(std::uint16_t tag, const std::uint8_t* record, delivery& to);
@@ -104,7 +103,7 @@ class pass_cache {
   std::int64_t file_end_ = 0;
   std::vector<std::int64_t> low_;   // window bounds of every pass
   std::vector<std::int64_t> high_;
-  std::map<std::string, std::unique_ptr<entry>> entries_;
+  std::vector<std::unique_ptr<entry>> entries_;  // by slot: Tycho-2 files, then zones
   std::vector<std::uint8_t> buffer_;  // a slice read back, or one being written
 };
 

@@ -110,9 +110,7 @@ void complete_run(host& h, const run_options& options, run_state& run) {
 }  // namespace
 
 std::string progress_text(const run_state& run, bool tycho2_form, const std::string& file_name) {
-  return "Now doing magnitude: " + one_decimal_text(run.pass_low) + " to " +
-         one_decimal_text(run.pass_low + run.pass_width) +
-         (tycho2_form ? "   File: " : "    Zone: ") + file_name +
+  return run.pass_magnitudes + (tycho2_form ? "   File: " : "    Zone: ") + file_name +
          "    Stars done: " + int_text(run.stars_done) + "   UC4_stars: " + int_text(run.uc4_stars);
 }
 
@@ -151,6 +149,8 @@ void run_passes(host& h, const run_options& options, run_state& run) {
       throw std::logic_error("pass plan and pass loop disagree");
     ++progress.pass;
     progress.file = 0;
+    run.pass_magnitudes = "Now doing magnitude: " + one_decimal_text(run.pass_low) + " to " +
+                          one_decimal_text(run.pass_low + run.pass_width);
     const bool tycho2 = h.tycho2_selected();
     const bool ucac4 = h.ucac4_selected();
     progress.files_per_pass = (tycho2 ? tycho_file_count : 0) + (ucac4 ? ucac4_zone_count : 0);

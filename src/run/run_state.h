@@ -29,6 +29,7 @@ struct run_state {
   // The current pass and input file.
   double pass_low = 0.0;
   double pass_width = 0.0;
+  std::string pass_magnitudes;  // "Now doing magnitude: <low> to <high>" of this pass
   std::int32_t ucac4_zone = 0;
   std::string zone_file_name;
   int tycho_file_index = 0;
