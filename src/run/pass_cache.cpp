@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <system_error>
+#include <thread>
 
 #include "stardb/area_format.h"
 #include "stardb/io_error.h"
@@ -27,43 +29,13 @@ struct pass_cache::stored_star {
 
 namespace {
 
-// What makes a kept copy stale: another file, or the same file changed.
-struct file_identity {
-  std::string path;
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  std::int64_t mtime_ns = 0;
-  bool operator==(const file_identity&) const = default;
-};
+// Files decoded ahead of the one being appended.
+constexpr int read_ahead_depth = 3;
 
-// The file a reader opens for `path`: the plain file, or else its compressed form.
-bool identify(const std::string& path, file_identity& id) {
-  for (const char* suffix : {"", ".gz", ".bz2"}) {
-    struct stat info {};
-    const std::string candidate = path + suffix;
-    if (::stat(candidate.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    id = {candidate, info.st_dev, info.st_ino, info.st_size,
-          std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec};
-    return true;
-  }
-  return false;
+int read_ahead_workers() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores <= 1 ? 1 : (cores >= 4 ? 3 : static_cast<int>(cores));
 }
-
-// Index into area_names of the area that area_file_name names.
-std::uint16_t area_index(double ra, double dec) {
-  static const std::array<int, 19> first_of_zone = [] {
-    std::array<int, 19> first{};
-    for (std::size_t z = 0; z < cells_per_zone.size(); ++z)
-      first[z + 1] = first[z] + cells_per_zone[z];
-    return first;
-  }();
-  const area_cell cell = area_of(ra, dec);
-  return static_cast<std::uint16_t>(first_of_zone[static_cast<std::size_t>(cell.zone - 1)] +
-                                    cell.cell - 1);
-}
-
-constexpr std::uint16_t label_bit = 0x8000;
 
 // A window that holds every magnitude a record can give, so that the reader
 // hands back each record of the file in turn.
@@ -92,7 +64,8 @@ pass_cache::pass_cache(std::vector<magnitude_window> plan, record_type type, dou
       type_(type),
       epoch_(epoch),
       temp_parent_(std::move(temp_parent)),
-      gather_limit_(gather_limit) {
+      gather_limit_(gather_limit),
+      ahead_(std::make_unique<read_ahead>(type, epoch, gather_limit, read_ahead_workers())) {
   for (const magnitude_window& window : plan_) {
     low_.push_back(window.low_bound());
     high_.push_back(window.high_bound());
@@ -100,6 +73,7 @@ pass_cache::pass_cache(std::vector<magnitude_window> plan, record_type type, dou
 }
 
 pass_cache::~pass_cache() {
+  ahead_.reset();  // the workers stop before the folder goes
   if (fd_ >= 0) ::close(fd_);
   if (!temp_dir_.empty()) {
     std::error_code ignored;
@@ -170,6 +144,23 @@ void pass_cache::finish_filing(filing& f, std::size_t slot, const std::string& p
   if (identify(path, f.kept->id)) entries_[slot] = std::move(f.kept);
 }
 
+void pass_cache::want(std::size_t slot, const std::string& path, int tycho_file_index,
+                      std::int32_t zone) {
+  if (slot < entries_.size() && entries_[slot]) return;  // kept: nothing to read
+  ahead_->want(slot, path, tycho_file_index, zone);
+}
+
+bool pass_cache::file_decoded(std::size_t slot, const std::string& path, int pass,
+                              delivery& to) {
+  const std::unique_ptr<decoded_file> decoded = ahead_->take(slot, path);
+  if (!decoded) return false;
+  filing f = begin_filing(pass);
+  for (const decoded_star& star : decoded->stars)
+    file_star(f, pass, star.mag10, star.tag, star.record, to);
+  finish_filing(f, slot, path);
+  return true;
+}
+
 void pass_cache::deliver(std::uint16_t tag, const std::uint8_t* record, delivery& to) {
   // The label is applied when the star is delivered, so the check box acts
   // on every record as it does when the file is read.
@@ -202,6 +193,15 @@ zone_conversion_result pass_cache::convert_zone(int pass, ucac4_reader& reader,
     deliver_kept(*e, pass, to);
     return {};
   }
+  // The next zones are decoded while this one is appended.
+  const std::string folder = zone_path.substr(0, zone_path.size() - 4);
+  for (std::int32_t next = ucac4_zone + 1; next <= ucac4_zone + read_ahead_depth && next <= 900;
+       ++next) {
+    char name[16];
+    std::snprintf(name, sizeof name, "z%03d", static_cast<int>(next));
+    want(static_cast<std::size_t>(tycho_file_count + next - 1), folder + name, -1, next);
+  }
+  if (file_decoded(slot, zone_path, pass, to)) return {};
 
   reader.stream.close();
   reader.ucac4_state = 0;
@@ -247,6 +247,11 @@ tycho_load_result pass_cache::convert_tycho(int pass, tycho_line_list& list,
     deliver_kept(*e, pass, to);
     return {};
   }
+  const std::string folder = path.substr(0, path.size() - tycho_file_name(tycho_file_index).size());
+  for (int next = tycho_file_index + 1;
+       next <= tycho_file_index + read_ahead_depth && next < tycho_file_count; ++next)
+    want(static_cast<std::size_t>(next), folder + tycho_file_name(next), next, 0);
+  if (file_decoded(slot, path, pass, to)) return {};
 
   const tycho_load_result loaded = load_tycho_file(path, list);
   if (!loaded.ok) return loaded;

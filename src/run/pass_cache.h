@@ -25,6 +25,7 @@
 
 #include "numbers/magnitude_window.h"
 #include "stardb/appender.h"
+#include "run/read_ahead.h"
 #include "stardb/area_writer.h"
 #include "tycho2/tycho_file.h"
 #include "ucac4/zone_conversion.h"
@@ -86,6 +87,11 @@ class pass_cache {
   // Writes the gathered stars to the cache file, grouped by pass.
   void spill(filing& f);
   void finish_filing(filing& f, std::size_t slot, const std::string& path);
+  // Asks for an input that is not kept to be decoded ahead.
+  void want(std::size_t slot, const std::string& path, int tycho_file_index, std::int32_t zone);
+  // Files the input of `slot` from its copy decoded ahead; false when there
+  // is none to take (the file must be read here).
+  bool file_decoded(std::size_t slot, const std::string& path, int pass, delivery& to);
   // Appends the kept stars of `pass`.
   void deliver_kept(const entry& e, int pass, delivery& to);
   void deliver(std::uint16_t tag, const std::uint8_t* record, delivery& to);
@@ -105,6 +111,7 @@ class pass_cache {
   std::vector<std::int64_t> high_;
   std::vector<std::unique_ptr<entry>> entries_;  // by slot: Tycho-2 files, then zones
   std::vector<std::uint8_t> buffer_;  // a slice read back, or one being written
+  std::unique_ptr<read_ahead> ahead_;
 };
 
 }  // namespace star290

@@ -1,0 +1,106 @@
+// Decoding input files ahead of the run, on background threads.
+//
+// While the run appends the stars of one input file, the next few files are
+// read and decoded in the background. The run takes a decoded file only
+// when its folder text still names the same path and the file is unchanged
+// since it was decoded; otherwise it reads the file itself, as it would
+// without read-ahead. The workers never talk to the host: the Tycho-2 label
+// is decoded, not applied, and every display stays on the run's thread.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "stardb/area_format.h"
+
+namespace star290 {
+
+// What makes a decoded or kept copy of an input file stale: another file,
+// or the same file changed.
+struct file_identity {
+  std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t mtime_ns = 0;
+  bool operator==(const file_identity&) const = default;
+};
+
+// The file a reader opens for `path`: the plain file, or else its compressed
+// form; false when there is none.
+bool identify(const std::string& path, file_identity& id);
+
+// Index into area_names of the area that area_file_name names.
+std::uint16_t area_index(double ra, double dec);
+
+inline constexpr std::uint16_t label_bit = 0x8000;
+
+// One writable star of an input file, in file order.
+struct decoded_star {
+  std::int32_t mag10 = 0;
+  std::uint16_t tag = 0;  // area index, and label_bit for the Tycho-2 label
+  star_record record;
+};
+
+struct decoded_file {
+  file_identity id;
+  std::vector<decoded_star> stars;
+};
+
+class read_ahead {
+ public:
+  // Files with more than star_limit stars are left to the run (memory stays bounded).
+  read_ahead(record_type type, double epoch, std::size_t star_limit, int workers);
+  ~read_ahead();  // abandons what is not done and joins the workers
+  read_ahead(const read_ahead&) = delete;
+  read_ahead& operator=(const read_ahead&) = delete;
+
+  // Asks for an input to be decoded: a UCAC4 zone (zone 1..900) or a Tycho-2
+  // file (tycho_file_index 0..21, zone 0).
+  void want(std::size_t slot, const std::string& path, int tycho_file_index, std::int32_t zone);
+  bool wanted(std::size_t slot) const;
+
+  // The decoded file of `slot`, when it was decoded from `path` without a
+  // fault; waits while it is being decoded. Null when the run must read it.
+  std::unique_ptr<decoded_file> take(std::size_t slot, const std::string& path);
+
+ private:
+  struct job {
+    std::size_t slot = 0;
+    std::string path;
+    int tycho_file_index = -1;
+    std::int32_t zone = 0;
+  };
+  struct outcome {
+    std::string path;
+    bool done = false;
+    std::unique_ptr<decoded_file> file;  // null: a fault, or too many stars
+  };
+
+  void work();
+  std::unique_ptr<decoded_file> decode(const job& j) const;
+  std::unique_ptr<decoded_file> decode_zone(const job& j) const;
+  std::unique_ptr<decoded_file> decode_tycho(const job& j) const;
+
+  record_type type_;
+  double epoch_;
+  std::size_t star_limit_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<job> queue_;
+  std::map<std::size_t, outcome> outcomes_;  // wanted slots, queued, running or done
+  std::atomic<bool> stopping_{false};
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace star290
