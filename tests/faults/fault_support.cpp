@@ -49,6 +49,8 @@ using testing::read_bytes;
   ::_exit(125);
 }
 
+int runs_measured = 0;
+
 // Reads a pipe to its end into `text`; closes it.
 void drain(int fd, std::string& text) {
   char buffer[4096];
@@ -90,6 +92,12 @@ void make_pipe(const fs::path& path) {
 
 star290_process::star290_process(const std::vector<std::string>& args, const child_setup& setup) {
   std::vector<std::string> all{STAR290_EXE};
+  if (setup.measure_memory) {
+    memory_report_ = (fs::temp_directory_path() / ("star290-memory-" + std::to_string(::getpid()) +
+                                                   "-" + std::to_string(++runs_measured)))
+                         .string();
+    all = {STAR290_MEMORY_METER, memory_report_, STAR290_EXE};
+  }
   all.insert(all.end(), args.begin(), args.end());
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
@@ -127,16 +135,18 @@ star290_process::~star290_process() {
   }
   if (out_reader_.joinable()) out_reader_.join();
   if (err_reader_.joinable()) err_reader_.join();
+  if (!memory_report_.empty()) {
+    std::error_code ignored;
+    fs::remove(memory_report_, ignored);
+  }
 }
 
 void star290_process::send(int signal_number) { ::kill(pid_, signal_number); }
 
 bool star290_process::ended() {
   if (reaped_) return true;
-  rusage usage{};
-  if (::wait4(pid_, &status_, WNOHANG, &usage) != pid_) return false;
+  if (::waitpid(pid_, &status_, WNOHANG) != pid_) return false;
   reaped_ = true;
-  max_rss_kb_ = usage.ru_maxrss;
   return true;
 }
 
@@ -179,7 +189,7 @@ run_result star290_process::finish() {
   if (!reaped_) {
     ADD_FAILURE() << "star290 did not end within two minutes; killed";
     ::kill(pid_, SIGKILL);
-    ::wait4(pid_, &status_, 0, nullptr);
+    ::waitpid(pid_, &status_, 0);
     reaped_ = true;
   }
   out_reader_.join();
@@ -188,7 +198,11 @@ run_result star290_process::finish() {
   result.exit_code = WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
   result.out = out_;
   result.err = err_;
-  result.max_rss_kb = max_rss_kb_;
+  if (!memory_report_.empty()) {
+    std::ifstream report(memory_report_);
+    report >> result.max_rss_kb;
+    fs::remove(memory_report_);
+  }
   return result;
 }
 

@@ -26,13 +26,16 @@ struct child_setup {
   fs::path read_only_folder;
   // Extra environment entries, "NAME=value".
   std::vector<std::string> environment;
+  // Run through the memory meter, which fills run_result::max_rss_kb. The
+  // meter stands between the test and star290: no signals for such runs.
+  bool measure_memory = false;
 };
 
 struct run_result {
   int exit_code = -1;  // 128 + the signal when killed
   std::string out;
   std::string err;
-  long max_rss_kb = 0;  // peak resident memory of the child
+  long max_rss_kb = -1;  // star290's peak resident memory, when measured
 };
 
 // A running star290 with stdin from /dev/null and stdout and stderr kept.
@@ -60,7 +63,7 @@ class star290_process {
   pid_t pid_ = -1;
   bool reaped_ = false;
   int status_ = 0;
-  long max_rss_kb_ = 0;
+  std::string memory_report_;  // the meter's report file, when measured
   std::string out_;
   std::string err_;
   std::thread out_reader_;

@@ -103,8 +103,8 @@ TEST_F(InputsUntouched, RunsStoppedKilledOrFailedHalfWay) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     star290_process run(convert({"--ucac4", ucac4(), "--tycho2", tycho2(), "--sort", "0.1"}));
-    for (int pass = 0; pass < 100; ++pass) ASSERT_TRUE(gate.let_through(run));
-    ASSERT_TRUE(run.wait_for_log(out.path(), "Up_to_mag", 100));
+    for (int pass = 0; pass < 2; ++pass) ASSERT_TRUE(gate.let_through(run));
+    ASSERT_TRUE(run.wait_for_log(out.path(), "Up_to_mag", 2));
     c.interrupt(run, gate);
     const run_result result = run.finish();
     EXPECT_EQ(result.exit_code, c.exit_code) << result.err;

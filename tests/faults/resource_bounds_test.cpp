@@ -1,5 +1,5 @@
 // Inputs far beyond the real catalogue's sizes: each must end with a clear
-// outcome within bounded memory. Memory is the child's peak resident size.
+// outcome within bounded memory, star290's own peak resident size.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -33,6 +33,7 @@ void convert_ten_gigabyte_zone(const std::string& strategy) {
   child_setup setup;
   setup.file_size_limit = 16 << 20;
   setup.environment = {"TMPDIR=" + tmp.path().string()};
+  setup.measure_memory = true;
   const run_result result =
       run_star290({"convert", "--ucac4", catalogue.path().string(), "--strategy", strategy,
                    "--output-dir", out.path().string()},
@@ -43,7 +44,7 @@ void convert_ten_gigabyte_zone(const std::string& strategy) {
   EXPECT_EQ(area_file_problems(out.path(), "uc4_", short_size), std::vector<std::string>{});
   const std::int64_t fit = ((16 << 20) - static_cast<std::int64_t>(header_size)) / 7;
   EXPECT_EQ(area_records(out.path(), "uc4_", short_size), fit);
-  EXPECT_LT(result.max_rss_kb, 256 * 1024);
+  EXPECT_LT(result.max_rss_kb, 128 * 1024);
   // Read only: still 10 GB, still without a block on disk.
   struct stat info {};
   ASSERT_EQ(stat(zone.c_str(), &info), 0);
@@ -71,14 +72,17 @@ TEST(ResourceBounds, TychoFileOfOneHundredMegabyteLine) {
   std::string line = real.substr(0, real.find('\n'));
   line.resize(100 << 20, ' ');
   write_text(catalogue / "tyc2.dat.00", line + "\r\n");
+  child_setup setup;
+  setup.measure_memory = true;
   const run_result result = run_star290(
-      {"convert", "--tycho2", catalogue.path().string(), "--output-dir", out.path().string()});
+      {"convert", "--tycho2", catalogue.path().string(), "--output-dir", out.path().string()},
+      setup);
 
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_NE(read_text(out / "result.txt").find("Ready.   Stars done:1\r\n"), std::string::npos);
   EXPECT_EQ(area_records(out.path(), "tyc_", short_size), 1);
   RecordProperty("peak_rss_kb", std::to_string(result.max_rss_kb));
-  EXPECT_LT(result.max_rss_kb, 1024 * 1024);
+  EXPECT_LT(result.max_rss_kb, 512 * 1024);
 }
 
 TEST(ResourceBounds, NineHundredEmptyZoneFilesEndAtTheFirstWithAStreamReadError) {
@@ -88,8 +92,11 @@ TEST(ResourceBounds, NineHundredEmptyZoneFilesEndAtTheFirstWithAStreamReadError)
     std::snprintf(name, sizeof name, "z%03d", zone);
     write_text(catalogue / name, "");
   }
+  child_setup setup;
+  setup.measure_memory = true;
   const run_result result = run_star290(
-      {"convert", "--ucac4", catalogue.path().string(), "--output-dir", out.path().string()});
+      {"convert", "--ucac4", catalogue.path().string(), "--output-dir", out.path().string()},
+      setup);
 
   EXPECT_EQ(result.exit_code, 1) << result.err;
   EXPECT_TRUE(ends_with(result.err, "star290: Stream read error.\n")) << result.err;
@@ -98,7 +105,7 @@ TEST(ResourceBounds, NineHundredEmptyZoneFilesEndAtTheFirstWithAStreamReadError)
   EXPECT_EQ(log_problems(log), std::vector<std::string>{});
   EXPECT_EQ(area_file_problems(out.path(), "uc4_", short_size), std::vector<std::string>{});
   EXPECT_EQ(area_records(out.path(), "uc4_", short_size), 0);
-  EXPECT_LT(result.max_rss_kb, 256 * 1024);
+  EXPECT_LT(result.max_rss_kb, 128 * 1024);
 }
 
 }  // namespace

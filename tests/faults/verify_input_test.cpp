@@ -46,10 +46,12 @@ TEST(VerifyInput, HeaderNamingAHugeMagnitudeIsCheckedInBoundedTimeAndMemory) {
     temp_dir db;
     fs::copy(written.path(), db.path(), fs::copy_options::recursive);
     rewrite_magnitude(db.path(), magnitude);
-    const run_result result = run_star290({"verify", "--sorted", "0.1", db.path().string()});
+    child_setup setup;
+    setup.measure_memory = true;
+    const run_result result = run_star290({"verify", "--sorted", "0.1", db.path().string()}, setup);
     EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
     EXPECT_NE(result.out.find("magnitude " + magnitude), std::string::npos) << result.out;
-    EXPECT_LT(result.max_rss_kb, 256 * 1024);
+    EXPECT_LT(result.max_rss_kb, 128 * 1024);
   }
 }
 
