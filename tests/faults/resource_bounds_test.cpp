@@ -52,16 +52,11 @@ void convert_ten_gigabyte_zone(const std::string& strategy) {
   EXPECT_EQ(info.st_blocks, 0);
 }
 
-TEST(ResourceBounds, TenGigabyteSparseZoneFileIsStreamedWhenReReadEveryPass) {
-  convert_ten_gigabyte_zone("reread");
-}
-
-// Known fault: the pass cache gathers all stars of a zone in memory before it
-// files them away and appends the first pass's share, so memory grows with
-// the zone file (1.5 GB after 50 s here) and nothing is written for minutes.
-// Enable once the cache streams a zone in bounded pieces.
-TEST(ResourceBounds, DISABLED_TenGigabyteSparseZoneFileIsStreamedByThePassCache) {
-  convert_ten_gigabyte_zone("cached");
+TEST(ResourceBounds, TenGigabyteSparseZoneFileIsStreamed) {
+  for (const char* strategy : {"cached", "reread"}) {
+    SCOPED_TRACE(strategy);
+    convert_ten_gigabyte_zone(strategy);
+  }
 }
 
 TEST(ResourceBounds, TychoFileOfOneHundredMegabyteLine) {
