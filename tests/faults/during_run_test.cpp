@@ -104,6 +104,7 @@ TEST_F(DuringRun, AreaFileFaultsEndTheRunWithTheirErrorAndLoseNothingWritten) {
     EXPECT_EQ(log_problems(log), std::vector<std::string>{});
     EXPECT_EQ(area_file_problems(out.path(), "uc4_", standard_size, {area}),
               std::vector<std::string>{});
+    EXPECT_EQ(stray_entries(out.path(), "uc4_"), std::set<std::string>{});
   }
 }
 
@@ -142,6 +143,21 @@ TEST_F(DuringRun, KilledRunLeavesWholeRecordsAndWholeLinesAndCanBeRunAgain) {
     EXPECT_EQ(area_file_problems(out.path(), "uc4_", standard_size), std::vector<std::string>{});
     EXPECT_NE(read_text(out / "result.txt").find("Ready."), std::string::npos);
   }
+}
+
+// Known fault: a killed run leaves its pass cache (a hidden folder in the
+// output folder, up to the size of the catalogue's later passes) behind, and
+// no later run removes it. Enable once a run clears what killed runs left.
+TEST_F(DuringRun, DISABLED_NextRunClearsWhatAKilledRunLeft) {
+  {
+    input_gate gate(ucac4_dir() / "z001");
+    star290_process run(long_run());
+    for (int pass = 0; pass < 150; ++pass) ASSERT_TRUE(gate.let_through(run));
+    run.send(SIGKILL);
+    run.finish();
+  }
+  ASSERT_EQ(run_star290(long_run()).exit_code, 0);
+  EXPECT_EQ(stray_entries(out.path(), "uc4_"), std::set<std::string>{});
 }
 
 }  // namespace

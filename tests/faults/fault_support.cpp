@@ -295,6 +295,17 @@ std::vector<std::string> area_file_problems(const fs::path& dir, const std::stri
   return problems;
 }
 
+std::set<std::string> stray_entries(const fs::path& dir, const std::string& prefix) {
+  std::set<std::string> expected{"result.txt"};
+  for (const auto& area : area_names) expected.insert(prefix + area);
+  std::set<std::string> stray;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (expected.count(name) == 0) stray.insert(name);
+  }
+  return stray;
+}
+
 std::int64_t area_records(const fs::path& dir, const std::string& prefix, std::size_t record_size) {
   std::int64_t records = 0;
   for (const auto& area : area_names) {

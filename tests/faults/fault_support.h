@@ -110,6 +110,9 @@ std::vector<std::string> area_file_problems(const fs::path& dir, const std::stri
                                             std::size_t record_size,
                                             const std::set<std::string>& skip = {});
 
+// Entries of dir other than the area files <prefix><area> and result.txt.
+std::set<std::string> stray_entries(const fs::path& dir, const std::string& prefix);
+
 // The number of records in the area files (whole records only).
 std::int64_t area_records(const fs::path& dir, const std::string& prefix, std::size_t record_size);
 

@@ -102,12 +102,16 @@ TEST_F(InputsUntouched, RunsStoppedKilledOrFailedHalfWay) {
   before = tree_state(catalogue.path());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(out.path())) fs::remove_all(entry.path());
     star290_process run(convert({"--ucac4", ucac4(), "--tycho2", tycho2(), "--sort", "0.1"}));
     for (int pass = 0; pass < 2; ++pass) ASSERT_TRUE(gate.let_through(run));
     ASSERT_TRUE(run.wait_for_log(out.path(), "Up_to_mag", 2));
     c.interrupt(run, gate);
     const run_result result = run.finish();
     EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
+    if (c.exit_code != 128 + SIGKILL) {
+      EXPECT_EQ(stray_entries(out.path(), "tyc_"), std::set<std::string>{});
+    }
     if (!fs::exists(catalogue / "tycho2" / "suppl_1.dat")) gate.put_back();
     EXPECT_EQ(tree_state(catalogue.path()), before);
   }
