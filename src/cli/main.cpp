@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "cli/inspect_commands.h"
+#include "cli/database_commands.h"
 #include "cli/sample_catalogue.h"
 #include "cli/terminal_host.h"
 #include "numbers/numbers.h"
@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
   CLI::App* sample = app.add_subcommand("sample", "Write a small synthetic catalogue to try");
   sample->add_option("DIR", sample_dir, "Folder to write ucac4/ and tycho2/ into")->required();
 
-  const inspect_commands inspect(app);
+  const database_commands inspect(app);
 
   try {
     app.parse(argc, argv);

@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "cli/sky_map.h"
-#include "inspect_support.h"
+#include "database_test_support.h"
 #include "stardb/area_format.h"
 
 namespace star290 {

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <numbers>
 
-#include "inspect_support.h"
+#include "database_test_support.h"
 #include "stardb/area_format.h"
 
 namespace star290 {

@@ -13,10 +13,10 @@ namespace star290::cli {
 // verify's exit code for a database with problems (main.cpp lists them all).
 inline constexpr int exit_unsound = 5;
 
-class inspect_commands {
+class database_commands {
  public:
   // Adds the subcommands verify, dump and map to the application.
-  explicit inspect_commands(CLI::App& app);
+  explicit database_commands(CLI::App& app);
 
   // Runs the inspection subcommand given and returns its exit code;
   // nothing when the subcommand given is none of these.

@@ -1,4 +1,4 @@
-#include "cli/inspect_commands.h"
+#include "cli/database_commands.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -32,7 +32,7 @@ int usage_error(const std::string& message) {
 
 // The abbreviation of the database in dir: the one given (a trailing "_"
 // may be part of it or not), else the only one there.
-int find_abbreviation(const inspect_commands::flags& f, std::string& abbreviation) {
+int find_abbreviation(const database_commands::flags& f, std::string& abbreviation) {
   std::error_code error;
   if (!fs::is_directory(f.dir, error)) return usage_error("no folder " + f.dir);
   const std::vector<std::string> found = find_database_abbreviations(f.dir);
@@ -107,7 +107,7 @@ std::string identifier_text(const decoded_record& r) {
 
 double degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
 
-int run_verify(const inspect_commands::flags& f) {
+int run_verify(const database_commands::flags& f) {
   std::string abbreviation;
   if (const int code = find_abbreviation(f, abbreviation); code != exit_ok) return code;
   check_options options;
@@ -121,7 +121,7 @@ int run_verify(const inspect_commands::flags& f) {
   return report.sound() ? exit_ok : exit_unsound;
 }
 
-int run_dump(const inspect_commands::flags& f) {
+int run_dump(const database_commands::flags& f) {
   std::string abbreviation;
   if (const int code = find_abbreviation(f, abbreviation); code != exit_ok) return code;
   int only_area = -1;
@@ -158,7 +158,7 @@ int run_dump(const inspect_commands::flags& f) {
   return skipped == 0 ? exit_ok : exit_io_error;
 }
 
-int run_map(const inspect_commands::flags& f) {
+int run_map(const database_commands::flags& f) {
   std::string abbreviation;
   if (const int code = find_abbreviation(f, abbreviation); code != exit_ok) return code;
   sky_map map(f.width);
@@ -174,7 +174,7 @@ int run_map(const inspect_commands::flags& f) {
 
 }  // namespace
 
-inspect_commands::inspect_commands(CLI::App& app) {
+database_commands::database_commands(CLI::App& app) {
   const auto add_database = [this](CLI::App* command) {
     command->add_option("DIR", flags_.dir, "Folder of the area files")->required();
     command->add_option("--prefix", flags_.prefix,
@@ -205,7 +205,7 @@ inspect_commands::inspect_commands(CLI::App& app) {
       ->check(CLI::Range(720, 16384));
 }
 
-std::optional<int> inspect_commands::run() const {
+std::optional<int> database_commands::run() const {
   if (!*verify_ && !*dump_ && !*map_) return std::nullopt;
   try {
     if (*verify_) return run_verify(flags_);
