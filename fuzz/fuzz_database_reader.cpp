@@ -23,15 +23,6 @@
 namespace star290::fuzz {
 namespace {
 
-const std::string& database_folder() {
-  static const std::string folder = [] {
-    char pattern[] = "/tmp/star290-fuzz-db-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) std::abort();
-    return std::string(pattern);
-  }();
-  return folder;
-}
-
 void write_file(const std::string& path, std::string_view bytes) {
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() ||
@@ -69,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   input_reader input(data, size);
   const std::uint8_t choice = input.next_byte();
   const std::string_view bytes = input.rest();
-  const std::string& dir = database_folder();
+  const std::string& dir = scratch_folder();
 
   // Two areas get the bytes, a third is a folder; the rest are missing.
   static std::vector<std::string> made;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace star290::fuzz {
 
@@ -36,6 +37,31 @@ std::uint8_t input_reader::next_byte() {
 
 std::string_view input_reader::rest() const {
   return {reinterpret_cast<const char*>(data_), size_};
+}
+
+namespace {
+
+struct scratch {
+  scratch() {
+    char pattern[] = "/tmp/star290-fuzz-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+      std::perror("mkdtemp");
+      std::abort();
+    }
+    path = pattern;
+  }
+  ~scratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  std::string path;
+};
+
+}  // namespace
+
+const std::string& scratch_folder() {
+  static const scratch folder;
+  return folder.path;
 }
 
 memory_file::memory_file(std::string_view bytes) {

@@ -31,6 +31,10 @@ class input_reader {
   std::size_t size_;
 };
 
+// A folder of the fuzzer process's own, made on first use and removed with
+// its contents when the process exits.
+const std::string& scratch_folder();
+
 // An anonymous in-memory file holding `bytes`, open for as long as the
 // object lives; path() names it for functions that open files by name.
 class memory_file {

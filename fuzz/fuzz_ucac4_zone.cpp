@@ -23,19 +23,9 @@
 namespace star290::fuzz {
 namespace {
 
-// A folder for the compressed forms, made once per fuzzer process.
-const std::string& compressed_folder() {
-  static const std::string folder = [] {
-    char pattern[] = "/tmp/star290-fuzz-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) std::abort();
-    return std::string(pattern);
-  }();
-  return folder;
-}
-
 // Writes the bytes as <folder>/z001.<extension>; returns the plain path.
 std::string write_compressed_zone(std::string_view bytes, const char* extension) {
-  const std::string plain = compressed_folder() + "/z001";
+  const std::string plain = scratch_folder() + "/z001";
   for (const char* other : {".gz", ".bz2"}) std::remove((plain + other).c_str());
   std::FILE* out = std::fopen((plain + extension).c_str(), "wb");
   if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() ||
