@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -96,6 +97,9 @@ int run_convert(const convert_flags& flags) {
   }
 
   install_stop_signals();
+  // A file size limit then fails the write (a clear I/O error) instead of
+  // killing the program in the middle of a record.
+  std::signal(SIGXFSZ, SIG_IGN);
   terminal_host host(settings);
   try {
     const run_outcome outcome = run_conversion(host, options);

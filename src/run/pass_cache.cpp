@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <system_error>
 #include <thread>
 
@@ -28,6 +31,9 @@ struct pass_cache::stored_star {
 };
 
 namespace {
+
+// The cache folder: this prefix, the process id, "-" and a unique suffix.
+const std::string cache_folder_prefix = ".star290-cache-";
 
 // Files decoded ahead of the one being appended.
 constexpr int read_ahead_depth = 3;
@@ -69,6 +75,21 @@ pass_cache::pass_cache(std::vector<magnitude_window> plan, record_type type, dou
   for (const magnitude_window& window : plan_) {
     low_.push_back(window.low_bound());
     high_.push_back(window.high_bound());
+  }
+  remove_abandoned_caches();
+}
+
+// A run that was killed could not remove its cache folder; the folder names
+// the process that made it, and one whose process is gone is removed here.
+void pass_cache::remove_abandoned_caches() const {
+  std::error_code error;
+  for (const auto& item : std::filesystem::directory_iterator(temp_parent_, error)) {
+    const std::string name = item.path().filename().string();
+    if (name.rfind(cache_folder_prefix, 0) != 0) continue;
+    const long pid = std::strtol(name.c_str() + cache_folder_prefix.size(), nullptr, 10);
+    if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    std::error_code ignored;
+    std::filesystem::remove_all(item.path(), ignored);
   }
 }
 
@@ -276,7 +297,8 @@ tycho_load_result pass_cache::convert_tycho(int pass, tycho_line_list& list,
 
 void pass_cache::write_cache(const std::uint8_t* data, std::size_t size) {
   if (fd_ < 0) {
-    std::string pattern = (temp_parent_ / ".star290-cache-XXXXXX").string();
+    std::string pattern =
+        (temp_parent_ / (cache_folder_prefix + std::to_string(::getpid()) + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) throw_io_error(errno);
     temp_dir_ = pattern;
     const std::string file = (temp_dir_ / "stars").string();

@@ -87,6 +87,7 @@ class pass_cache {
   // Writes the gathered stars to the cache file, grouped by pass.
   void spill(filing& f);
   void finish_filing(filing& f, std::size_t slot, const std::string& path);
+  void remove_abandoned_caches() const;
   // Asks for an input that is not kept to be decoded ahead.
   void want(std::size_t slot, const std::string& path, int tycho_file_index, std::int32_t zone);
   // Files the input of `slot` from its copy decoded ahead; false when there

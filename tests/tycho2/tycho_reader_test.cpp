@@ -65,6 +65,8 @@ TEST(ParseTychoLine, FieldsAtTheCatalogueEpoch) {
       {"only BT", with_magnitudes("11.000", "      "), main, 110, 1, 8, 1, 2.31750494, 2.23184345},
       {"only VT", with_magnitudes("      ", " 7.500"), main, 75, 1, 8, 1, 2.31750494, 2.23184345},
       {"no magnitude", blank_bt_vt, main, 9990, 1, 8, 1, 2.31750494, 2.23184345},
+      {"a magnitude beyond any mag10 is no magnitude", with_magnitudes("  1e19", "      "), main,
+       9990, 1, 8, 1, 2.31750494, 2.23184345},
       {"left-aligned VT does not parse", with_magnitudes("10.000", "9.0   "), main, 100, 1, 8, 1,
        2.31750494, 2.23184345},
       {"decimal comma in VT", with_magnitudes("10.000", " 9,000"), main, 100, 1, 8, 1, 2.31750494,
