@@ -22,13 +22,6 @@
 
 namespace star290 {
 
-// One star as the cache files it: the finished record, its area (index into
-// area_names), whether it carries the Tycho-2 label, and its pass.
-struct pass_cache::stored_star {
-  std::uint32_t pass = 0;
-  std::uint16_t tag = 0;  // area index, and the label in the top bit
-  star_record record;
-};
 
 namespace {
 
@@ -76,6 +69,7 @@ pass_cache::pass_cache(std::vector<magnitude_window> plan, record_type type, dou
     low_.push_back(window.low_bound());
     high_.push_back(window.high_bound());
   }
+  gathered_.resize(plan_.size());
   remove_abandoned_caches();
 }
 
@@ -112,7 +106,9 @@ pass_cache::entry* pass_cache::kept(std::size_t slot, const std::string& path) {
   return nullptr;
 }
 
-pass_cache::filing pass_cache::begin_filing(int pass) const {
+pass_cache::filing pass_cache::begin_filing(int pass) {
+  // What a file abandoned part way (a damaged one) gathered is not kept.
+  for (std::vector<std::uint8_t>& bytes : gathered_) bytes.clear();
   filing f;
   f.kept = std::make_unique<entry>();
   f.kept->first_pass = pass + 1;
@@ -132,31 +128,27 @@ void pass_cache::file_star(filing& f, int pass, std::int32_t mag10, std::uint16_
       deliver(tag, record.data(), to);
       continue;
     }
-    f.gathered.push_back({static_cast<std::uint32_t>(p), tag, record});
-    if (f.gathered.size() >= gather_limit_) spill(f);
+    // Kept as it will stand in the cache file: the tag, then the record.
+    std::vector<std::uint8_t>& bytes = gathered_[p];
+    bytes.push_back(static_cast<std::uint8_t>(tag));
+    bytes.push_back(static_cast<std::uint8_t>(tag >> 8));
+    bytes.insert(bytes.end(), record.bytes.begin(),
+                 record.bytes.begin() + static_cast<std::ptrdiff_t>(record_size(type_)));
+    if (++f.gathered >= gather_limit_) spill(f);
   }
 }
 
 void pass_cache::spill(filing& f) {
-  std::stable_sort(f.gathered.begin(), f.gathered.end(),
-                   [](const stored_star& a, const stored_star& b) { return a.pass < b.pass; });
-  const std::size_t record_bytes = record_size(type_);
-  for (std::size_t at = 0; at < f.gathered.size();) {
-    const std::uint32_t pass = f.gathered[at].pass;
-    buffer_.clear();
-    for (; at < f.gathered.size() && f.gathered[at].pass == pass; ++at) {
-      const stored_star& s = f.gathered[at];
-      buffer_.push_back(static_cast<std::uint8_t>(s.tag));
-      buffer_.push_back(static_cast<std::uint8_t>(s.tag >> 8));
-      buffer_.insert(buffer_.end(), s.record.bytes.begin(),
-                     s.record.bytes.begin() + static_cast<std::ptrdiff_t>(record_bytes));
-    }
+  for (std::size_t p = static_cast<std::size_t>(f.kept->first_pass); p < plan_.size(); ++p) {
+    std::vector<std::uint8_t>& bytes = gathered_[p];
+    if (bytes.empty()) continue;
     const std::int64_t offset = file_end_;
-    write_cache(buffer_.data(), buffer_.size());
-    f.kept->slices[pass - static_cast<std::uint32_t>(f.kept->first_pass)].push_back(
+    write_cache(bytes.data(), bytes.size());
+    f.kept->slices[p - static_cast<std::size_t>(f.kept->first_pass)].push_back(
         {offset, file_end_ - offset});
+    bytes.clear();
   }
-  f.gathered.clear();
+  f.gathered = 0;
 }
 
 void pass_cache::finish_filing(filing& f, std::size_t slot, const std::string& path) {

@@ -59,7 +59,6 @@ class pass_cache {
   // Bytes kept in the cache file so far (for reports).
   std::int64_t cached_bytes() const { return file_end_; }
 
-  struct stored_star;
   struct entry;
 
  private:
@@ -74,12 +73,12 @@ class pass_cache {
   // since they last went to the cache file.
   struct filing {
     std::unique_ptr<entry> kept;
-    std::vector<stored_star> gathered;
+    std::size_t gathered = 0;  // stars waiting in gathered_
   };
 
   // The kept copy of the input in `slot`, or null when it must be read afresh.
   entry* kept(std::size_t slot, const std::string& path);
-  filing begin_filing(int pass) const;
+  filing begin_filing(int pass);
   // Delivers the star now when the current pass's window holds it, and files
   // it under every later pass whose window holds it.
   void file_star(filing& f, int pass, std::int32_t mag10, std::uint16_t tag,
@@ -111,7 +110,10 @@ class pass_cache {
   std::vector<std::int64_t> low_;   // window bounds of every pass
   std::vector<std::int64_t> high_;
   std::vector<std::unique_ptr<entry>> entries_;  // by slot: Tycho-2 files, then zones
-  std::vector<std::uint8_t> buffer_;  // a slice read back, or one being written
+  std::vector<std::uint8_t> buffer_;  // a slice read back
+  // Stars of later passes waiting for the cache file, as they will stand
+  // there, by pass; they belong to the one file being read afresh.
+  std::vector<std::vector<std::uint8_t>> gathered_;
   std::unique_ptr<read_ahead> ahead_;
 };
 
