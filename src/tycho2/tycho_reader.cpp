@@ -50,11 +50,11 @@ std::int32_t mag10_from_magnitudes(std::string_view line, const tycho_layout& la
     v_ext = vt.value;
   }
   const double v = static_cast<double>(v_ext);
-  const long double tenths = std::nearbyint(static_cast<long double>(v) * 10.0L);
+  const long double tenths = static_cast<long double>(v) * 10.0L;
   // A magnitude no star can have (such as "1e19", whose tenths do not fit a
   // mag10) counts as no usable magnitude instead of wrapping to a bright star.
-  if (!(tenths >= -2147483648.0L && tenths <= 2147483647.0L)) return mag10_no_magnitude;
-  return static_cast<std::int32_t>(tenths);
+  if (!(tenths > -2147483648.0L && tenths < 2147483647.0L)) return mag10_no_magnitude;
+  return static_cast<std::int32_t>(std::llrint(tenths));
 }
 
 }  // namespace
