@@ -36,9 +36,6 @@ int read_ahead_workers() {
   return cores <= 1 ? 1 : (cores >= 4 ? 3 : static_cast<int>(cores));
 }
 
-// A window that holds every magnitude a record can give, so that the reader
-// hands back each record of the file in turn.
-constexpr magnitude_window every_magnitude{-1.0e6, 2.0e6};
 
 }  // namespace
 
@@ -216,30 +213,11 @@ zone_conversion_result pass_cache::convert_zone(int pass, ucac4_reader& reader,
   }
   if (file_decoded(slot, zone_path, pass, to)) return {};
 
-  reader.stream.close();
-  reader.ucac4_state = 0;
-  reader.ucac4_index = 0;
-  reader.open_failed = false;
   filing f = begin_filing(pass);
-  bool labelled = false;
-  const std::function<bool()> note_label = [&labelled] {
-    labelled = true;
-    return false;  // filed with its label; applied on delivery
-  };
-  double ra = 0.0;
-  double dec = 0.0;
-  std::int32_t mag10 = 0;
-  std::int32_t number = 0;
-  for (;;) {
-    labelled = false;
-    read_ucac4_star(reader, zone_path, ra, dec, epoch_, mag10, number, every_magnitude, note_label);
-    if (reader.ucac4_state == 0) break;
-    if (!magnitude_writable(mag10)) continue;
-    const auto tag = static_cast<std::uint16_t>(area_index(ra, dec) | (labelled ? label_bit : 0));
-    file_star(f, pass, mag10, tag,
-              make_record(type_, ucac4_star_id(ucac4_zone, number), normalize_angle(ra), dec, mag10),
-              to);
-  }
+  decode_zone_stars(reader, zone_path, ucac4_zone, epoch_, type_, [&](const decoded_star& star) {
+    file_star(f, pass, star.mag10, star.tag, star.record, to);
+    return true;
+  });
   zone_conversion_result result;
   result.open_failed = reader.open_failed;
   if (result.open_failed) {
@@ -268,18 +246,11 @@ tycho_load_result pass_cache::convert_tycho(int pass, tycho_line_list& list,
 
   const tycho_load_result loaded = load_tycho_file(path, list);
   if (!loaded.ok) return loaded;
-  const tycho_file_kind kind = tycho_file_index < 2 ? tycho_file_kind::supplement
-                                                    : tycho_file_kind::main;
   filing f = begin_filing(pass);
-  tycho_star parsed;
-  for (const std::string& line : list.tycho_lines) {
-    parse_tycho_line(line, kind, epoch_, parsed);
-    if (parsed.mag10 >= mag10_unusable_line || !magnitude_writable(parsed.mag10)) continue;
-    file_star(f, pass, parsed.mag10, area_index(parsed.ra, parsed.dec),
-              make_record(type_, tycho2_star_id(parsed.tyc1, parsed.tyc2, parsed.tyc3),
-                          normalize_angle(parsed.ra), parsed.dec, parsed.mag10),
-              to);
-  }
+  decode_tycho_stars(list, tycho_file_index, epoch_, type_, [&](const decoded_star& star) {
+    file_star(f, pass, star.mag10, star.tag, star.record, to);
+    return true;
+  });
   // Only one file's lines are held at a time.
   list.tycho_line_index = static_cast<std::int32_t>(list.tycho_lines.size());
   std::vector<std::string>().swap(list.tycho_lines);

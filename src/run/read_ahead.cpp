@@ -132,7 +132,40 @@ std::unique_ptr<decoded_file> read_ahead::decode(const job& j) const {
 std::unique_ptr<decoded_file> read_ahead::decode_zone(const job& j) const {
   auto file = std::make_unique<decoded_file>();
   ucac4_reader reader;
+  bool complete = true;
+  decode_zone_stars(reader, j.path, j.zone, epoch_, type_, [&](const decoded_star& star) {
+    if (file->stars.size() >= star_limit_ || stopping_) return complete = false;
+    file->stars.push_back(star);
+    return true;
+  });
+  if (!complete || reader.open_failed) return nullptr;
+  return file;
+}
+
+std::unique_ptr<decoded_file> read_ahead::decode_tycho(const job& j) const {
+  auto file = std::make_unique<decoded_file>();
+  tycho_line_list list;
+  if (!load_tycho_file(j.path, list).ok) return nullptr;
+  bool complete = true;
+  decode_tycho_stars(list, j.tycho_file_index, epoch_, type_, [&](const decoded_star& star) {
+    if (file->stars.size() >= star_limit_ || stopping_) return complete = false;
+    file->stars.push_back(star);
+    return true;
+  });
+  if (!complete) return nullptr;
+  return file;
+}
+
+void decode_zone_stars(ucac4_reader& reader, const std::string& path, std::int32_t zone,
+                       double epoch, record_type type,
+                       const std::function<bool(const decoded_star&)>& each) {
+  // A read error that ended an earlier run may have left a zone file open.
+  reader.stream.close();
+  reader.ucac4_state = 0;
+  reader.ucac4_index = 0;
+  reader.open_failed = false;
   bool labelled = false;
+  // The label is noted, not applied: it acts when the star is delivered.
   const std::function<bool()> note_label = [&labelled] {
     labelled = true;
     return false;
@@ -145,36 +178,32 @@ std::unique_ptr<decoded_file> read_ahead::decode_zone(const job& j) const {
   std::int32_t number = 0;
   for (;;) {
     labelled = false;
-    read_ucac4_star(reader, j.path, ra, dec, epoch_, mag10, number, every_magnitude, note_label);
-    if (reader.ucac4_state == 0) break;
+    read_ucac4_star(reader, path, ra, dec, epoch, mag10, number, every_magnitude, note_label);
+    if (reader.ucac4_state == 0) return;
     if (!magnitude_writable(mag10)) continue;
-    if (file->stars.size() >= star_limit_ || stopping_) return nullptr;
     const auto tag = static_cast<std::uint16_t>(area_index(ra, dec) | (labelled ? label_bit : 0));
-    file->stars.push_back(
-        {mag10, tag,
-         make_record(type_, ucac4_star_id(j.zone, number), normalize_angle(ra), dec, mag10)});
+    if (!each({mag10, tag,
+               make_record(type, ucac4_star_id(zone, number), normalize_angle(ra), dec, mag10)})) {
+      reader.stream.close();
+      reader.ucac4_state = 0;
+      return;
+    }
   }
-  if (reader.open_failed) return nullptr;
-  return file;
 }
 
-std::unique_ptr<decoded_file> read_ahead::decode_tycho(const job& j) const {
-  auto file = std::make_unique<decoded_file>();
-  tycho_line_list list;
-  if (!load_tycho_file(j.path, list).ok) return nullptr;
-  const tycho_file_kind kind = j.tycho_file_index < 2 ? tycho_file_kind::supplement
-                                                      : tycho_file_kind::main;
+void decode_tycho_stars(const tycho_line_list& list, int tycho_file_index, double epoch,
+                        record_type type, const std::function<bool(const decoded_star&)>& each) {
+  const tycho_file_kind kind = tycho_file_index < 2 ? tycho_file_kind::supplement
+                                                    : tycho_file_kind::main;
   tycho_star parsed;
   for (const std::string& line : list.tycho_lines) {
-    parse_tycho_line(line, kind, epoch_, parsed);
+    parse_tycho_line(line, kind, epoch, parsed);
     if (parsed.mag10 >= mag10_unusable_line || !magnitude_writable(parsed.mag10)) continue;
-    if (file->stars.size() >= star_limit_ || stopping_) return nullptr;
-    file->stars.push_back(
-        {parsed.mag10, area_index(parsed.ra, parsed.dec),
-         make_record(type_, tycho2_star_id(parsed.tyc1, parsed.tyc2, parsed.tyc3),
-                     normalize_angle(parsed.ra), parsed.dec, parsed.mag10)});
+    if (!each({parsed.mag10, area_index(parsed.ra, parsed.dec),
+               make_record(type, tycho2_star_id(parsed.tyc1, parsed.tyc2, parsed.tyc3),
+                           normalize_angle(parsed.ra), parsed.dec, parsed.mag10)}))
+      return;
   }
-  return file;
 }
 
 }  // namespace star290

@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,6 +23,8 @@
 #include <vector>
 
 #include "stardb/area_format.h"
+#include "tycho2/tycho_file.h"
+#include "ucac4/zone_reader.h"
 
 namespace star290 {
 
@@ -51,6 +54,20 @@ struct decoded_star {
   std::uint16_t tag = 0;  // area index, and label_bit for the Tycho-2 label
   star_record record;
 };
+
+// Decodes every record of a zone file in turn, from the reader's first call
+// for the zone: `each` gets every writable star in file order and returns
+// false to stop early. The reader is reset first; afterwards its open_failed
+// tells whether the file could not be opened or turned out damaged.
+void decode_zone_stars(ucac4_reader& reader, const std::string& path, std::int32_t zone,
+                       double epoch, record_type type,
+                       const std::function<bool(const decoded_star&)>& each);
+
+// Parses every line of a loaded Tycho-2 file (tycho_file_index 0 and 1 are
+// supplements): `each` gets every writable star in file order and returns
+// false to stop early.
+void decode_tycho_stars(const tycho_line_list& list, int tycho_file_index, double epoch,
+                        record_type type, const std::function<bool(const decoded_star&)>& each);
 
 struct decoded_file {
   file_identity id;
