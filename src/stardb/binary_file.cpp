@@ -39,6 +39,27 @@ binary_file binary_file::create(const std::filesystem::path& path) {
   return binary_file(open_checked(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC));
 }
 
+int open_regular_for_reading(const std::string& path, int& error, std::int64_t& size) {
+  error = 0;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    error = errno;
+  } else if (!S_ISREG(info.st_mode)) {
+    error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+  }
+  if (error != 0) {
+    ::close(fd);
+    return -1;
+  }
+  size = static_cast<std::int64_t>(info.st_size);
+  return fd;
+}
+
 binary_file binary_file::open_existing(const std::filesystem::path& path) {
   return binary_file(open_checked(path, O_RDWR | O_CLOEXEC));
 }

@@ -4,8 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 namespace star290 {
+
+// Opens an existing regular file for reading only and returns its descriptor
+// (the caller closes it) with its size; -1 with `error` set when it cannot:
+// errno, or EISDIR for a folder and EINVAL for any other kind of file, since
+// opening those for reading can succeed.
+int open_regular_for_reading(const std::string& path, int& error, std::int64_t& size);
 
 class binary_file {
  public:

@@ -1,5 +1,7 @@
 #include "stardb/compressed_input.h"
 
+#include "stardb/binary_file.h"
+
 #include <bzlib.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -144,22 +146,9 @@ compressed_input::~compressed_input() = default;
 
 bool compressed_input::open(const std::string& path, compression kind) {
   close();
-  open_error_ = 0;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    open_error_ = errno;
-    return false;
-  }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    open_error_ = errno;
-  } else if (!S_ISREG(info.st_mode)) {
-    open_error_ = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-  }
-  if (open_error_ != 0) {
-    ::close(fd);
-    return false;
-  }
+  std::int64_t size = 0;
+  const int fd = open_regular_for_reading(path, open_error_, size);
+  if (fd < 0) return false;
   decoder_ = std::make_unique<decoder>(fd, kind);
   return true;
 }

@@ -1,5 +1,7 @@
 #include "stardb/database_reader.h"
 
+#include "stardb/binary_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,24 +57,11 @@ area_file_reader::~area_file_reader() { close(); }
 
 bool area_file_reader::open(const std::filesystem::path& path) {
   close();
-  open_error_ = 0;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    open_error_ = errno;
-    return false;
-  }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    open_error_ = errno;
-  } else if (!S_ISREG(info.st_mode)) {
-    open_error_ = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-  }
-  if (open_error_ != 0) {
-    ::close(fd);
-    return false;
-  }
+  std::int64_t size = 0;
+  const int fd = open_regular_for_reading(path.string(), open_error_, size);
+  if (fd < 0) return false;
   fd_ = fd;
-  size_ = static_cast<std::uint64_t>(info.st_size);
+  size_ = static_cast<std::uint64_t>(size);
   header_ = {};
   header_length_ = read_fully(fd_, header_.data(), header_.size());
   return true;

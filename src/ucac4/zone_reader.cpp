@@ -1,5 +1,7 @@
 #include "ucac4/zone_reader.h"
 
+#include "stardb/binary_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,25 +111,11 @@ zone_file_stream::~zone_file_stream() { close(); }
 
 bool zone_file_stream::open(const std::string& path) {
   close();
-  open_error_ = 0;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    open_error_ = errno;
-    return open_error_ == ENOENT && open_compressed(path);
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    open_error_ = errno;
-  } else if (!S_ISREG(st.st_mode)) {
-    // Opening a folder for reading succeeds here; it cannot be a zone file.
-    open_error_ = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-  }
-  if (open_error_ != 0) {
-    ::close(fd);
-    return false;
-  }
+  std::int64_t size = 0;
+  const int fd = open_regular_for_reading(path, open_error_, size);
+  if (fd < 0) return open_error_ == ENOENT && open_compressed(path);
   fd_ = fd;
-  size_ = static_cast<std::int64_t>(st.st_size);
+  size_ = size;
   buffer_.resize(ucac4_buffer_size);
   buffer_pos_ = 0;
   buffer_end_ = 0;
