@@ -1,9 +1,14 @@
 // Google Benchmark figures for the two innermost loops: decoding one UCAC4
-// record and parsing one Tycho-2 line.
+// record and parsing one Tycho-2 line; and the cosine they call.
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cmath>
+#include <random>
 #include <string>
+#include <vector>
+
+#include "numbers/extended_cosine.h"
 
 #include "tycho2/tycho_reader.h"
 #include "ucac4/zone_reader.h"
@@ -39,6 +44,33 @@ void parse_tycho2_line(benchmark::State& state) {
   }
 }
 BENCHMARK(parse_tycho2_line);
+
+// Declinations of stars spread evenly over the sky.
+std::vector<double> sky_declinations() {
+  std::mt19937_64 random(290);
+  std::uniform_real_distribution<double> sine(-1.0, 1.0);
+  std::vector<double> decs(4096);
+  for (double& d : decs) d = std::asin(sine(random));
+  return decs;
+}
+
+void cosine_c_library(benchmark::State& state) {
+  const std::vector<double> decs = sky_declinations();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(std::cos(static_cast<long double>(decs[i++ % decs.size()])));
+  }
+}
+BENCHMARK(cosine_c_library);
+
+void cosine_extended(benchmark::State& state) {
+  const std::vector<double> decs = sky_declinations();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(star290::extended_cos(decs[i++ % decs.size()]));
+  }
+}
+BENCHMARK(cosine_extended);
 
 }  // namespace
 

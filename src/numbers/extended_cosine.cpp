@@ -325,19 +325,24 @@ bool extended_cos_fast(double x, long double& result) {
   const cosine_tables& tab = tables();
   const long double ax = std::fabs(static_cast<long double>(x));
 
-  // cos(ax) = cos(r + k pi/2).
-  long double kl;
-  const std::uint64_t k = nearest_integer(ax * tab.two_over_pi, kl);
-  const long double t1 = ax - kl * tab.p1;  // exact: both multiples of 2^-59, below 4
-  long double rh, rl;
-  two_sum(t1, -(kl * tab.p2), rh, rl);
-  rl -= kl * tab.p3;
-  bool negative = k == 1 || k == 2;
-  const bool want_sine = (k & 1) != 0;
-  if (rh < 0) {
-    rh = -rh;
-    rl = -rl;
-    if (want_sine) negative = !negative;
+  // cos(ax) = cos(r + k pi/2). Most declinations need no reduction.
+  long double rh = ax;
+  long double rl = 0.0L;
+  bool negative = false;
+  bool want_sine = false;
+  if (ax > 0.78L) {
+    long double kl;
+    const std::uint64_t k = nearest_integer(ax * tab.two_over_pi, kl);
+    const long double t1 = ax - kl * tab.p1;  // exact: both multiples of 2^-59, below 4
+    two_sum(t1, -(kl * tab.p2), rh, rl);
+    rl -= kl * tab.p3;
+    negative = k == 1 || k == 2;
+    want_sine = (k & 1) != 0;
+    if (rh < 0) {
+      rh = -rh;
+      rl = -rl;
+      if (want_sine) negative = !negative;
+    }
   }
 
   // r = j/256 + t, t = th + rl, |th| <= 1/512; th is exact.
