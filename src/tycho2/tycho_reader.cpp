@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "numbers/extended_cosine.h"
 #include "numbers/numbers.h"
 
 namespace star290 {
@@ -105,11 +106,10 @@ void parse_tycho_line(std::string_view line, tycho_file_kind kind, double epoch,
   star.dec =
       static_cast<double>((years * pm_dec / mas_per_degree + dec_degrees) * degrees_to_radians);
   // The motion in right ascension is scaled by the cosine of the declination
-  // just stored, a double.
-  star.ra = static_cast<double>(
-      (years * (pm_ra / std::cos(static_cast<long double>(star.dec))) / mas_per_degree +
-       ra_degrees) *
-      degrees_to_radians);
+  // just stored, a double, correctly rounded.
+  star.ra =
+      static_cast<double>((years * (pm_ra / extended_cos(star.dec)) / mas_per_degree + ra_degrees) *
+                          degrees_to_radians);
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "numbers/extended_cosine.h"
 #include "stardb/compressed_input.h"
 #include "stardb/io_error.h"
 
@@ -92,10 +93,9 @@ ucac4_star decode_ucac4_star(const ucac4_fields& fields, double epoch) {
       ((fields.spd - spd_correction) + (fields.pmdc * dt) / 10.0L) * mas_to_rad - half_pi;
   star.dec = static_cast<double>(d);
   // The motion in right ascension is divided by the cosine of the declination
-  // already stored as a double.
+  // already stored as a double, correctly rounded.
   const long double a =
-      (dt * (fields.pmrac / std::cos(static_cast<long double>(star.dec))) / 10.0L + fields.ra) *
-      mas_to_rad;
+      (dt * (fields.pmrac / extended_cos(star.dec)) / 10.0L + fields.ra) * mas_to_rad;
   star.ra = static_cast<double>(a);
 
   std::int16_t m = fields.magm;
