@@ -43,6 +43,11 @@ star290_man_page(star290 "convert the Tycho-2 and UCAC4 star catalogues into an 
 install(FILES ${packaging_dir}/star290.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME star290)
 install(FILES README.md docs/database-format.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(STAR290_BUILD_TESTS)
+  add_test(NAME bash_completion
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/packaging/completion_test
+                   $<TARGET_FILE:star290> ${packaging_dir}/star290.bash-completion)
+endif()
 
 if(TARGET star290-gui)
   install(TARGETS star290-gui RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
