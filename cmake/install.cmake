@@ -14,15 +14,17 @@ set(packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
 set(packaging_out ${PROJECT_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${packaging_out}/man ${packaging_out}/icons)
 
-# The programs and their manual pages.
+# The programs and their manual pages. A sanitizer build is for testing, not
+# installing: it writes no manual pages, so no sanitized program runs at
+# build time.
 find_program(HELP2MAN help2man)
-if(NOT HELP2MAN)
+if(NOT HELP2MAN AND NOT STAR290_SANITIZE)
   message(WARNING "help2man not found: the manual pages are left out (scripts/install-deps)")
 endif()
 
 # star290_man_page(TARGET "NAME LINE" [SUBCOMMAND...])
 function(star290_man_page target name_line)
-  if(NOT HELP2MAN)
+  if(NOT HELP2MAN OR STAR290_SANITIZE)
     return()
   endif()
   set(page ${packaging_out}/man/${target}.1.gz)
