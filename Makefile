@@ -59,7 +59,8 @@ package: build
 	@ls $(PACKAGE_DIR)/star290_*.deb
 
 package-check: package
-	@scripts/check-package $$(ls -t $(PACKAGE_DIR)/star290_*.deb | head -n 1)
+	@STAR290_APP_ID=$$(sed -n 's/^STAR290_APP_ID:STRING=//p' $(BUILD)/CMakeCache.txt) \
+	  scripts/check-package $$(ls -t $(PACKAGE_DIR)/star290_*.deb | head -n 1)
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
