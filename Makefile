@@ -4,8 +4,11 @@
 JOBS ?= $(shell nproc)
 BUILD := build/default
 FUZZ_SECONDS ?= 60
+PREFIX ?= /usr/local
+PACKAGE_DIR := build/package
 
-.PHONY: all deps configure build test sanitize demo bench fuzz format clean
+.PHONY: all deps configure build test sanitize demo bench fuzz format clean \
+        install uninstall package package-check
 
 all: build
 
@@ -39,6 +42,25 @@ fuzz: deps
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz --target star290_fuzzers -j $(JOBS)
 	@scripts/fuzz build/fuzz $(FUZZ_SECONDS)
+
+# The programs, manual pages, completion, desktop entry and icons under
+# PREFIX; DESTDIR, when set, is put in front of every path. uninstall removes
+# what the last install put there (give it the same DESTDIR).
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall:
+	@test -f $(BUILD)/install_manifest.txt || { echo "nothing installed from $(BUILD)" >&2; exit 1; }
+	@sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt | xargs -d '\n' rm -fv
+
+# The Debian package star290_VERSION_ARCH.deb in build/package, installed to /usr.
+package: build
+	@cpack --config $(BUILD)/CPackConfig.cmake -B $(PACKAGE_DIR) >/dev/null
+	@ls $(PACKAGE_DIR)/star290_*.deb
+
+package-check: package
+	@STAR290_APP_ID=$$(sed -n 's/^STAR290_APP_ID:STRING=//p' $(BUILD)/CMakeCache.txt) \
+	  scripts/check-package $$(ls -t $(PACKAGE_DIR)/star290_*.deb | head -n 1)
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
