@@ -166,7 +166,9 @@ int run_map(const database_commands::flags& f) {
       for_each_star(f.dir, abbreviation, -1, [&](std::size_t, const decoded_record& r) {
         map.add_star(ra_from_field(r.ra_field), dec_from_field(r.dec_field), r.mag10);
       });
-  map.write_png(f.output, "DATABASE " + abbreviation + "_*.290");
+  const std::string files =
+      (fs::path(f.dir).lexically_normal() / (abbreviation + "_*.290")).lexically_normal().string();
+  map.write_png(f.output, f.title.value_or(files));
   std::printf("Sky map of %lld stars written to %s\n", static_cast<long long>(map.stars()),
               fs::absolute(f.output).lexically_normal().string().c_str());
   return skipped == 0 ? exit_ok : exit_io_error;
@@ -203,6 +205,8 @@ database_commands::database_commands(CLI::App& app) {
   map_->add_option("--output", flags_.output, "The PNG file to write")->required();
   map_->add_option("--width", flags_.width, "Width in pixels, the height is half (default 1440)")
       ->check(CLI::Range(720, 16384));
+  map_->add_option("--title", flags_.title,
+                   "Heading of the picture, empty for none (default: the database's files)");
 }
 
 std::optional<int> database_commands::run() const {

@@ -32,6 +32,7 @@ class database_commands {
     std::string format = "csv";
     std::string output;  // map: the PNG file
     int width = 1440;
+    std::optional<std::string> title;  // map: the heading; the database's files when not given
   };
 
  private:

@@ -1,14 +1,14 @@
 #include "cli/sky_map.h"
 
-#include <png.h>
+#include <cairo.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <numbers>
 
-#include "cli/bitmap_font.h"
 #include "cli/grouped_digits.h"
 #include "stardb/io_error.h"
 #include "stardb/partition.h"
@@ -18,275 +18,403 @@ namespace {
 
 constexpr double pi = std::numbers::pi;
 constexpr double sqrt2 = std::numbers::sqrt2;
-constexpr double reference_mag = 20.0;  // the light of one star of this magnitude is 1
+constexpr double square_degrees_of_sky = 129600.0 / pi;
+constexpr const char* font_face = "DejaVu Sans";
 
 struct colour {
-  float r, g, b;
+  double r, g, b;
 };
-constexpr colour star_white{0.92f, 0.95f, 1.0f};
-constexpr colour boundary_blue{0.32f, 0.50f, 0.78f};
-constexpr colour outline_grey{0.45f, 0.52f, 0.62f};
-constexpr colour legend_grey{0.78f, 0.82f, 0.88f};
+constexpr colour black{0.0, 0.0, 0.0};
+constexpr colour star_white{1.0, 0.98, 0.94};
+constexpr colour boundary_blue{0.35, 0.52, 0.85};
+constexpr colour grid_gold{0.92, 0.80, 0.50};
+constexpr colour outline_grey{0.55, 0.60, 0.70};
+constexpr colour text_white{0.90, 0.92, 0.96};
+constexpr colour note_grey{0.66, 0.70, 0.78};
 
-float light_of(std::int32_t mag10) {
-  return static_cast<float>(std::pow(10.0, -0.4 * (mag10 / 10.0 - reference_mag)));
+// The shading of star density, from an empty patch of sky (0) to the
+// densest pixel (1): night blue through violet to a warm glow, kept short
+// of white so the discs of the bright stars stand out against it.
+colour density_colour(double v) {
+  static constexpr std::array<colour, 5> stops{{{0.020, 0.027, 0.070},
+                                                {0.070, 0.110, 0.330},
+                                                {0.310, 0.220, 0.560},
+                                                {0.740, 0.380, 0.450},
+                                                {0.980, 0.700, 0.450}}};
+  const double at = std::clamp(v, 0.0, 1.0) * (stops.size() - 1);
+  const auto i = std::min(static_cast<std::size_t>(at), stops.size() - 2);
+  const double t = at - static_cast<double>(i);
+  const colour& a = stops[i];
+  const colour& b = stops[i + 1];
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
 
 int margin_of(int width) { return std::max(4, width / 120); }
 
-// The picture being composed, 0 to 1 per channel.
-class canvas {
- public:
-  canvas(int width, int height)
-      : width_(width), height_(height), px_(static_cast<std::size_t>(width * height) * 3) {}
+// Text and lines grow more slowly than the picture.
+double scale_of(int width) { return std::sqrt(width / 1440.0); }
 
-  bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
-  float* at(int x, int y) { return &px_[(static_cast<std::size_t>(y) * width_ + x) * 3]; }
-
-  // Paints c over the pixel with the given opacity.
-  void blend(int x, int y, colour c, float alpha) {
-    if (!inside(x, y) || alpha <= 0.0f) return;
-    float* p = at(x, y);
-    alpha = std::min(alpha, 1.0f);
-    p[0] += (c.r - p[0]) * alpha;
-    p[1] += (c.g - p[1]) * alpha;
-    p[2] += (c.b - p[2]) * alpha;
-  }
-  // Keeps the brighter of the pixel and c at this intensity.
-  void lighten(int x, int y, colour c, float intensity) {
-    if (!inside(x, y)) return;
-    float* p = at(x, y);
-    p[0] = std::max(p[0], c.r * intensity);
-    p[1] = std::max(p[1], c.g * intensity);
-    p[2] = std::max(p[2], c.b * intensity);
-  }
-
-  std::vector<png_byte> bytes() const {
-    std::vector<png_byte> out(px_.size());
-    for (std::size_t i = 0; i < px_.size(); ++i)
-      out[i] = static_cast<png_byte>(std::lround(std::clamp(px_[i], 0.0f, 1.0f) * 255.0f));
-    return out;
-  }
-
- private:
-  int width_;
-  int height_;
-  std::vector<float> px_;
-};
-
-// Antialiased curves: the coverage of every pixel a curve passes, each
-// pixel counted once however many samples touch it.
-class line_mask {
- public:
-  line_mask(int width, int height)
-      : width_(width), height_(height), cover_(static_cast<std::size_t>(width * height)) {}
-
-  void curve(const std::vector<picture_point>& points) {
-    for (std::size_t i = 1; i < points.size(); ++i) {
-      const double dx = points[i].x - points[i - 1].x;
-      const double dy = points[i].y - points[i - 1].y;
-      const int steps = std::max(1, static_cast<int>(std::hypot(dx, dy) / 0.35));
-      for (int s = 0; s <= steps; ++s)
-        touch(points[i - 1].x + dx * s / steps, points[i - 1].y + dy * s / steps);
-    }
-  }
-
-  void paint(canvas& picture, colour c, float alpha) const {
-    for (int y = 0; y < height_; ++y) {
-      for (int x = 0; x < width_; ++x)
-        picture.blend(x, y, c, alpha * cover_[static_cast<std::size_t>(y * width_ + x)]);
-    }
-  }
-
- private:
-  void touch(double x, double y) {
-    const int x0 = static_cast<int>(std::floor(x - 0.5));
-    const int y0 = static_cast<int>(std::floor(y - 0.5));
-    const auto fx = static_cast<float>(x - 0.5 - x0);
-    const auto fy = static_cast<float>(y - 0.5 - y0);
-    mark(x0, y0, (1 - fx) * (1 - fy));
-    mark(x0 + 1, y0, fx * (1 - fy));
-    mark(x0, y0 + 1, (1 - fx) * fy);
-    mark(x0 + 1, y0 + 1, fx * fy);
-  }
-  void mark(int x, int y, float w) {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-    float& c = cover_[static_cast<std::size_t>(y * width_ + x)];
-    c = std::max(c, std::min(1.0f, w * 1.6f));
-  }
-
-  int width_;
-  int height_;
-  std::vector<float> cover_;
-};
-
-// The 290 areas: zone boundary parallels, cell meridians within each zone.
-void draw_boundaries(canvas& picture, int width, int height) {
-  line_mask areas(width, height);
-  constexpr int samples = 720;
-  for (std::size_t z = 1; z < 18; ++z) {
-    std::vector<picture_point> parallel;
-    const double dec = zone_boundaries[z] * pi / 180.0;
-    for (int i = 0; i <= samples; ++i)
-      parallel.push_back(project(pi - 2 * pi * i / samples, dec, width));
-    areas.curve(parallel);
-  }
-  for (std::size_t z = 1; z < 17; ++z) {
-    const int cells = cells_per_zone[z];
-    const double low = zone_boundaries[z] * pi / 180.0;
-    const double high = zone_boundaries[z + 1] * pi / 180.0;
-    for (int c = 0; c < cells; ++c) {
-      std::vector<picture_point> meridian;
-      for (int i = 0; i <= 40; ++i)
-        meridian.push_back(project(2 * pi * c / cells, low + (high - low) * i / 40, width));
-      areas.curve(meridian);
-    }
-  }
-  areas.paint(picture, boundary_blue, 0.38f);
-
-  line_mask outline(width, height);
-  std::vector<picture_point> left, right;
-  for (int i = 0; i <= samples; ++i) {
-    const double dec = -pi / 2 + pi * i / samples;
-    left.push_back(project(pi, dec, width));
-    right.push_back(project(-pi + 1e-12, dec, width));
-  }
-  outline.curve(left);
-  outline.curve(right);
-  outline.paint(picture, outline_grey, 0.8f);
-}
-
-// A star disc: a bright core of radius r with a soft edge and a faint halo.
-void draw_disc(canvas& picture, picture_point at, double r, float peak) {
-  const int reach = static_cast<int>(std::ceil(r * 2.5)) + 1;
-  const int cx = static_cast<int>(std::floor(at.x));
-  const int cy = static_cast<int>(std::floor(at.y));
-  for (int y = cy - reach; y <= cy + reach; ++y) {
-    for (int x = cx - reach; x <= cx + reach; ++x) {
-      const double d = std::hypot(x + 0.5 - at.x, y + 0.5 - at.y);
-      const double core = std::clamp((r + 0.5 - d) / 1.0, 0.0, 1.0);
-      const double halo = 0.22 * std::exp(-(d * d) / (2 * (1.3 * r) * (1.3 * r)));
-      picture.lighten(x, y, star_white, peak * static_cast<float>(std::max(core, halo)));
-    }
-  }
-}
-
-std::string one_decimal(std::int32_t mag10) {
+std::string magnitude_text(std::int32_t mag10) {
   char text[16];
   std::snprintf(text, sizeof text, "%.1f", mag10 / 10.0);
-  return text;
+  // A true minus sign, as in print.
+  return text[0] == '-' ? "\u2212" + std::string(text + 1) : text;
 }
 
-void write_text(canvas& picture, std::string_view text, int x, int y, int scale) {
-  draw_text(text, x, y, scale, [&](int px, int py) { picture.blend(px, py, legend_grey, 1.0f); });
-}
+struct cairo_deleter {
+  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+  void operator()(cairo_t* c) const { cairo_destroy(c); }
+};
 
-void write_rgb_png(const std::filesystem::path& path, int width, int height,
-                   const std::vector<png_byte>& rgb) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) throw_io_error(errno);
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width);
-  image.height = static_cast<png_uint_32>(height);
-  image.format = PNG_FORMAT_RGB;
-  const bool written = png_image_write_to_stdio(&image, file, 0, rgb.data(), 0, nullptr) != 0;
-  const int write_error = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (!written)
-    throw io_error(write_error, "Cannot write the picture: " + std::string(image.message));
-  if (!closed) throw_io_error(errno);
-}
-
-// The light of all stars as brightness, on a logarithmic curve fitted to
-// the picture: the median lit pixel (a lone faint star in a sparse database,
-// the background glow in a dense one) comes out at a fifth of full
-// brightness, and the top 0.1 % of lit pixels saturate.
-void paint_glow(canvas& picture, const std::vector<float>& light, int width) {
-  std::vector<float> lit;
-  for (const float v : light) {
-    if (v > 0.0f) lit.push_back(v);
+// Drawing in picture pixels, with text and lines sized for the picture.
+class painter {
+ public:
+  painter(cairo_t* cr, int width) : cr_(cr), width_(width), scale_(scale_of(width)) {
+    cairo_select_font_face(cr_, font_face, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   }
-  if (lit.empty()) return;
-  const auto at_share = [&](std::size_t per_mille) {
-    const auto it = lit.begin() + static_cast<std::ptrdiff_t>(lit.size() * per_mille / 1000);
-    std::nth_element(lit.begin(), it, lit.end());
-    return static_cast<double>(*it);
+
+  cairo_t* cr() const { return cr_; }
+  int width() const { return width_; }
+  double scale() const { return scale_; }
+  // 12.5 pixels in a picture 1440 wide, never less than 10.75.
+  double font_size() const { return 9.0 + 3.5 * width_ / 1440.0; }
+
+  void set(colour c, double alpha = 1.0) const { cairo_set_source_rgba(cr_, c.r, c.g, c.b, alpha); }
+
+  void stroke_curve(const std::vector<picture_point>& points) const {
+    cairo_move_to(cr_, points.front().x, points.front().y);
+    for (std::size_t i = 1; i < points.size(); ++i) cairo_line_to(cr_, points[i].x, points[i].y);
+    cairo_stroke(cr_);
+  }
+
+  enum class align { left, right, centre };
+  struct font {
+    double size;
+    bool bold = false;
   };
-  const double top = at_share(999);
-  const double median = std::min(at_share(500), top);
-  // The knee k of log(1 + light / k): a smaller knee lifts the median.
-  const auto median_brightness = [&](double k) {
-    return std::log1p(median / k) / std::log1p(top / k);
+
+  double text_width(const std::string& text, font f) const {
+    use(f);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr_, text.c_str(), &extents);
+    return extents.x_advance;
+  }
+
+  // Text with its baseline at y, ringed in black so it reads over stars.
+  void text(const std::string& text, double x, double y, font f, colour c,
+            align a = align::left) const {
+    const double w = text_width(text, f);
+    if (a == align::right) x -= w;
+    if (a == align::centre) x -= w / 2;
+    cairo_move_to(cr_, x, y);
+    cairo_text_path(cr_, text.c_str());
+    set(black, 0.6);
+    cairo_set_line_width(cr_, std::max(1.0, f.size / 8));
+    cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke_preserve(cr_);
+    set(c);
+    cairo_fill(cr_);
+  }
+
+  // A star disc with a dark rim that parts it from its neighbours.
+  void disc(picture_point at, double r) const {
+    cairo_new_sub_path(cr_);
+    cairo_arc(cr_, at.x, at.y, r + 0.9 * scale_, 0, 2 * pi);
+    set(black, 0.8);
+    cairo_fill(cr_);
+    cairo_arc(cr_, at.x, at.y, r, 0, 2 * pi);
+    set(star_white);
+    cairo_fill(cr_);
+  }
+
+ private:
+  void use(font f) const {
+    cairo_select_font_face(cr_, font_face, CAIRO_FONT_SLANT_NORMAL,
+                           f.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr_, f.size);
+  }
+
+  cairo_t* cr_;
+  int width_;
+  double scale_;
+};
+
+using font = painter::font;
+using align = painter::align;
+
+// The rim of the projected sky, clockwise from the north pole.
+std::vector<picture_point> sky_outline(int width) {
+  std::vector<picture_point> rim;
+  constexpr int samples = 360;
+  for (int i = 0; i <= samples; ++i)
+    rim.push_back(project(-pi + 1e-12, pi / 2 - pi * i / samples, width));
+  for (int i = 0; i <= samples; ++i) rim.push_back(project(pi, -pi / 2 + pi * i / samples, width));
+  return rim;
+}
+
+std::vector<picture_point> parallel(double dec, int width) {
+  std::vector<picture_point> points;
+  constexpr int samples = 720;
+  for (int i = 0; i <= samples; ++i)
+    points.push_back(project(pi - 2 * pi * i / samples + 1e-12, dec, width));
+  return points;
+}
+
+std::vector<picture_point> meridian(double ra, double dec_low, double dec_high, int width) {
+  std::vector<picture_point> points;
+  constexpr int samples = 90;
+  for (int i = 0; i <= samples; ++i)
+    points.push_back(project(ra, dec_low + (dec_high - dec_low) * i / samples, width));
+  return points;
+}
+
+// Stars per pixel. A sparse sky keeps every star a point of its own; a
+// dense one is averaged over a square of 2 radius + 1 pixels a side that
+// holds some hundred stars, so the shading shows how the density changes
+// across the sky rather than the scatter from pixel to pixel.
+std::vector<float> density_of(const std::vector<std::uint32_t>& counts, int width,
+                              double stars_per_pixel) {
+  std::vector<float> density(counts.size());
+  std::transform(counts.begin(), counts.end(), density.begin(),
+                 [](std::uint32_t c) { return static_cast<float>(c); });
+  if (stars_per_pixel < 0.5) return density;
+  std::size_t radius = 1;
+  while (radius < 4 && std::pow(2.0 * static_cast<double>(radius) + 1, 2) * stars_per_pixel < 100)
+    ++radius;
+
+  const std::size_t side = 2 * radius + 1;
+  std::vector<float> line;
+  const auto smooth = [&](std::size_t start, std::size_t step, std::size_t n) {
+    line.assign(n, 0.0f);
+    double sum = 0;
+    for (std::size_t i = 0; i < n + radius; ++i) {
+      if (i < n) sum += density[start + i * step];
+      if (i >= side && i - side < n) sum -= density[start + (i - side) * step];
+      if (i >= radius) line[i - radius] = static_cast<float>(sum / static_cast<double>(side));
+    }
+    for (std::size_t i = 0; i < n; ++i) density[start + i * step] = line[i];
   };
-  double low = median * 1e-9;
-  double high = median * 1e9;
-  for (int i = 0; i < 100; ++i) {
-    const double k = std::sqrt(low * high);
-    (median_brightness(k) > 0.2 ? low : high) = k;
+  const auto w = static_cast<std::size_t>(width);
+  const std::size_t h = counts.size() / w;
+  for (std::size_t y = 0; y < h; ++y) smooth(y * w, 1, w);
+  for (std::size_t x = 0; x < w; ++x) smooth(x, w, h);
+  return density;
+}
+
+// Every pixel of the sky with stars shaded by log(1 + density) /
+// log(1 + densest).
+void paint_density(cairo_surface_t* surface, const std::vector<float>& density, float densest) {
+  if (densest <= 0.0f) return;
+  cairo_surface_flush(surface);
+  unsigned char* data = cairo_image_surface_get_data(surface);
+  const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface));
+  const int width = cairo_image_surface_get_width(surface);
+  const double a = width / 2.0 - margin_of(width);
+  const double top = std::log1p(densest);
+  const auto byte = [](double v) { return static_cast<std::uint32_t>(std::lround(v * 255)); };
+  for (std::size_t i = 0; i < density.size(); ++i) {
+    if (density[i] <= 0.0f) continue;
+    const std::size_t y = i / static_cast<std::size_t>(width);
+    const std::size_t x = i % static_cast<std::size_t>(width);
+    const double dx = (static_cast<double>(x) + 0.5 - width / 2.0) / a;
+    const double dy = (static_cast<double>(y) + 0.5 - width / 4.0) / (a / 2);
+    if (dx * dx + dy * dy > 1.0) continue;  // smoothed beyond the rim
+    const colour c = density_colour(std::log1p(density[i]) / top);
+    auto* pixel = reinterpret_cast<std::uint32_t*>(data + y * stride) + x;
+    *pixel = 0xFF000000u | byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
   }
-  const double knee = std::sqrt(low * high);
-  const double scale = std::log1p(top / knee);
-  for (std::size_t i = 0; i < light.size(); ++i) {
-    if (light[i] <= 0.0f) continue;
-    const double v = std::min(1.0, std::log1p(light[i] / knee) / scale);
-    picture.lighten(static_cast<int>(i % static_cast<std::size_t>(width)),
-                    static_cast<int>(i / static_cast<std::size_t>(width)), star_white,
-                    static_cast<float>(v));
+  cairo_surface_mark_dirty(surface);
+}
+
+// The 290 areas faint, the grid every 2 hours and 30 degrees above them,
+// the rim of the sky on top.
+void draw_lines(const painter& p) {
+  cairo_t* cr = p.cr();
+  const int width = p.width();
+  cairo_set_line_width(cr, std::max(0.6, 0.8 * p.scale()));
+  p.set(boundary_blue, 0.45);
+  for (std::size_t z = 1; z < 18; ++z)
+    p.stroke_curve(parallel(zone_boundaries[z] * pi / 180, width));
+  for (std::size_t z = 1; z < 17; ++z) {
+    const int cells = cells_per_zone[z];
+    for (int c = 0; c < cells; ++c)
+      p.stroke_curve(meridian(2 * pi * c / cells, zone_boundaries[z] * pi / 180,
+                              zone_boundaries[z + 1] * pi / 180, width));
+  }
+
+  p.set(grid_gold, 0.55);
+  const double dashes[] = {4 * p.scale(), 3 * p.scale()};
+  cairo_set_dash(cr, dashes, 2, 0);
+  for (int dec = -60; dec <= 60; dec += 30) p.stroke_curve(parallel(dec * pi / 180, width));
+  for (int h = 2; h < 24; h += 2) p.stroke_curve(meridian(h * pi / 12, -pi / 2, pi / 2, width));
+  p.stroke_curve(meridian(0, -pi / 2, pi / 2, width));
+  cairo_set_dash(cr, nullptr, 0, 0);
+
+  cairo_set_line_width(cr, std::max(1.0, 1.2 * p.scale()));
+  p.set(outline_grey, 0.9);
+  p.stroke_curve(sky_outline(width));
+}
+
+// Right ascension along the equator, declination along the middle meridian.
+void draw_grid_labels(const painter& p) {
+  const font f{0.85 * p.font_size()};
+  const double gap = 3 * p.scale();
+  for (int h = 0; h < 24; h += 2) {
+    const picture_point at = project(h * pi / 12, 0, p.width());
+    p.text(std::to_string(h) + "h", at.x + gap, at.y + gap + f.size, f, grid_gold);
+  }
+  for (int dec = -60; dec <= 60; dec += 30) {
+    if (dec == 0) continue;
+    const picture_point at = project(0, dec * pi / 180, p.width());
+    p.text((dec > 0 ? "+" : "\u2212") + std::to_string(std::abs(dec)) + "\u00b0", at.x + gap,
+           at.y - gap, f, grid_gold);
   }
 }
 
-// The disc of a star `t` of the way from the faintest disc (0) to the
-// brightest star (1).
-void disc_of(canvas& picture, picture_point at, double t, int width) {
-  const double r = (0.6 + 2.9 * std::pow(t, 1.4)) * width / 1440.0;
-  draw_disc(picture, at, r, static_cast<float>(0.55 + 0.45 * t));
+double disc_radius(std::int32_t mag10, const magnitude_key& key, double scale) {
+  const double t =
+      key.faintest_disc <= key.brightest
+          ? 1.0
+          : static_cast<double>(key.faintest_disc - mag10) / (key.faintest_disc - key.brightest);
+  return scale * (1.1 + 3.4 * std::pow(std::clamp(t, 0.0, 1.0), 1.3));
 }
 
-double disc_share(std::int32_t mag10, std::int32_t faintest_disc, std::int32_t brightest) {
-  if (faintest_disc <= brightest) return 1.0;
-  return static_cast<double>(faintest_disc - mag10) / (faintest_disc - brightest);
-}
-
-// Star count and magnitudes bottom left, the drawing bottom right, the
-// projection along the top.
-void draw_legend(canvas& picture, int width, const std::string& title, std::int64_t stars,
-                 std::int32_t brightest, std::int32_t faintest, std::int32_t faintest_disc) {
-  const int height = width / 2;
-  const int m = margin_of(width) + 2;
-  const int s = std::max(1, width / 720);
-  const int line = (glyph_height + 4) * s;
-  const int big = s + 1;
-  write_text(picture, grouped_digits(stars) + (stars == 1 ? " STAR" : " STARS"), m,
-             height - m - 2 * line - (glyph_height + 3) * big, big);
-  if (stars > 0) {
-    write_text(picture, "MAGNITUDE " + one_decimal(brightest) + " TO " + one_decimal(faintest), m,
-               height - m - 2 * line, s);
-  }
-  write_text(picture, title, m, height - m - line, s);
-  write_text(picture, "HAMMER EQUAL-AREA PROJECTION", m, m, s);
-  write_text(picture, "THE 290 AREAS OUTLINED", m, m + line, s);
-  const std::string north = "NORTH UP, EAST LEFT";
-  const std::string centre = "RIGHT ASCENSION 0H AT THE CENTRE";
-  write_text(picture, north, width - m - text_width(north, s), m, s);
-  write_text(picture, centre, width - m - text_width(centre, s), m + line, s);
-  if (stars == 0) return;
-
-  // Sample discs from the brightest star to the faintest disc, the points
-  // of fainter stars last.
-  const int samples = faintest_disc > brightest ? 4 : 1;
-  const int step = 34 * s;
-  const std::string key = "MAGNITUDE";
-  int x = width - m - samples * step;
-  write_text(picture, key, x - text_width(key, s) - 2 * s, height - m - line, s);
-  for (int i = 0; i < samples; ++i, x += step) {
+// Sample discs from the brightest star to the faintest disc, bottom left.
+void draw_disc_key(const painter& p, const magnitude_key& key) {
+  if (key.discs == 0) return;
+  const double m = margin_of(p.width());
+  const double bottom = p.width() / 2.0 - m;
+  const font label{0.85 * p.font_size()};
+  const double step = 3.4 * p.font_size();
+  const int samples = key.faintest_disc > key.brightest ? 5 : 1;
+  const double disc_y = bottom - label.size - 6 * p.scale();
+  for (int i = 0; i < samples; ++i) {
     const std::int32_t mag10 =
-        samples == 1 ? brightest : brightest + (faintest_disc - brightest) * i / (samples - 1);
-    disc_of(picture, {x + step / 2.0, height - m - line - 8.0 * s},
-            disc_share(mag10, faintest_disc, brightest), width);
-    const std::string label = one_decimal(mag10);
-    write_text(picture, label, x + (step - text_width(label, s)) / 2, height - m - line, s);
+        samples == 1 ? key.brightest
+                     : key.brightest + (key.faintest_disc - key.brightest) * i / (samples - 1);
+    const double x = m + step * (i + 0.5);
+    p.disc({x, disc_y - 4 * p.scale()}, disc_radius(mag10, key, p.scale()));
+    p.text(magnitude_text(mag10), x, bottom, label, text_white, align::centre);
   }
+  const std::string discs = key.discs == 1
+                                ? "The brightest star"
+                                : "The brightest " + grouped_digits(key.discs) + " stars";
+  p.text(discs + ", magnitude", m, disc_y - 9 * p.scale() - 0.5 * label.size, label, note_grey);
+}
+
+// The shading against stars per square degree, bottom right.
+void draw_density_key(const painter& p, float densest, double square_degrees_per_pixel) {
+  if (densest <= 0.0f) return;
+  const double m = margin_of(p.width());
+  const double bar_width = 15 * p.font_size();
+  const double bar_height = 0.8 * p.font_size();
+  const double right = p.width() - m;
+  const double left = right - bar_width;
+  const font label{0.85 * p.font_size()};
+  const double bar_bottom = p.width() / 2.0 - m - label.size - 5 * p.scale();
+  const double bar_top = bar_bottom - bar_height;
+
+  cairo_t* cr = p.cr();
+  const int steps = static_cast<int>(bar_width);
+  for (int i = 0; i < steps; ++i) {
+    p.set(density_colour((i + 0.5) / steps));
+    cairo_rectangle(cr, left + bar_width * i / steps, bar_top, bar_width / steps + 0.5, bar_height);
+    cairo_fill(cr);
+  }
+  cairo_set_line_width(cr, 1.0);
+  p.set(outline_grey);
+  cairo_rectangle(cr, left, bar_top, bar_width, bar_height);
+  cairo_stroke(cr);
+
+  // Ticks at 1, 2, 5, 10, ... stars per square degree, as many as fit.
+  const double top = std::log1p(densest);
+  const auto position = [&](double per_square_degree) {
+    return left + bar_width * std::log1p(per_square_degree * square_degrees_per_pixel) / top;
+  };
+  double free_from = left - m;
+  const auto tick = [&](double x, const std::string& text) {
+    const double half = p.text_width(text, label) / 2;
+    if (x - half < free_from || x + half > right + m) return;
+    p.set(outline_grey);
+    cairo_move_to(cr, x, bar_bottom);
+    cairo_line_to(cr, x, bar_bottom + 3 * p.scale());
+    cairo_stroke(cr);
+    p.text(text, x, bar_bottom + 3 * p.scale() + label.size, label, text_white, align::centre);
+    free_from = x + half + label.size;
+  };
+  tick(left, "0");
+  for (double decade = 0.01; decade < 1e9; decade *= 10) {
+    for (const double d : {decade, 2 * decade, 5 * decade}) {
+      const double x = position(d);
+      if (x > right + 0.5) break;
+      char text[32];
+      std::snprintf(text, sizeof text, "%g", d);
+      tick(x, d >= 1000 ? grouped_digits(std::llround(d)) : text);
+    }
+  }
+  p.text("Stars per square degree", right, bar_top - 5 * p.scale(), label, note_grey, align::right);
+}
+
+void draw_legend(const painter& p, const std::string& title, const magnitude_key& key,
+                 float densest, double square_degrees_per_pixel) {
+  const double m = margin_of(p.width());
+  const double f = p.font_size();
+  double y = m;
+  if (!title.empty()) {
+    y += 1.3 * f;
+    p.text(title, m, y, {1.3 * f, true}, text_white);
+  }
+  y += 1.4 * f;
+  std::string stars = grouped_digits(key.stars) + (key.stars == 1 ? " star" : " stars");
+  if (key.stars > 0) {
+    stars += key.faintest > key.brightest ? ", magnitude " + magnitude_text(key.brightest) +
+                                                " to " + magnitude_text(key.faintest)
+                                          : ", magnitude " + magnitude_text(key.brightest);
+  }
+  p.text(stars, m, y, {f}, text_white);
+
+  const font note{0.85 * f};
+  const double right = p.width() - m;
+  p.text("Hammer equal-area projection", right, m + 1.2 * f, note, note_grey, align::right);
+  p.text("North up, east left", right, m + 2.4 * f, note, note_grey, align::right);
+  p.text("The 290 areas outlined", right, m + 3.6 * f, note, boundary_blue, align::right);
+
+  draw_disc_key(p, key);
+  draw_density_key(p, densest, square_degrees_per_pixel);
+}
+
+struct png_sink {
+  std::FILE* file;
+  int error = 0;
+};
+
+cairo_status_t write_chunk(void* closure, const unsigned char* data, unsigned int length) {
+  auto* sink = static_cast<png_sink*>(closure);
+  if (std::fwrite(data, 1, length, sink->file) == length) return CAIRO_STATUS_SUCCESS;
+  sink->error = errno != 0 ? errno : EIO;
+  return CAIRO_STATUS_WRITE_ERROR;
+}
+
+[[noreturn]] void throw_write_error(const std::filesystem::path& path, int code,
+                                    const std::string& why) {
+  throw io_error(code, "Cannot write the sky map " + path.string() + ": " + why);
+}
+
+// Writes the picture; a file cut short by a failure is removed (a device
+// such as /dev/full is left alone).
+void write_png_file(cairo_surface_t* surface, const std::filesystem::path& path) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) throw_write_error(path, errno, io_error_text(errno));
+  png_sink sink{file};
+  errno = 0;
+  const cairo_status_t status = cairo_surface_write_to_png_stream(surface, write_chunk, &sink);
+  int error = sink.error;
+  if (std::fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+  if (status == CAIRO_STATUS_SUCCESS && error == 0) return;
+  std::error_code ignored;
+  if (std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
+  if (error != 0) throw_write_error(path, error, io_error_text(error));
+  throw_write_error(path, 0, cairo_status_to_string(status));
 }
 
 }  // namespace
@@ -301,56 +429,93 @@ picture_point project(double ra, double dec, int width) {
   return {width / 2.0 - x * scale, width / 4.0 - y * scale};
 }
 
+magnitude_key pick_magnitudes(std::span<const std::int64_t> counts, std::int32_t first_mag10,
+                              std::int64_t disc_limit) {
+  magnitude_key key;
+  bool seen = false;
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    if (counts[i] == 0) continue;
+    const std::int32_t mag10 = first_mag10 + static_cast<std::int32_t>(i);
+    if (!seen) key.brightest = mag10;
+    seen = true;
+    key.faintest = mag10;
+    key.stars += counts[i];
+    if (key.stars <= disc_limit) {
+      key.faintest_disc = mag10;
+      key.discs = key.stars;
+    }
+  }
+  if (key.discs == 0) key.faintest_disc = key.brightest - 1;
+  return key;
+}
+
 sky_map::sky_map(int width)
     : width_(std::max(width, 720)),
-      light_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(width_ / 2)) {}
+      counts_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(width_ / 2)) {}
+
+std::size_t sky_map::disc_limit() const {
+  const double share = static_cast<double>(width_) / 1440.0;
+  return std::max<std::size_t>(200, static_cast<std::size_t>(2500.0 * share * share));
+}
+
+magnitude_key sky_map::key() const {
+  return pick_magnitudes(per_magnitude_, first_mag10, static_cast<std::int64_t>(disc_limit()));
+}
 
 void sky_map::add_star(double ra, double dec, std::int32_t mag10) {
-  brightest_ = stars_ == 0 ? mag10 : std::min(brightest_, mag10);
-  faintest_ = stars_ == 0 ? mag10 : std::max(faintest_, mag10);
-  ++stars_;
-  // Its light shared among the four pixels nearest to it.
   const picture_point p = project(ra, dec, width_);
-  const int x0 = static_cast<int>(std::floor(p.x - 0.5));
-  const int y0 = static_cast<int>(std::floor(p.y - 0.5));
-  const auto fx = static_cast<float>(p.x - 0.5 - x0);
-  const auto fy = static_cast<float>(p.y - 0.5 - y0);
-  const float light = light_of(mag10);
-  const auto add = [&](int x, int y, float w) {
-    if (x >= 0 && y >= 0 && x < width_ && y < height())
-      light_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
-             static_cast<std::size_t>(x)] += light * w;
-  };
-  add(x0, y0, (1 - fx) * (1 - fy));
-  add(x0 + 1, y0, fx * (1 - fy));
-  add(x0, y0 + 1, (1 - fx) * fy);
-  add(x0 + 1, y0 + 1, fx * fy);
+  const auto x = static_cast<std::size_t>(std::clamp(p.x, 0.0, width_ - 1.0));
+  const auto y = static_cast<std::size_t>(std::clamp(p.y, 0.0, height() - 1.0));
+  ++counts_[y * static_cast<std::size_t>(width_) + x];
+  const auto m = std::clamp<std::int32_t>(mag10 - first_mag10, 0, magnitudes - 1);
+  ++per_magnitude_[static_cast<std::size_t>(m)];
 
-  const auto limit = static_cast<std::size_t>(2500.0 * width_ * width_ / (1440.0 * 1440.0));
-  if (discs_.size() < std::max<std::size_t>(limit, 200)) {
-    discs_.push({mag10, ra, dec});
-  } else if (mag10 < discs_.top().mag10) {
-    discs_.pop();
-    discs_.push({mag10, ra, dec});
+  if (brightest_.size() < disc_limit()) {
+    brightest_.push({mag10, ra, dec});
+  } else if (mag10 < brightest_.top().mag10) {
+    brightest_.pop();
+    brightest_.push({mag10, ra, dec});
   }
 }
 
 void sky_map::write_png(const std::filesystem::path& path, const std::string& title) const {
-  canvas picture(width_, height());
-  std::int32_t faintest_disc = faintest_;
-  if (stars_ > 0) {
-    paint_glow(picture, light_, width_);
-    auto discs = discs_;
-    faintest_disc = discs.top().mag10;
-    for (; !discs.empty(); discs.pop()) {
-      const bright_star& star = discs.top();
-      disc_of(picture, project(star.ra, star.dec, width_),
-              disc_share(star.mag10, faintest_disc, brightest_), width_);
-    }
+  const magnitude_key key = this->key();
+  const std::unique_ptr<cairo_surface_t, cairo_deleter> surface(
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_, height()));
+  const std::unique_ptr<cairo_t, cairo_deleter> cr(cairo_create(surface.get()));
+  if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
+    throw_write_error(path, ENOMEM, cairo_status_to_string(cairo_status(cr.get())));
+  const painter p(cr.get(), width_);
+
+  p.set(black);
+  cairo_paint(cr.get());
+  const std::vector<picture_point> rim = sky_outline(width_);
+  cairo_move_to(cr.get(), rim.front().x, rim.front().y);
+  for (const picture_point& at : rim) cairo_line_to(cr.get(), at.x, at.y);
+  cairo_close_path(cr.get());
+  p.set(density_colour(0));
+  cairo_fill(cr.get());
+
+  const double a = width_ / 2.0 - margin_of(width_);
+  const double sky_pixels = pi * a * a / 2;
+  const std::vector<float> density =
+      density_of(counts_, width_, static_cast<double>(key.stars) / sky_pixels);
+  const float densest = *std::max_element(density.begin(), density.end());
+  paint_density(surface.get(), density, densest);
+  draw_lines(p);
+
+  // The brightest first, so the rims of fainter neighbours cut into them.
+  std::vector<bright_star> discs;
+  for (auto heap = brightest_; !heap.empty(); heap.pop()) {
+    if (heap.top().mag10 <= key.faintest_disc) discs.push_back(heap.top());
   }
-  draw_boundaries(picture, width_, height());
-  draw_legend(picture, width_, title, stars_, brightest_, faintest_, faintest_disc);
-  write_rgb_png(path, width_, height(), picture.bytes());
+  std::reverse(discs.begin(), discs.end());
+  for (const bright_star& star : discs)
+    p.disc(project(star.ra, star.dec, width_), disc_radius(star.mag10, key, p.scale()));
+
+  draw_grid_labels(p);
+  draw_legend(p, title, key, densest, square_degrees_of_sky / sky_pixels);
+  write_png_file(surface.get(), path);
 }
 
 }  // namespace star290::cli

@@ -1,0 +1,35 @@
+// The sky map written where it cannot be: a read-only folder.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "cli/database_test_support.h"
+#include "fault_support.h"
+
+namespace star290::faults {
+namespace {
+
+using MapOutput = testing::Inspect;
+
+TEST_F(MapOutput, AReadOnlyFolderGivesAnErrorNamingTheFile) {
+  const fs::path folder = copy / "pictures";
+  fs::create_directory(folder);
+  child_setup setup;
+  std::string why = "File access denied";
+  if (read_only_mounts_available()) {
+    setup.read_only_folder = folder;
+  } else if (geteuid() != 0) {
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  } else {
+    GTEST_SKIP() << "root without mount namespaces writes anywhere";
+  }
+  const fs::path png = folder / "sky.png";
+  const run_result result =
+      run_star290({"map", database_->path().string(), "--output", png.string()}, setup);
+
+  EXPECT_EQ(result.exit_code, 1) << result.err;
+  EXPECT_EQ(result.err, "star290: Cannot write the sky map " + png.string() + ": " + why + ".\n");
+  EXPECT_FALSE(fs::exists(png));
+}
+
+}  // namespace
+}  // namespace star290::faults
