@@ -11,7 +11,7 @@
 
 #include "app/window_host.h"
 #include "run/conversion_run.h"
-#include "stardb/io_error.h"
+#include "io/io_error.h"
 #include "ui_main_form.h"
 
 namespace star290::app {

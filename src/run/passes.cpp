@@ -3,11 +3,12 @@
 #include <stdexcept>
 
 #include "numbers/numbers.h"
+#include "numbers/pass_plan.h"
 #include "run/control_keys.h"
 #include "run/pass_cache.h"
 #include "run/run_log.h"
 #include "run/run_steps.h"
-#include "stardb/io_error.h"
+#include "io/io_error.h"
 #include "tycho2/tycho_conversion.h"
 #include "ucac4/zone_conversion.h"
 
@@ -112,20 +113,6 @@ void complete_run(host& h, const run_options& options, run_state& run) {
 std::string progress_text(const run_state& run, bool tycho2_form, const std::string& file_name) {
   return run.pass_magnitudes + (tycho2_form ? "   File: " : "    Zone: ") + file_name +
          "    Stars done: " + int_text(run.stars_done) + "   UC4_stars: " + int_text(run.uc4_stars);
-}
-
-std::vector<magnitude_window> pass_plan(double sort_step, double max_magnitude) {
-  run_state run;
-  run.sort_step = sort_step;
-  run.max_magnitude = max_magnitude;
-  std::vector<magnitude_window> plan;
-  run.pass_low = -2.0;
-  do {
-    set_pass_width(run);
-    plan.push_back(run.window());
-    run.pass_low = run.pass_low + run.pass_width;
-  } while (run.pass_low < run.max_magnitude);
-  return plan;
 }
 
 void run_passes(host& h, const run_options& options, run_state& run) {

@@ -4,7 +4,7 @@
 #include "numbers/numbers.h"
 #include "run/run_log.h"
 #include "run/run_steps.h"
-#include "stardb/binary_file.h"
+#include "io/binary_file.h"
 
 namespace star290 {
 namespace {

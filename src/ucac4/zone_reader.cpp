@@ -1,6 +1,6 @@
 #include "ucac4/zone_reader.h"
 
-#include "stardb/binary_file.h"
+#include "io/binary_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <limits>
 
-#include "stardb/compressed_input.h"
-#include "stardb/io_error.h"
+#include "io/compressed_input.h"
+#include "io/io_error.h"
 
 namespace star290 {
 

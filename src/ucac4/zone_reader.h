@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "numbers/magnitude_window.h"
-#include "stardb/compressed_input.h"
+#include "io/compressed_input.h"
 
 namespace star290 {
 

@@ -1,4 +1,4 @@
-#include "cli/sample_catalogue.h"
+#include "sample/sample_catalogue.h"
 
 #include <array>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "stardb/binary_file.h"
+#include "io/binary_file.h"
 
-namespace star290::cli {
+namespace star290::sample {
 namespace {
 
 // splitmix64: small, fast and the same on every machine.
@@ -254,4 +254,4 @@ sample_counts write_sample_catalogue(const std::filesystem::path& dir,
   return counts;
 }
 
-}  // namespace star290::cli
+}  // namespace star290::sample
