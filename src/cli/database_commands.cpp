@@ -112,10 +112,7 @@ int run_verify(const database_commands::flags& f) {
   if (const int code = find_abbreviation(f, abbreviation); code != exit_ok) return code;
   check_options options;
   options.problems_per_file = f.all_problems ? 0 : 20;
-  if (!f.sorted.empty()) {
-    const double step = f.sorted == "0.1" ? 0.1 : f.sorted == "1" ? 1.0 : 3.0;
-    options.sort_step = step;
-  }
+  if (!f.sorted.empty()) options.sort_step = sort_step(sort_choice_of(f.sorted));
   const database_report report = check_database(f.dir, abbreviation, options);
   print_database_report(stdout, report, f.dir, f.per_file);
   return report.sound() ? exit_ok : exit_unsound;

@@ -50,13 +50,6 @@ bool spinner_position_of(const std::string& text, std::int32_t& position) {
   return true;
 }
 
-sort_choice sort_choice_of(const std::string& text) {
-  if (text == "0.1") return sort_choice::tenth;
-  if (text == "1") return sort_choice::one;
-  if (text == "3") return sort_choice::three;
-  return sort_choice::none;
-}
-
 int report_usage(const std::string& message) {
   std::fprintf(stderr, "star290: %s\n", message.c_str());
   return exit_usage;

@@ -2,6 +2,27 @@
 
 namespace star290 {
 
+double sort_step(sort_choice choice) {
+  switch (choice) {
+    case sort_choice::tenth:
+      return 0.1;
+    case sort_choice::one:
+      return 1.0;
+    case sort_choice::three:
+      return 3.0;
+    case sort_choice::none:
+      break;
+  }
+  return 25.0;
+}
+
+sort_choice sort_choice_of(std::string_view text) {
+  if (text == "0.1") return sort_choice::tenth;
+  if (text == "1") return sort_choice::one;
+  if (text == "3") return sort_choice::three;
+  return sort_choice::none;
+}
+
 std::vector<magnitude_window> pass_plan(double sort_step, double max_magnitude) {
   std::vector<magnitude_window> plan;
   double pass_low = -2.0;
