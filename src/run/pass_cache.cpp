@@ -12,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include "numbers/little_endian.h"
 #include "stardb/area_format.h"
 #include "io/io_error.h"
 #include "stardb/partition.h"
@@ -125,8 +126,8 @@ void pass_cache::file_star(filing& f, int pass, std::int32_t mag10, std::uint16_
     }
     // Kept as it will stand in the cache file: the tag, then the record.
     std::vector<std::uint8_t>& bytes = gathered_[p];
-    bytes.push_back(static_cast<std::uint8_t>(tag));
-    bytes.push_back(static_cast<std::uint8_t>(tag >> 8));
+    bytes.resize(bytes.size() + 2);
+    store_le(&bytes[bytes.size() - 2], tag, 2);
     bytes.insert(bytes.end(), record.bytes.begin(),
                  record.bytes.begin() + static_cast<std::ptrdiff_t>(record_size(type_)));
     if (++f.gathered >= gather_limit_) spill(f);
@@ -184,8 +185,7 @@ void pass_cache::deliver_kept(const entry& e, int pass, delivery& to) {
     buffer_.resize(static_cast<std::size_t>(segment.bytes));
     read_cache(segment.offset, buffer_.data(), buffer_.size());
     for (std::size_t at = 0; at + stored_bytes <= buffer_.size(); at += stored_bytes)
-      deliver(static_cast<std::uint16_t>(buffer_[at] | (buffer_[at + 1] << 8)), &buffer_[at + 2],
-              to);
+      deliver(static_cast<std::uint16_t>(load_le(&buffer_[at], 2)), &buffer_[at + 2], to);
   }
 }
 
