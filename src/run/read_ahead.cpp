@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "io/io_error.h"
 #include "tycho2/tycho_conversion.h"
 #include "tycho2/tycho_file.h"
 #include "ucac4/zone_conversion.h"
@@ -53,9 +54,11 @@ std::unique_ptr<decoded_file> read_ahead::take(std::size_t slot, const std::stri
   }
   changed_.wait(lock, [&] { return found->second.done; });
   std::unique_ptr<decoded_file> file = std::move(found->second.file);
+  const std::exception_ptr failure = found->second.failure;
   const bool same_path = found->second.path == path;
   outcomes_.erase(found);
   lock.unlock();
+  if (failure) std::rethrow_exception(failure);
   if (!file || !same_path) return nullptr;
   // Changed since it was decoded: the run reads it afresh.
   file_identity now;
@@ -74,16 +77,20 @@ void read_ahead::work() {
       queue_.pop_front();
     }
     std::unique_ptr<decoded_file> file;
+    std::exception_ptr failure;
     try {
       file = decode(j);
-    } catch (const std::exception&) {
+    } catch (const io_error&) {
       // The run meets the same fault when it reads the file itself.
       file.reset();
+    } catch (...) {
+      failure = std::current_exception();
     }
     {
       std::lock_guard lock(mutex_);
       outcome& o = outcomes_[j.slot];
       o.file = std::move(file);
+      o.failure = failure;
       o.done = true;
     }
     changed_.notify_all();

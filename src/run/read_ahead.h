@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -46,6 +47,8 @@ class read_ahead {
 
   // The decoded file of `slot`, when it was decoded from `path` without a
   // fault; waits while it is being decoded. Null when the run must read it.
+  // A failure other than a file's own (out of memory, ...) is thrown here,
+  // on the run's thread, when the run comes to that file.
   std::unique_ptr<decoded_file> take(std::size_t slot, const std::string& path);
 
  private:
@@ -59,6 +62,7 @@ class read_ahead {
     std::string path;
     bool done = false;
     std::unique_ptr<decoded_file> file;  // null: a fault, or too many stars
+    std::exception_ptr failure;          // what went wrong other than a file fault
   };
 
   void work();
