@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 BUILD := build/default
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build test sanitize demo bench fuzz format clean
+.PHONY: all deps configure build test sanitize demo bench fuzz format format-check clean
 
 all: build
 
@@ -42,6 +42,10 @@ fuzz: deps
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
+
+# Fails when a tracked source file differs from what `make format` makes of it.
+format-check:
+	@git ls-files '*.h' '*.cpp' | xargs clang-format --dry-run -Werror
 
 clean:
 	@rm -rf build
