@@ -7,7 +7,7 @@ FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 PACKAGE_DIR := build/package
 
-.PHONY: all deps configure build test sanitize demo bench fuzz format clean \
+.PHONY: all deps configure build test sanitize demo bench fuzz format format-check clean \
         install uninstall package package-check
 
 all: build
@@ -64,6 +64,10 @@ package-check: package
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
+
+# Fails when a tracked source file differs from what `make format` makes of it.
+format-check:
+	@git ls-files '*.h' '*.cpp' | xargs clang-format --dry-run -Werror
 
 clean:
 	@rm -rf build

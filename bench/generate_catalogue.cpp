@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "cli/sample_catalogue.h"
+#include "sample/sample_catalogue.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -29,14 +29,14 @@ int main(int argc, char** argv) {
   // Bright UCAC4 stars that are Tycho-2 stars too, about 1.1 % of all.
   constexpr double labelled_share = 0.011;
 
-  star290::cli::sample_options options;
+  star290::sample::sample_options options;
   options.realistic_magnitudes = true;
   options.stars_per_zone = static_cast<int>(ucac4_records * scale / 900.0 - 1.5);
   const double tycho2 = tycho2_lines * (scale < 1.0 ? scale : 1.0);
   options.tycho2_only_stars =
       static_cast<int>(tycho2 - labelled_share * ucac4_records * scale);
   if (options.tycho2_only_stars < 0) options.tycho2_only_stars = 0;
-  const auto counts = star290::cli::write_sample_catalogue(argv[1], options);
+  const auto counts = star290::sample::write_sample_catalogue(argv[1], options);
   std::printf("%lld UCAC4 records (%lld with the Tycho-2 label), %lld Tycho-2 lines\n",
               static_cast<long long>(counts.ucac4_records),
               static_cast<long long>(counts.ucac4_labelled),

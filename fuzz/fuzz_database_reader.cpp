@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "run/run_steps.h"
 #include "stardb/area_format.h"
 #include "stardb/database_check.h"
 #include "stardb/database_reader.h"
@@ -83,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int sorting = choice >> 4 & 3;  // none, 0.1, 1, 3
   if (sorting != 0) {
     const double step = sorting == 1 ? 0.1 : sorting == 2 ? 1.0 : 3.0;
-    options.pass_plan = [step](double max_magnitude) { return pass_plan(step, max_magnitude); };
+    options.sort_step = step;
   }
   const database_report report = check_database(dir, "fz", options);
   FUZZ_CHECK(!report.sound());  // at least 287 files are missing

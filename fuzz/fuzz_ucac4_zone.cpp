@@ -16,7 +16,7 @@
 #include "fuzz_support.h"
 #include "numbers/magnitude_window.h"
 #include "stardb/area_format.h"
-#include "stardb/io_error.h"
+#include "io/io_error.h"
 #include "stardb/partition.h"
 #include "ucac4/zone_reader.h"
 

@@ -34,6 +34,7 @@ int main(int argc, char* argv[]) {
       QCoreApplication::exit(saved ? 0 : 1);
     });
   }
-  // Closing the window ends the event loop; FormDestroy runs as it goes.
+  // Closing the window ends the event loop; the window stops watching the
+  // keys as it goes.
   return application.exec();
 }

@@ -11,7 +11,7 @@
 
 #include "app/window_host.h"
 #include "run/conversion_run.h"
-#include "stardb/io_error.h"
+#include "io/io_error.h"
 #include "ui_main_form.h"
 
 namespace star290::app {
@@ -56,15 +56,15 @@ TMain_form::TMain_form(window_services services, QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::TMain_form>()), services_(std::move(services)) {
   ui_->setupUi(this);
   host_ = std::make_unique<window_host>(*this, *ui_, services_, close_requested_);
-  connect(ui_->Box_tycho2, &QCheckBox::clicked, this, &TMain_form::Box_tycho2Click);
-  connect(ui_->box_UCAC4, &QCheckBox::clicked, this, &TMain_form::box_UCAC4Click);
-  connect(ui_->Button1, &QPushButton::clicked, this, &TMain_form::Button1Click);
-  FormCreate();
+  connect(ui_->Box_tycho2, &QCheckBox::clicked, this, &TMain_form::abbreviation_follows_tycho2);
+  connect(ui_->box_UCAC4, &QCheckBox::clicked, this, &TMain_form::abbreviation_follows_tycho2);
+  connect(ui_->Button1, &QPushButton::clicked, this, &TMain_form::start_conversion);
+  set_up_controls();
 }
 
-TMain_form::~TMain_form() { FormDestroy(); }
+TMain_form::~TMain_form() { stop_watching_keys(); }
 
-void TMain_form::FormCreate() {
+void TMain_form::set_up_controls() {
   ui_->UpDown1->set_associate(ui_->magedit);
   ui_->Tycho2_catalogue->setToolTip(
       "Download suppl_1.dat, suppl_2.dat, tyc2.dat.01, tyc2.dat.02... files from: " +
@@ -81,7 +81,7 @@ void TMain_form::FormCreate() {
   // The Tycho-2 line list is not the window's: each run owns its own.
 }
 
-void TMain_form::FormDestroy() {
+void TMain_form::stop_watching_keys() {
   // Stops watching the keyboard: the key state may hold an application-wide
   // event filter, which must not outlive the window.
   services_.key_held = nullptr;
@@ -108,14 +108,11 @@ void TMain_form::place_on_screen() {
   move(frame.topLeft());
 }
 
-void TMain_form::follow_tycho2_box() {
+void TMain_form::abbreviation_follows_tycho2() {
   ui_->abbreviation->setText(ui_->Box_tycho2->isChecked() ? "tyc" : "uc4");
 }
 
-void TMain_form::Box_tycho2Click() { follow_tycho2_box(); }
-void TMain_form::box_UCAC4Click() { follow_tycho2_box(); }
-
-void TMain_form::Button1Click() {
+void TMain_form::start_conversion() {
   // The run processes window events, among them a second press of Start.
   if (running_) return;
   running_ = true;

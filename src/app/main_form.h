@@ -20,12 +20,12 @@ class TMain_form : public QWidget {
   Q_OBJECT
 
  public:
-  // Creates the window with all controls in their initial state; FormCreate
-  // runs last. Needs the QApplication to exist.
+  // Creates the window with all controls in their initial state;
+  // set_up_controls runs last. Needs the QApplication to exist.
   explicit TMain_form(window_services services = real_window_services(), QWidget* parent = nullptr);
-  ~TMain_form() override;  // runs FormDestroy
+  ~TMain_form() override;  // stops watching the keys
 
-  // Whether Button1Click is executing a run (which processes window events).
+  // Whether start_conversion is executing a run (which processes window events).
   bool run_in_progress() const { return running_; }
 
  protected:
@@ -34,13 +34,13 @@ class TMain_form : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void FormCreate();
-  void FormDestroy();
-  void Box_tycho2Click();
-  void box_UCAC4Click();
-  void Button1Click();
+  void set_up_controls();
+  void stop_watching_keys();
+  // Both catalogue boxes: the abbreviation becomes "tyc" with Tycho-2, else "uc4".
+  void abbreviation_follows_tycho2();
+  // Start conversion (Button1): one run, unless one is already going.
+  void start_conversion();
 
-  void follow_tycho2_box();
   void use_pixel_fonts();
   void place_on_screen();
   void show_error_box(const char* text);

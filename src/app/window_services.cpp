@@ -5,8 +5,8 @@
 #include <QThread>
 #include <memory>
 
-#include "app/key_state.h"
-#include "run/power_off.h"
+#include "platform/key_state.h"
+#include "platform/power_off.h"
 
 namespace star290::app {
 namespace {
@@ -44,7 +44,7 @@ void end(QWidget& window, int exit_code) {
 }  // namespace
 
 window_services real_window_services() {
-  auto keys = std::make_shared<key_state>();
+  auto keys = std::make_shared<platform::key_state>();
   window_services services;
   services.ask_yes_no = ask;
   services.show_message = tell;

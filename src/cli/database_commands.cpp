@@ -10,11 +10,11 @@
 
 #include "cli/sky_map.h"
 #include "cli/verify_report.h"
-#include "run/run_steps.h"
+#include "numbers/pass_plan.h"
 #include "stardb/area_format.h"
 #include "stardb/database_check.h"
 #include "stardb/database_reader.h"
-#include "stardb/io_error.h"
+#include "io/io_error.h"
 
 namespace star290::cli {
 namespace {
@@ -112,10 +112,7 @@ int run_verify(const database_commands::flags& f) {
   if (const int code = find_abbreviation(f, abbreviation); code != exit_ok) return code;
   check_options options;
   options.problems_per_file = f.all_problems ? 0 : 20;
-  if (!f.sorted.empty()) {
-    const double step = f.sorted == "0.1" ? 0.1 : f.sorted == "1" ? 1.0 : 3.0;
-    options.pass_plan = [step](double max_magnitude) { return pass_plan(step, max_magnitude); };
-  }
+  if (!f.sorted.empty()) options.sort_step = sort_step(sort_choice_of(f.sorted));
   const database_report report = check_database(f.dir, abbreviation, options);
   print_database_report(stdout, report, f.dir, f.per_file);
   return report.sound() ? exit_ok : exit_unsound;

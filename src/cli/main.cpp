@@ -13,12 +13,11 @@
 #include <iostream>
 
 #include "cli/database_commands.h"
-#include "cli/sample_catalogue.h"
+#include "sample/sample_catalogue.h"
 #include "cli/terminal_host.h"
 #include "numbers/numbers.h"
 #include "run/conversion_run.h"
-#include "run/run_steps.h"
-#include "stardb/io_error.h"
+#include "io/io_error.h"
 
 namespace star290::cli {
 namespace {
@@ -49,13 +48,6 @@ bool spinner_position_of(const std::string& text, std::int32_t& position) {
   if (std::fabs(tenths - rounded) > 1e-6L || rounded < 20.0L || rounded > 234.0L) return false;
   position = static_cast<std::int32_t>(rounded);
   return true;
-}
-
-sort_choice sort_choice_of(const std::string& text) {
-  if (text == "0.1") return sort_choice::tenth;
-  if (text == "1") return sort_choice::one;
-  if (text == "3") return sort_choice::three;
-  return sort_choice::none;
 }
 
 int report_usage(const std::string& message) {
@@ -134,7 +126,7 @@ int run_convert(const convert_flags& flags) {
 
 int run_sample(const std::string& dir) {
   try {
-    const sample_counts counts = write_sample_catalogue(dir);
+    const sample::sample_counts counts = sample::write_sample_catalogue(dir);
     std::printf("Sample catalogue in %s: %lld UCAC4 records (%lld with the Tycho-2 label) in "
                 "%s/ucac4, %lld Tycho-2 lines in %s/tycho2\n",
                 dir.c_str(), static_cast<long long>(counts.ucac4_records),

@@ -10,7 +10,7 @@
 #include <numbers>
 
 #include "cli/grouped_digits.h"
-#include "stardb/io_error.h"
+#include "io/io_error.h"
 #include "stardb/partition.h"
 
 namespace star290::cli {

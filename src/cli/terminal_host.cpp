@@ -10,8 +10,8 @@
 #include <iostream>
 #include <thread>
 
-#include "run/power_off.h"
-#include "stardb/io_error.h"
+#include "platform/power_off.h"
+#include "io/io_error.h"
 
 namespace star290::cli {
 namespace {

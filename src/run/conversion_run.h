@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 #include "run/host.h"
 
@@ -31,5 +33,10 @@ enum class run_outcome {
 // does. An I/O failure throws io_error; a No answer or the stop key throws
 // program_ended. Both leave every area file with whole records only.
 run_outcome run_conversion(host& h, const run_options& options);
+
+// Why an abbreviation cannot start a file name, or an empty text when it can:
+// a path separator, "..", or a control character would take the area files
+// out of the output folder or make names the file system refuses.
+std::string abbreviation_problem(std::string_view abbreviation);
 
 }  // namespace star290

@@ -9,9 +9,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "numbers/pass_plan.h"
+
 namespace star290 {
 
-enum class sort_choice { tenth, one, three, none };  // the four radio buttons
 enum class control_key { f4, f7, f8 };
 enum class colour { window, red, black };  // window: the system's window colour
 enum class message_icon { warning, error, information };

@@ -1,7 +1,5 @@
 #include "run/pass_cache.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,8 +12,9 @@
 #include <system_error>
 #include <thread>
 
+#include "numbers/little_endian.h"
 #include "stardb/area_format.h"
-#include "stardb/io_error.h"
+#include "io/io_error.h"
 #include "stardb/partition.h"
 #include "tycho2/tycho_conversion.h"
 #include "tycho2/tycho_reader.h"
@@ -86,7 +85,7 @@ void pass_cache::remove_abandoned_caches() const {
 
 pass_cache::~pass_cache() {
   ahead_.reset();  // the workers stop before the folder goes
-  if (fd_ >= 0) ::close(fd_);
+  file_ = binary_file();  // closed before its folder goes
   if (!temp_dir_.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(temp_dir_, ignored);
@@ -127,8 +126,8 @@ void pass_cache::file_star(filing& f, int pass, std::int32_t mag10, std::uint16_
     }
     // Kept as it will stand in the cache file: the tag, then the record.
     std::vector<std::uint8_t>& bytes = gathered_[p];
-    bytes.push_back(static_cast<std::uint8_t>(tag));
-    bytes.push_back(static_cast<std::uint8_t>(tag >> 8));
+    bytes.resize(bytes.size() + 2);
+    store_le(&bytes[bytes.size() - 2], tag, 2);
     bytes.insert(bytes.end(), record.bytes.begin(),
                  record.bytes.begin() + static_cast<std::ptrdiff_t>(record_size(type_)));
     if (++f.gathered >= gather_limit_) spill(f);
@@ -186,8 +185,7 @@ void pass_cache::deliver_kept(const entry& e, int pass, delivery& to) {
     buffer_.resize(static_cast<std::size_t>(segment.bytes));
     read_cache(segment.offset, buffer_.data(), buffer_.size());
     for (std::size_t at = 0; at + stored_bytes <= buffer_.size(); at += stored_bytes)
-      deliver(static_cast<std::uint16_t>(buffer_[at] | (buffer_[at + 1] << 8)), &buffer_[at + 2],
-              to);
+      deliver(static_cast<std::uint16_t>(load_le(&buffer_[at], 2)), &buffer_[at + 2], to);
   }
 }
 
@@ -259,34 +257,19 @@ tycho_load_result pass_cache::convert_tycho(int pass, tycho_line_list& list,
 }
 
 void pass_cache::write_cache(const std::uint8_t* data, std::size_t size) {
-  if (fd_ < 0) {
+  if (!file_.is_open()) {
     std::string pattern =
         (temp_parent_ / (cache_folder_prefix + std::to_string(::getpid()) + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) throw_io_error(errno);
     temp_dir_ = pattern;
-    const std::string file = (temp_dir_ / "stars").string();
-    fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd_ < 0) throw_io_error(errno);
+    file_ = binary_file::create_private(temp_dir_ / "stars");
   }
-  while (size > 0) {
-    const ssize_t written = ::pwrite(fd_, data, size, file_end_);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) throw_io_error(written == 0 ? ENOSPC : errno);
-    data += written;
-    size -= static_cast<std::size_t>(written);
-    file_end_ += written;
-  }
+  file_.write_at(file_end_, data, size);
+  file_end_ += static_cast<std::int64_t>(size);
 }
 
 void pass_cache::read_cache(std::int64_t offset, std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t got = ::pread(fd_, data, size, offset);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) throw_io_error(got == 0 ? EIO : errno);
-    data += got;
-    size -= static_cast<std::size_t>(got);
-    offset += got;
-  }
+  file_.read_at(offset, data, size);
 }
 
 }  // namespace star290

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "io/binary_file.h"
 #include "numbers/magnitude_window.h"
 #include "stardb/appender.h"
 #include "run/read_ahead.h"
@@ -105,7 +106,7 @@ class pass_cache {
   std::filesystem::path temp_parent_;
   std::size_t gather_limit_;
   std::filesystem::path temp_dir_;
-  int fd_ = -1;
+  binary_file file_;  // the cache file, once a star has to be kept
   std::int64_t file_end_ = 0;
   std::vector<std::int64_t> low_;   // window bounds of every pass
   std::vector<std::int64_t> high_;

@@ -1,13 +1,13 @@
 #include <functional>
 #include <memory>
-#include <stdexcept>
 
 #include "numbers/numbers.h"
+#include "numbers/pass_plan.h"
 #include "run/control_keys.h"
 #include "run/pass_cache.h"
 #include "run/run_log.h"
 #include "run/run_steps.h"
-#include "stardb/io_error.h"
+#include "io/io_error.h"
 #include "tycho2/tycho_conversion.h"
 #include "ucac4/zone_conversion.h"
 
@@ -90,12 +90,6 @@ void sweep_ucac4_zones(host& h, run_state& run, progress_counter& progress, pass
   }
 }
 
-void set_pass_width(run_state& run) {
-  run.pass_width = (run.pass_low < 1.0 && run.sort_step < 3.0) ? 3.0 : run.sort_step;
-  if (run.pass_low + run.pass_width > run.max_magnitude)
-    run.pass_width = run.max_magnitude - run.pass_low;
-}
-
 void complete_run(host& h, const run_options& options, run_state& run) {
   const std::string ready = "Ready.   Stars done:" + int_text(run.stars_done);
   write_log(options.output_dir, h.local_time(), false, ready);
@@ -114,20 +108,6 @@ std::string progress_text(const run_state& run, bool tycho2_form, const std::str
          "    Stars done: " + int_text(run.stars_done) + "   UC4_stars: " + int_text(run.uc4_stars);
 }
 
-std::vector<magnitude_window> pass_plan(double sort_step, double max_magnitude) {
-  run_state run;
-  run.sort_step = sort_step;
-  run.max_magnitude = max_magnitude;
-  std::vector<magnitude_window> plan;
-  run.pass_low = -2.0;
-  do {
-    set_pass_width(run);
-    plan.push_back(run.window());
-    run.pass_low = run.pass_low + run.pass_width;
-  } while (run.pass_low < run.max_magnitude);
-  return plan;
-}
-
 void run_passes(host& h, const run_options& options, run_state& run) {
   const std::vector<magnitude_window> plan = pass_plan(run.sort_step, run.max_magnitude);
   std::unique_ptr<area_writer> writer;
@@ -140,13 +120,9 @@ void run_passes(host& h, const run_options& options, run_state& run) {
   progress_counter progress;
   progress.pass_estimate = static_cast<int>(plan.size());
   if (writer) progress.before_holding = [&writer] { writer->flush(); };
-  run.pass_low = -2.0;
-  do {
-    set_pass_width(run);
-    // The cache files stars under the planned windows; the loop must agree.
-    const auto planned = plan.at(static_cast<std::size_t>(progress.pass));
-    if (planned.pass_low != run.pass_low || planned.pass_width != run.pass_width)
-      throw std::logic_error("pass plan and pass loop disagree");
+  for (const magnitude_window& window : plan) {
+    run.pass_low = window.pass_low;
+    run.pass_width = window.pass_width;
     ++progress.pass;
     progress.file = 0;
     run.pass_magnitudes = "Now doing magnitude: " + one_decimal_text(run.pass_low) + " to " +
@@ -163,8 +139,7 @@ void run_passes(host& h, const run_options& options, run_state& run) {
         " stars_done:" + int_text(run.stars_done);
     write_log(options.output_dir, h.local_time(), false, line);
     h.log_line(line);
-    run.pass_low = run.pass_low + run.pass_width;
-  } while (run.pass_low < run.max_magnitude);
+  }
   complete_run(h, options, run);
 }
 

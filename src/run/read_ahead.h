@@ -8,12 +8,11 @@
 // is decoded, not applied, and every display stays on the run's thread.
 #pragma once
 
-#include <sys/types.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,52 +21,11 @@
 #include <thread>
 #include <vector>
 
+#include "io/file_identity.h"
 #include "stardb/area_format.h"
-#include "tycho2/tycho_file.h"
-#include "ucac4/zone_reader.h"
+#include "stardb/decoded_star.h"
 
 namespace star290 {
-
-// What makes a decoded or kept copy of an input file stale: another file,
-// or the same file changed.
-struct file_identity {
-  std::string path;
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  std::int64_t mtime_ns = 0;
-  bool operator==(const file_identity&) const = default;
-};
-
-// The file a reader opens for `path`: the plain file, or else its compressed
-// form; false when there is none.
-bool identify(const std::string& path, file_identity& id);
-
-// Index into area_names of the area that area_file_name names.
-std::uint16_t area_index(double ra, double dec);
-
-inline constexpr std::uint16_t label_bit = 0x8000;
-
-// One writable star of an input file, in file order.
-struct decoded_star {
-  std::int32_t mag10 = 0;
-  std::uint16_t tag = 0;  // area index, and label_bit for the Tycho-2 label
-  star_record record;
-};
-
-// Decodes every record of a zone file in turn, from the reader's first call
-// for the zone: `each` gets every writable star in file order and returns
-// false to stop early. The reader is reset first; afterwards its open_failed
-// tells whether the file could not be opened or turned out damaged.
-void decode_zone_stars(ucac4_reader& reader, const std::string& path, std::int32_t zone,
-                       double epoch, record_type type,
-                       const std::function<bool(const decoded_star&)>& each);
-
-// Parses every line of a loaded Tycho-2 file (tycho_file_index 0 and 1 are
-// supplements): `each` gets every writable star in file order and returns
-// false to stop early.
-void decode_tycho_stars(const tycho_line_list& list, int tycho_file_index, double epoch,
-                        record_type type, const std::function<bool(const decoded_star&)>& each);
 
 struct decoded_file {
   file_identity id;
@@ -89,6 +47,8 @@ class read_ahead {
 
   // The decoded file of `slot`, when it was decoded from `path` without a
   // fault; waits while it is being decoded. Null when the run must read it.
+  // A failure other than a file's own (out of memory, ...) is thrown here,
+  // on the run's thread, when the run comes to that file.
   std::unique_ptr<decoded_file> take(std::size_t slot, const std::string& path);
 
  private:
@@ -102,6 +62,7 @@ class read_ahead {
     std::string path;
     bool done = false;
     std::unique_ptr<decoded_file> file;  // null: a fault, or too many stars
+    std::exception_ptr failure;          // what went wrong other than a file fault
   };
 
   void work();

@@ -1,7 +1,7 @@
 #include "run/run_log.h"
 
-#include "stardb/binary_file.h"
-#include "stardb/io_error.h"
+#include "io/binary_file.h"
+#include "io/io_error.h"
 
 namespace star290 {
 

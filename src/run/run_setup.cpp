@@ -4,24 +4,10 @@
 #include "numbers/numbers.h"
 #include "run/run_log.h"
 #include "run/run_steps.h"
-#include "stardb/binary_file.h"
+#include "io/binary_file.h"
 
 namespace star290 {
 namespace {
-
-double sort_step_of(sort_choice choice) {
-  switch (choice) {
-    case sort_choice::tenth:
-      return 0.1;
-    case sort_choice::one:
-      return 1.0;
-    case sort_choice::three:
-      return 3.0;
-    case sort_choice::none:
-      break;
-  }
-  return 25.0;
-}
 
 bool file_exists(const std::string& path) {
   std::error_code ignored;
@@ -103,7 +89,7 @@ run_outcome set_up_run(host& h, const run_options& options, run_state& run) {
   h.set_run_state("Running");
   run.stars_done = 0;
   run.uc4_stars = 0;
-  run.sort_step = sort_step_of(h.sorting());
+  run.sort_step = sort_step(h.sorting());
 
   const auto epoch = parse_real(h.epoch_text());
   if (!epoch.ok) {

@@ -11,11 +11,6 @@
 
 namespace star290 {
 
-// Why an abbreviation cannot start a file name, or an empty text when it can:
-// a path separator, "..", or a control character would take the area files
-// out of the output folder or make names the file system refuses.
-std::string abbreviation_problem(std::string_view abbreviation);
-
 // The setup: log "Started", "Running", counters, settings, the epoch check,
 // the presence checks, the header and the 290 area files. Returns
 // run_outcome::completed when the passes may begin.
@@ -27,10 +22,6 @@ bool create_area_files(host& h, const run_state& run, const header_bytes& header
 
 // The magnitude passes and the completion.
 void run_passes(host& h, const run_options& options, run_state& run);
-
-// The magnitude windows the pass loop makes for a step and a maximum, in
-// order: the same arithmetic as the run itself.
-std::vector<magnitude_window> pass_plan(double sort_step, double max_magnitude);
 
 // The progress text: piece 5 is "   File: " for Tycho-2, "    Zone: " for UCAC4.
 std::string progress_text(const run_state& run, bool tycho2_form, const std::string& file_name);

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "stardb/io_error.h"
+#include "io/io_error.h"
 
 namespace star290 {
 

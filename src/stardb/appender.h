@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "stardb/area_format.h"
-#include "stardb/binary_file.h"
+#include "io/binary_file.h"
 
 namespace star290 {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "numbers/little_endian.h"
 #include "numbers/numbers.h"
 #include "stardb/partition.h"
 
@@ -54,14 +55,12 @@ void append_one_byte_per_character(std::string& out, std::string_view text) {
 }
 
 field24 low_three_bytes(std::uint32_t v) {
-  return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-          static_cast<std::uint8_t>(v >> 16)};
+  field24 field;
+  store_le(field.data(), v, field.size());
+  return field;
 }
 
-std::uint32_t read24(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16;
-}
+std::uint32_t read24(const std::uint8_t* p) { return static_cast<std::uint32_t>(load_le(p, 3)); }
 
 // Whether `rest` is `tail` followed by blanks, cut to the length of rest.
 bool is_cut_tail(std::string_view rest, std::string_view tail) {
@@ -230,10 +229,8 @@ star_record make_record(record_type type, std::int32_t id, double normalized_ra,
   star_record record;
   std::size_t n = 0;
   if (type == record_type::standard_record) {
-    const auto v = static_cast<std::uint32_t>(id);
-    for (int shift = 0; shift < 32; shift += 8) {
-      record.bytes[n++] = static_cast<std::uint8_t>(v >> shift);
-    }
+    store_int32_le(record.bytes.data(), id);
+    n += 4;
   }
   for (const std::uint8_t b : encode_ra(normalized_ra)) record.bytes[n++] = b;
   for (const std::uint8_t b : encode_dec(dec)) record.bytes[n++] = b;
@@ -263,9 +260,7 @@ decoded_record decode_record(record_type type, const std::uint8_t* p) {
   decoded_record record;
   if (type == record_type::standard_record) {
     record.has_id = true;
-    record.id = static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-        static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
+    record.id = load_int32_le(p);
     p += 4;
   }
   record.ra_field = decode_ra_field(p);

@@ -1,7 +1,7 @@
 #include "stardb/area_writer.h"
 
-#include "stardb/binary_file.h"
-#include "stardb/io_error.h"
+#include "io/binary_file.h"
+#include "io/io_error.h"
 
 namespace star290 {
 namespace {

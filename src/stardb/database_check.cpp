@@ -7,8 +7,9 @@
 #include <numbers>
 
 #include "numbers/numbers.h"
+#include "numbers/pass_plan.h"
 #include "stardb/database_reader.h"
-#include "stardb/io_error.h"
+#include "io/io_error.h"
 #include "stardb/partition.h"
 
 namespace star290 {
@@ -290,7 +291,7 @@ database_report check_database(const std::filesystem::path& dir, const std::stri
   s.fields = decode_header(s.header, ignored);
 
   std::vector<magnitude_window> plan;
-  if (options.pass_plan) plan = options.pass_plan(header_magnitude(s.fields));
+  if (options.sort_step) plan = pass_plan(*options.sort_step, header_magnitude(s.fields));
   record_checker records(s, plan);
   bool reference_reported = false;
   area_file_reader reader;

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,10 +66,10 @@ struct database_summary {
 };
 
 struct check_options {
-  // The sorting the database was written with, when known: given the
-  // header's faintest magnitude (23.4 when it names none), the windows of
-  // the run's passes in order.
-  std::function<std::vector<magnitude_window>(double max_magnitude)> pass_plan;
+  // The sorting step the database was written with, when known: the run's
+  // passes for it, up to the header's faintest magnitude (23.4 when it names
+  // none), must follow one another in every file.
+  std::optional<double> sort_step;
   // Problems listed per file; the rest are counted in one more problem.
   // 0 lists every problem.
   std::size_t problems_per_file = 20;

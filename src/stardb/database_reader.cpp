@@ -1,6 +1,6 @@
 #include "stardb/database_reader.h"
 
-#include "stardb/binary_file.h"
+#include "io/binary_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <set>
 
-#include "stardb/io_error.h"
+#include "io/io_error.h"
 
 namespace star290 {
 namespace {

@@ -1,5 +1,6 @@
 #include "stardb/partition.h"
 
+#include <array>
 #include <cmath>
 
 namespace star290 {
@@ -72,6 +73,18 @@ double normalize_angle(double x) {
     x = static_cast<double>(static_cast<long double>(x) - two_pi_l);
   }
   return x;
+}
+
+std::uint16_t area_index(double ra, double dec) {
+  static const std::array<int, 19> first_of_zone = [] {
+    std::array<int, 19> first{};
+    for (std::size_t z = 0; z < cells_per_zone.size(); ++z)
+      first[z + 1] = first[z] + cells_per_zone[z];
+    return first;
+  }();
+  const area_cell cell = area_of(ra, dec);
+  return static_cast<std::uint16_t>(first_of_zone[static_cast<std::size_t>(cell.zone - 1)] +
+                                    cell.cell - 1);
 }
 
 }  // namespace star290

@@ -39,4 +39,7 @@ area_cell area_of(double ra, double dec);
 // endless loop. A value that is not finite gives 0.
 double normalize_angle(double x);
 
+// Index into area_names of the area that area_file_name names.
+std::uint16_t area_index(double ra, double dec);
+
 }  // namespace star290

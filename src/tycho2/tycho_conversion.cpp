@@ -45,4 +45,20 @@ void convert_tycho_file(tycho_line_list& list, int tycho_file_index, double epoc
   close_area_file(appender);
 }
 
+
+void decode_tycho_stars(const tycho_line_list& list, int tycho_file_index, double epoch,
+                        record_type type, const std::function<bool(const decoded_star&)>& each) {
+  const tycho_file_kind kind = tycho_file_index < 2 ? tycho_file_kind::supplement
+                                                    : tycho_file_kind::main;
+  tycho_star parsed;
+  for (const std::string& line : list.tycho_lines) {
+    parse_tycho_line(line, kind, epoch, parsed);
+    if (parsed.mag10 >= mag10_unusable_line || !magnitude_writable(parsed.mag10)) continue;
+    if (!each({parsed.mag10, area_index(parsed.ra, parsed.dec),
+               make_record(type, tycho2_star_id(parsed.tyc1, parsed.tyc2, parsed.tyc3),
+                           normalize_angle(parsed.ra), parsed.dec, parsed.mag10)}))
+      return;
+  }
+}
+
 }  // namespace star290

@@ -4,11 +4,14 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "tycho2/tycho_file.h"
 #include "numbers/magnitude_window.h"
 #include "stardb/appender.h"
+#include "stardb/area_format.h"
+#include "stardb/decoded_star.h"
 
 namespace star290 {
 
@@ -23,5 +26,11 @@ std::string tycho_file_name(int tycho_file_index);
 // key poll is the caller's.
 void convert_tycho_file(tycho_line_list& list, int tycho_file_index, double epoch,
                         const magnitude_window& window, conversion_target& target);
+
+// Parses every line of a loaded Tycho-2 file (tycho_file_index 0 and 1 are
+// supplements): `each` gets every writable star in file order and returns
+// false to stop early.
+void decode_tycho_stars(const tycho_line_list& list, int tycho_file_index, double epoch,
+                        record_type type, const std::function<bool(const decoded_star&)>& each);
 
 }  // namespace star290

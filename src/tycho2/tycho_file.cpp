@@ -1,15 +1,12 @@
 #include "tycho2/tycho_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstddef>
 #include <new>
 
-#include "stardb/compressed_input.h"
-#include "stardb/io_error.h"
+#include "io/binary_file.h"
+#include "io/compressed_input.h"
+#include "io/io_error.h"
 
 namespace star290 {
 namespace {
@@ -143,37 +140,6 @@ bool split_utf8(std::string_view bytes, line_splitter& out) {
 
 bool starts_with(std::string_view bytes, std::string_view mark) {
   return bytes.substr(0, mark.size()) == mark;
-}
-
-// Reads the whole file; returns 0 or the errno value of the failure.
-int read_whole_file(const std::string& path, std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int error = 0;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    error = errno;
-  } else if (S_ISDIR(info.st_mode)) {
-    error = EISDIR;
-  } else {
-    // The size is a hint only: the loop reads until the end, whatever it is.
-    bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
-    std::size_t used = 0;
-    for (;;) {
-      if (used == bytes.size()) bytes.resize(bytes.size() * 2 + 4096);
-      const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        error = errno;
-        break;
-      }
-      if (got == 0) break;
-      used += static_cast<std::size_t>(got);
-    }
-    bytes.resize(used);
-  }
-  ::close(fd);
-  return error;
 }
 
 // The bytes of the file, or of its gzip or bzip2 form when the file itself

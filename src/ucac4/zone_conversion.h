@@ -8,6 +8,7 @@
 #include "numbers/magnitude_window.h"
 #include "stardb/appender.h"
 #include "stardb/area_format.h"
+#include "stardb/decoded_star.h"
 #include "ucac4/zone_reader.h"
 
 namespace star290 {
@@ -25,5 +26,13 @@ zone_conversion_result convert_ucac4_zone(ucac4_reader& reader, const std::strin
                                           const magnitude_window& window,
                                           const std::function<bool()>& tycho2_selected,
                                           conversion_target& target, std::int32_t& uc4_stars);
+
+// Decodes every record of a zone file in turn, from the reader's first call
+// for the zone: `each` gets every writable star in file order and returns
+// false to stop early. The reader is reset first; afterwards its open_failed
+// tells whether the file could not be opened or turned out damaged.
+void decode_zone_stars(ucac4_reader& reader, const std::string& path, std::int32_t zone,
+                       double epoch, record_type type,
+                       const std::function<bool(const decoded_star&)>& each);
 
 }  // namespace star290

@@ -1,6 +1,6 @@
 #include "ucac4/zone_reader.h"
 
-#include "stardb/binary_file.h"
+#include "io/binary_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,9 +13,9 @@
 #include <filesystem>
 #include <limits>
 
+#include "io/compressed_input.h"
+#include "io/io_error.h"
 #include "numbers/extended_cosine.h"
-#include "stardb/compressed_input.h"
-#include "stardb/io_error.h"
 
 namespace star290 {
 
@@ -32,26 +32,6 @@ constexpr long double half_pi = 1.5707963267948966192564L;
 constexpr long double spd_correction = 0.00025L;
 
 constexpr std::int32_t tycho2_label_flag = 100000000;
-
-// Field offsets within a 78-byte record.
-constexpr std::size_t ra_offset = 0;
-constexpr std::size_t spd_offset = 4;
-constexpr std::size_t magm_offset = 8;
-constexpr std::size_t maga_offset = 10;
-constexpr std::size_t pmrac_offset = 24;
-constexpr std::size_t pmdc_offset = 26;
-constexpr std::size_t apasm_v_offset = 48;  // second of the five apasm at 46
-constexpr std::size_t icf_offset = 62;
-
-std::int16_t load_int16(const std::uint8_t* p) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
-}
-
-std::int32_t load_int32(const std::uint8_t* p) {
-  return static_cast<std::int32_t>(
-      static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-      (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
-}
 
 // Leaves the open state: the buffered reader goes first, then the file.
 // Compressed data found damaged ends the zone as an unreadable file.
@@ -71,19 +51,6 @@ bool zone_exhausted(ucac4_reader& reader) {
 }
 
 }  // namespace
-
-ucac4_fields decode_ucac4_fields(const std::uint8_t* record) {
-  ucac4_fields f;
-  f.ra = load_int32(record + ra_offset);
-  f.spd = load_int32(record + spd_offset);
-  f.magm = load_int16(record + magm_offset);
-  f.maga = load_int16(record + maga_offset);
-  f.pmrac = load_int16(record + pmrac_offset);
-  f.pmdc = load_int16(record + pmdc_offset);
-  f.apasm_v = load_int16(record + apasm_v_offset);
-  f.icf = load_int32(record + icf_offset);
-  return f;
-}
 
 ucac4_star decode_ucac4_star(const ucac4_fields& fields, double epoch) {
   ucac4_star star;

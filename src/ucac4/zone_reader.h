@@ -12,25 +12,12 @@
 #include <vector>
 
 #include "numbers/magnitude_window.h"
-#include "stardb/compressed_input.h"
+#include "io/compressed_input.h"
+#include "ucac4/zone_record.h"
 
 namespace star290 {
 
-inline constexpr std::size_t ucac4_record_size = 78;
 inline constexpr std::size_t ucac4_buffer_size = 12288;
-
-// The fields of one record that the conversion uses.
-struct ucac4_fields {
-  std::int32_t ra = 0;     // mas, J2000.0
-  std::int32_t spd = 0;    // south pole distance, mas
-  std::int16_t magm = 0;   // mmag
-  std::int16_t maga = 0;   // mmag
-  std::int16_t pmrac = 0;  // 0.1 mas/yr, times cos(dec)
-  std::int16_t pmdc = 0;   // 0.1 mas/yr
-  std::int16_t apasm_v = 0;  // mmag
-  std::int32_t icf = 0;
-};
-ucac4_fields decode_ucac4_fields(const std::uint8_t* record);
 
 // A record decoded at an epoch: position in radians (ra not normalized),
 // mag10 before the Tycho-2 label is applied, and whether it has the label.

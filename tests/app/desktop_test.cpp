@@ -3,11 +3,11 @@
 #include <QTest>
 #include <QWidget>
 
-#include "app/key_state.h"
+#include "platform/key_state.h"
 #include "app/window_host.h"
 
 using star290::control_key;
-using star290::app::key_state;
+using star290::platform::key_state;
 
 class desktop_test : public QObject {
   Q_OBJECT

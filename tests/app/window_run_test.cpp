@@ -12,7 +12,7 @@
 #include <filesystem>
 
 #include "app/main_form.h"
-#include "cli/sample_catalogue.h"
+#include "sample/sample_catalogue.h"
 #include "run/conversion_run.h"
 #include "scripted_desktop.h"
 #include "stardb/area_format.h"
@@ -86,7 +86,7 @@ class window_run_test : public QObject {
  private slots:
   void initTestCase() {
     QVERIFY(catalogue_.isValid());
-    star290::cli::write_sample_catalogue(catalogue_.path().toStdString());
+    star290::sample::write_sample_catalogue(catalogue_.path().toStdString());
     ucac4_dir_ = catalogue_.filePath("ucac4");
   }
   void init() {

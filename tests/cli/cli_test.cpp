@@ -11,8 +11,8 @@
 #include <set>
 #include <thread>
 
-#include "cli/sample_catalogue.h"
-#include "run/run_steps.h"
+#include "sample/sample_catalogue.h"
+#include "numbers/pass_plan.h"
 #include "stardb/area_format.h"
 #include "support/temp_dir.h"
 
@@ -72,10 +72,10 @@ class Cli : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     catalogue_ = new temp_dir;
-    cli::sample_options options;
+    sample::sample_options options;
     options.stars_per_zone = 3;
     options.tycho2_only_stars = 120;
-    counts_ = cli::write_sample_catalogue(catalogue_->path(), options);
+    counts_ = sample::write_sample_catalogue(catalogue_->path(), options);
   }
   static void TearDownTestSuite() { delete catalogue_; }
 
@@ -83,10 +83,10 @@ class Cli : public ::testing::Test {
   static std::string tycho2_dir() { return (catalogue_->path() / "tycho2").string(); }
 
   static temp_dir* catalogue_;
-  static cli::sample_counts counts_;
+  static sample::sample_counts counts_;
 };
 temp_dir* Cli::catalogue_ = nullptr;
-cli::sample_counts Cli::counts_;
+sample::sample_counts Cli::counts_;
 
 struct database_summary {
   std::size_t records = 0;

@@ -12,9 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/sample_catalogue.h"
+#include "sample/sample_catalogue.h"
 #include "run/conversion_run.h"
-#include "run/run_steps.h"
 #include "stardb/database_check.h"
 #include "support/fake_host.h"
 #include "support/temp_dir.h"
@@ -58,10 +57,10 @@ class Inspect : public ::testing::Test {
   static void SetUpTestSuite() {
     catalogue_ = new temp_dir;
     database_ = new temp_dir;
-    cli::sample_options options;
+    sample::sample_options options;
     options.stars_per_zone = 3;
     options.tycho2_only_stars = 120;
-    cli::write_sample_catalogue(catalogue_->path(), options);
+    sample::write_sample_catalogue(catalogue_->path(), options);
     fake_host h;
     h.tycho2 = h.ucac4 = true;
     h.tycho2_dir = (catalogue_->path() / "tycho2").string();
@@ -89,7 +88,7 @@ class Inspect : public ::testing::Test {
   static database_report check(const fs::path& dir, double sort_step = 0.1) {
     check_options options;
     if (sort_step > 0)
-      options.pass_plan = [sort_step](double max) { return pass_plan(sort_step, max); };
+      options.sort_step = sort_step;
     return check_database(dir, "tyc", options);
   }
 

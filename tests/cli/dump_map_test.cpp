@@ -11,7 +11,7 @@
 #include "cli/sky_map.h"
 #include "database_test_support.h"
 #include "stardb/area_format.h"
-#include "stardb/io_error.h"
+#include "io/io_error.h"
 
 namespace star290 {
 namespace {

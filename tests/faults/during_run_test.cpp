@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "cli/sample_catalogue.h"
+#include "sample/sample_catalogue.h"
 #include "fault_support.h"
 #include "stardb/area_format.h"
 #include "stardb/partition.h"
@@ -26,7 +26,7 @@ class DuringRun : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     catalogue_ = new temp_dir;
-    cli::write_sample_catalogue(catalogue_->path());
+    sample::write_sample_catalogue(catalogue_->path());
   }
   static void TearDownTestSuite() { delete catalogue_; }
 

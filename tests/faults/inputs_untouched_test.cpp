@@ -5,7 +5,7 @@
 #include <signal.h>
 #include <zlib.h>
 
-#include "cli/sample_catalogue.h"
+#include "sample/sample_catalogue.h"
 #include "fault_support.h"
 #include "stardb/area_format.h"
 
@@ -29,10 +29,10 @@ void compress_zone(const fs::path& zone) {
 class InputsUntouched : public ::testing::Test {
  protected:
   void SetUp() override {
-    cli::sample_options options;
+    sample::sample_options options;
     options.stars_per_zone = 3;
     options.tycho2_only_stars = 120;
-    cli::write_sample_catalogue(catalogue.path(), options);
+    sample::write_sample_catalogue(catalogue.path(), options);
     compress_zone(catalogue / "ucac4" / "z002");
     before = tree_state(catalogue.path());
   }

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "cli/sample_catalogue.h"
+#include "sample/sample_catalogue.h"
 #include "run/conversion_run.h"
 #include "stardb/area_format.h"
 #include "support/compress.h"
@@ -26,10 +26,10 @@ class CompressedCatalogue : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     plain_ = new temp_dir;
-    cli::sample_options options;
+    sample::sample_options options;
     options.stars_per_zone = 3;
     options.tycho2_only_stars = 120;
-    cli::write_sample_catalogue(plain_->path(), options);
+    sample::write_sample_catalogue(plain_->path(), options);
     plain_database_ = new database(convert(plain_->path(), nullptr));
   }
   static void TearDownTestSuite() {

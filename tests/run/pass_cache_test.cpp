@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "cli/sample_catalogue.h"
+#include "sample/sample_catalogue.h"
 #include "run/conversion_run.h"
 #include "stardb/area_format.h"
 #include "support/fake_host.h"
@@ -42,10 +42,10 @@ class PassCache : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     sample_ = new temp_dir;
-    cli::sample_options options;
+    sample::sample_options options;
     options.stars_per_zone = 2;
     options.tycho2_only_stars = 60;
-    cli::write_sample_catalogue(sample_->path(), options);
+    sample::write_sample_catalogue(sample_->path(), options);
     // Real data beside the generated: the southernmost UCAC4 zone.
     fs::copy_file(testing::test_data_dir() / "z001", sample_->path() / "ucac4" / "z001",
                   fs::copy_options::overwrite_existing);

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "stardb/io_error.h"
+#include "io/io_error.h"
 #include "support/temp_dir.h"
 
 namespace star290 {

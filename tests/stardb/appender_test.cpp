@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "stardb/io_error.h"
+#include "io/io_error.h"
 #include "support/temp_dir.h"
 
 namespace star290 {

@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "stardb/io_error.h"
+#include "io/io_error.h"
 #include "support/compress.h"
 #include "support/temp_dir.h"
 #include "ucac4/zone_reader.h"

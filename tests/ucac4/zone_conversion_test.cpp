@@ -7,7 +7,7 @@
 #include <iterator>
 #include <vector>
 
-#include "stardb/io_error.h"
+#include "io/io_error.h"
 #include "support/temp_dir.h"
 #include "zone_records.h"
 

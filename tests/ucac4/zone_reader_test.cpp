@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "stardb/io_error.h"
+#include "io/io_error.h"
 #include "support/temp_dir.h"
 #include "zone_records.h"
 

@@ -1,23 +1,10 @@
 #include "zone_records.h"
 
+#include "numbers/little_endian.h"
 #include "support/temp_dir.h"
+#include "ucac4/zone_record.h"
 
 namespace star290::testing {
-
-namespace {
-
-void put16(std::vector<std::uint8_t>& b, std::size_t at, std::int16_t v) {
-  const auto u = static_cast<std::uint16_t>(v);
-  b[at] = static_cast<std::uint8_t>(u & 0xFF);
-  b[at + 1] = static_cast<std::uint8_t>(u >> 8);
-}
-
-void put32(std::vector<std::uint8_t>& b, std::size_t at, std::int32_t v) {
-  const auto u = static_cast<std::uint32_t>(v);
-  for (std::size_t i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(u >> (8 * i));
-}
-
-}  // namespace
 
 zone_record record_of_mag10(std::int32_t mag10) {
   zone_record r;
@@ -28,18 +15,11 @@ zone_record record_of_mag10(std::int32_t mag10) {
 }
 
 std::vector<std::uint8_t> encode_zone_record(const zone_record& r) {
-  std::vector<std::uint8_t> b(78);
+  std::vector<std::uint8_t> b(ucac4_record_size);
   for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(0x81 + 7 * i);
   // APASS B, g, r, i around V: magnitude 0.5, brighter than anything tested.
-  for (std::size_t at : {46u, 50u, 52u, 54u}) put16(b, at, 500);
-  put32(b, 0, r.ra);
-  put32(b, 4, r.spd);
-  put16(b, 8, r.magm);
-  put16(b, 10, r.maga);
-  put16(b, 24, r.pmrac);
-  put16(b, 26, r.pmdc);
-  put16(b, 48, r.apasm_v);
-  put32(b, 62, r.icf);
+  for (std::size_t band : {0u, 2u, 3u, 4u}) store_int16_le(&b[ucac4_layout::apasm + 2 * band], 500);
+  encode_ucac4_fields({r.ra, r.spd, r.magm, r.maga, r.pmrac, r.pmdc, r.apasm_v, r.icf}, b.data());
   return b;
 }
 

@@ -1,6 +1,6 @@
-#include "stardb/compressed_input.h"
+#include "io/compressed_input.h"
 
-#include "stardb/binary_file.h"
+#include "io/binary_file.h"
 
 #include <bzlib.h>
 #include <fcntl.h>
@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "stardb/io_error.h"
+#include "io/io_error.h"
 
 namespace star290 {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 
-namespace star290::cli {
+namespace star290::sample {
 
 struct sample_counts {
   std::int64_t ucac4_records = 0;
@@ -29,4 +29,4 @@ struct sample_options {
 sample_counts write_sample_catalogue(const std::filesystem::path& dir,
                                      const sample_options& options = {});
 
-}  // namespace star290::cli
+}  // namespace star290::sample

@@ -14,6 +14,11 @@ namespace star290 {
 // opening those for reading can succeed.
 int open_regular_for_reading(const std::string& path, int& error, std::int64_t& size);
 
+// Reads the whole file into `bytes`, whatever its size turns out to be while
+// it is read; returns 0 or the errno value of the failure (EISDIR for a
+// folder).
+int read_whole_file(const std::string& path, std::string& bytes);
+
 class binary_file {
  public:
   binary_file() = default;
@@ -25,6 +30,8 @@ class binary_file {
 
   // Creates the file for reading and writing, replacing an existing one.
   static binary_file create(const std::filesystem::path& path);
+  // Creates a scratch file only this user can read, replacing an existing one.
+  static binary_file create_private(const std::filesystem::path& path);
   // Opens an existing file for reading and writing, without truncation.
   static binary_file open_existing(const std::filesystem::path& path);
 
@@ -33,6 +40,11 @@ class binary_file {
   void seek(std::int64_t position);
   // Writes all `count` bytes at the current position; returns the count.
   std::size_t write(const void* data, std::size_t count);
+  // Writes all `count` bytes at `offset`, leaving the position alone.
+  void write_at(std::int64_t offset, const void* data, std::size_t count);
+  // Reads exactly `count` bytes at `offset`; a file that ends before them is
+  // an I/O error (EIO).
+  void read_at(std::int64_t offset, void* data, std::size_t count);
   // Cuts the file to `size` bytes.
   void truncate(std::int64_t size);
   void close();

@@ -1,4 +1,4 @@
-#include "cli/sample_catalogue.h"
+#include "sample/sample_catalogue.h"
 
 #include <array>
 #include <cmath>
@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "stardb/binary_file.h"
+#include "io/binary_file.h"
+#include "numbers/little_endian.h"
+#include "ucac4/zone_record.h"
 
-namespace star290::cli {
+namespace star290::sample {
 namespace {
 
 // splitmix64: small, fast and the same on every machine.
@@ -41,26 +43,29 @@ struct sample_star {
   double pm_ra = 0, pm_dec = 0;  // mas/yr, ra times cos(dec)
 };
 
-void put_le(std::uint8_t* p, std::int64_t value, int bytes) {
-  const auto u = static_cast<std::uint64_t>(value);
-  for (int i = 0; i < bytes; ++i) p[i] = static_cast<std::uint8_t>(u >> (8 * i));
-}
-
-std::array<std::uint8_t, 78> ucac4_record(const sample_star& star, bool labelled,
-                                          random_source& random) {
-  std::array<std::uint8_t, 78> r{};
+std::array<std::uint8_t, ucac4_record_size> ucac4_record(const sample_star& star, bool labelled,
+                                                         random_source& random) {
+  std::array<std::uint8_t, ucac4_record_size> r{};
   const auto mmag = static_cast<std::int64_t>(std::lround(star.mag * 1000.0));
-  put_le(&r[0], std::llround(star.ra_deg * 3600000.0), 4);
-  put_le(&r[4], std::llround((star.dec_deg + 90.0) * 3600000.0), 4);
-  put_le(&r[8], mmag, 2);                          // model magnitude
-  put_le(&r[10], mmag + 30 + random.below(200), 2);  // aperture magnitude
-  put_le(&r[12], 20 + random.below(40), 1);        // magnitude error
-  put_le(&r[24], std::lround(star.pm_ra * 10.0), 2);
-  put_le(&r[26], std::lround(star.pm_dec * 10.0), 2);
+  ucac4_fields f;
+  f.ra = static_cast<std::int32_t>(std::llround(star.ra_deg * 3600000.0));
+  f.spd = static_cast<std::int32_t>(std::llround((star.dec_deg + 90.0) * 3600000.0));
+  f.magm = static_cast<std::int16_t>(mmag);
+  f.maga = static_cast<std::int16_t>(mmag + 30 + random.below(200));
+  const auto sigmag = static_cast<std::uint64_t>(20 + random.below(40));
+  f.pmrac = static_cast<std::int16_t>(std::lround(star.pm_ra * 10.0));
+  f.pmdc = static_cast<std::int16_t>(std::lround(star.pm_dec * 10.0));
   const bool apass = random.below(3) == 0;
-  for (int band = 0; band < 5; ++band)  // APASS B, V, g, r, i
-    put_le(&r[46 + 2 * band], apass ? mmag + 40 * (2 - band) + random.below(100) : 20000, 2);
-  put_le(&r[62], (labelled ? 300000000 : 0) + random.below(2) * 1000000 + random.below(3) * 10, 4);
+  std::array<std::int16_t, 5> apasm{};  // APASS B, V, g, r, i
+  for (int band = 0; band < 5; ++band)
+    apasm[static_cast<std::size_t>(band)] =
+        static_cast<std::int16_t>(apass ? mmag + 40 * (2 - band) + random.below(100) : 20000);
+  f.apasm_v = apasm[1];
+  f.icf = (labelled ? 300000000 : 0) + random.below(2) * 1000000 + random.below(3) * 10;
+  encode_ucac4_fields(f, r.data());
+  store_le(&r[ucac4_layout::sigmag], sigmag, 1);
+  for (std::size_t band = 0; band < apasm.size(); ++band)
+    store_int16_le(&r[ucac4_layout::apasm + 2 * band], apasm[band]);
   return r;
 }
 
@@ -254,4 +259,4 @@ sample_counts write_sample_catalogue(const std::filesystem::path& dir,
   return counts;
 }
 
-}  // namespace star290::cli
+}  // namespace star290::sample

@@ -1,4 +1,4 @@
-#include "stardb/io_error.h"
+#include "io/io_error.h"
 
 #include <cerrno>
 

@@ -16,7 +16,7 @@
 
 struct xcb_connection_t;
 
-namespace star290::app {
+namespace star290::platform {
 
 class key_state : public QObject {
  public:
@@ -42,4 +42,4 @@ class key_state : public QObject {
   std::array<bool, 3> down_{};                         // by control_key, else
 };
 
-}  // namespace star290::app
+}  // namespace star290::platform

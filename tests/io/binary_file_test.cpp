@@ -1,4 +1,4 @@
-#include "stardb/binary_file.h"
+#include "io/binary_file.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "stardb/io_error.h"
+#include "io/io_error.h"
 #include "support/temp_dir.h"
 
 namespace star290 {

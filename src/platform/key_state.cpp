@@ -1,4 +1,4 @@
-#include "app/key_state.h"
+#include "platform/key_state.h"
 
 #include <xcb/xcb.h>
 
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace star290::app {
+namespace star290::platform {
 namespace {
 
 // X keysyms of the three keys, in control_key order.
@@ -110,4 +110,4 @@ bool key_state::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-}  // namespace star290::app
+}  // namespace star290::platform

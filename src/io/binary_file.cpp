@@ -1,4 +1,4 @@
-#include "stardb/binary_file.h"
+#include "io/binary_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,14 +7,14 @@
 #include <cerrno>
 #include <utility>
 
-#include "stardb/io_error.h"
+#include "io/io_error.h"
 
 namespace star290 {
 
 namespace {
 
-int open_checked(const std::filesystem::path& path, int flags) {
-  int fd = ::open(path.c_str(), flags, 0666);
+int open_checked(const std::filesystem::path& path, int flags, mode_t mode = 0666) {
+  int fd = ::open(path.c_str(), flags, mode);
   if (fd < 0) throw_io_error(errno);
   return fd;
 }
@@ -39,6 +39,10 @@ binary_file binary_file::create(const std::filesystem::path& path) {
   return binary_file(open_checked(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC));
 }
 
+binary_file binary_file::create_private(const std::filesystem::path& path) {
+  return binary_file(open_checked(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+}
+
 int open_regular_for_reading(const std::string& path, int& error, std::int64_t& size) {
   error = 0;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -58,6 +62,36 @@ int open_regular_for_reading(const std::string& path, int& error, std::int64_t& 
   }
   size = static_cast<std::int64_t>(info.st_size);
   return fd;
+}
+
+int read_whole_file(const std::string& path, std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int error = 0;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    error = errno;
+  } else if (S_ISDIR(info.st_mode)) {
+    error = EISDIR;
+  } else {
+    // The size is a hint only: the loop reads until the end, whatever it is.
+    bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
+    std::size_t used = 0;
+    for (;;) {
+      if (used == bytes.size()) bytes.resize(bytes.size() * 2 + 4096);
+      const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        error = errno;
+        break;
+      }
+      if (got == 0) break;
+      used += static_cast<std::size_t>(got);
+    }
+    bytes.resize(used);
+  }
+  ::close(fd);
+  return error;
 }
 
 binary_file binary_file::open_existing(const std::filesystem::path& path) {
@@ -89,6 +123,30 @@ std::size_t binary_file::write(const void* data, std::size_t count) {
     left -= static_cast<std::size_t>(written);
   }
   return count;
+}
+
+void binary_file::write_at(std::int64_t offset, const void* data, std::size_t count) {
+  const auto* next = static_cast<const char*>(data);
+  while (count > 0) {
+    const ssize_t written = ::pwrite(fd_, next, count, static_cast<off_t>(offset));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) throw_io_error(written == 0 ? ENOSPC : errno);
+    next += written;
+    count -= static_cast<std::size_t>(written);
+    offset += written;
+  }
+}
+
+void binary_file::read_at(std::int64_t offset, void* data, std::size_t count) {
+  auto* next = static_cast<char*>(data);
+  while (count > 0) {
+    const ssize_t got = ::pread(fd_, next, count, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) throw_io_error(got == 0 ? EIO : errno);
+    next += got;
+    count -= static_cast<std::size_t>(got);
+    offset += got;
+  }
 }
 
 void binary_file::truncate(std::int64_t size) {

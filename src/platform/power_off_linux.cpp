@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "run/power_off.h"
+#include "platform/power_off.h"
 
 namespace star290 {
 namespace {

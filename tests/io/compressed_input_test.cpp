@@ -1,4 +1,4 @@
-#include "stardb/compressed_input.h"
+#include "io/compressed_input.h"
 
 #include <gtest/gtest.h>
 
