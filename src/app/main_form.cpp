@@ -2,13 +2,17 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QRadioButton>
 #include <QScreen>
 #include <algorithm>
 #include <exception>
+#include <system_error>
 
+#include "app/error_report.h"
+#include "app/folder_box.h"
 #include "app/window_host.h"
 #include "run/conversion_run.h"
 #include "io/io_error.h"
@@ -71,6 +75,7 @@ void TMain_form::set_up_controls() {
       catalogue_archive + "/cats/I/259/");
   ui_->UCAC4_catalogue->setToolTip("Download files from: " + catalogue_archive +
                                    "/cats/I/322A/UCAC4/");
+  set_up_folder_boxes();
   use_pixel_fonts();
   for (QWidget* control : findChildren<QWidget*>()) {
     if (qobject_cast<QLabel*>(control) || qobject_cast<QCheckBox*>(control) ||
@@ -108,6 +113,36 @@ void TMain_form::place_on_screen() {
   move(frame.topLeft());
 }
 
+void TMain_form::set_up_folder_boxes() {
+  // The designed folders in this system's terms: the Tycho-2 files beside the
+  // working folder (the .ui holds ./tycho2), the UCAC4 zones in the user's
+  // home, and the database in the working folder, shown in full.
+  ui_->UCAC4_catalogue->setText(QDir::toNativeSeparators(QDir::homePath() + "/UCAC4/u4b"));
+  ui_->output_folder->setText(QDir::toNativeSeparators(QDir::currentPath()));
+  const folder_chooser choose = [this](const QString& caption, const QString& start) {
+    return services_.choose_folder(*this, caption, start);
+  };
+  new folder_box(*ui_->Tycho2_catalogue, *ui_->Tycho2_browse, "Folder of the Tycho-2 files",
+                 choose);
+  new folder_box(*ui_->UCAC4_catalogue, *ui_->UCAC4_browse, "Folder of the UCAC4 zone files",
+                 choose);
+  new folder_box(*ui_->output_folder, *ui_->output_browse, "Output folder", choose);
+}
+
+std::filesystem::path TMain_form::database_folder() {
+  const QString text = ui_->output_folder->text();
+  const QString folder = QDir::cleanPath(QDir::current().absoluteFilePath(text));
+  host_->set_output_folder(QDir::toNativeSeparators(folder));
+  // As the command line does: a missing folder is made, unless the run is
+  // about to refuse its abbreviation, which leaves everything as it was.
+  if (abbreviation_problem(ui_->abbreviation->text().toStdString()).empty()) {
+    std::error_code failed;
+    std::filesystem::create_directories(folder.toStdString(), failed);
+    if (failed) throw io_error(failed.value(), io_error_text(failed.value()), folder.toStdString());
+  }
+  return folder.toStdString();
+}
+
 void TMain_form::abbreviation_follows_tycho2() {
   ui_->abbreviation->setText(ui_->Box_tycho2->isChecked() ? "tyc" : "uc4");
 }
@@ -117,7 +152,7 @@ void TMain_form::start_conversion() {
   if (running_) return;
   running_ = true;
   try {
-    run_conversion(*host_, run_options{"."});
+    run_conversion(*host_, run_options{database_folder()});
   } catch (const program_ended&) {
     running_ = false;
     services_.end_program(*this, 0);
@@ -125,15 +160,14 @@ void TMain_form::start_conversion() {
   } catch (const std::exception& error) {
     // An error leaving the handler: the standard error box, and the window
     // goes on with what it shows.
-    show_error_box(error.what());
+    show_error_box(error);
   }
   running_ = false;
   if (close_requested_) close();
 }
 
-void TMain_form::show_error_box(const char* text) {
-  services_.show_message(*this, QString::fromStdString(error_box_text(text)), application_title(),
-                         message_icon::error);
+void TMain_form::show_error_box(const std::exception& error) {
+  services_.show_message(*this, error_box_message(error), application_title(), message_icon::error);
 }
 
 void TMain_form::closeEvent(QCloseEvent* event) {

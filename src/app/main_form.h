@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QWidget>
+#include <exception>
+#include <filesystem>
 #include <memory>
 
 #include "app/window_services.h"
@@ -43,7 +45,9 @@ class TMain_form : public QWidget {
 
   void use_pixel_fonts();
   void place_on_screen();
-  void show_error_box(const char* text);
+  void set_up_folder_boxes();
+  std::filesystem::path database_folder();
+  void show_error_box(const std::exception& error);
 
   std::unique_ptr<Ui::TMain_form> ui_;
   window_services services_;

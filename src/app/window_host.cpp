@@ -53,6 +53,10 @@ void window_host::set_run_state(const std::string& text) { ui_.status1->setText(
 void window_host::set_run_state_colour(colour c) {
   QPalette palette = ui_.status1->palette();
   palette.setColor(QPalette::Window, qt_colour(c));
+  // The text stays readable on the pause's red and black.
+  palette.setColor(QPalette::WindowText, c == colour::window
+                                             ? QApplication::palette().color(QPalette::WindowText)
+                                             : QColor(Qt::white));
   ui_.status1->setPalette(palette);
 }
 
@@ -77,6 +81,12 @@ bool window_host::ask_yes_no(const std::string& text, const std::string& caption
 void window_host::show_message(const std::string& text, const std::string& caption,
                                message_icon icon) {
   services_.show_message(window_, qt_text(text), qt_text(caption), icon);
+}
+
+void window_host::show_completion(const std::string& text, const std::string& caption) {
+  const QString details = "The star database and result.txt are in:\n" + output_folder_;
+  if (services_.show_completion(window_, qt_text(text), qt_text(caption), details))
+    services_.open_folder(output_folder_);
 }
 
 bool window_host::key_held(control_key key) {

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QString>
 
 #include "app/window_services.h"
 #include "run/host.h"
@@ -22,6 +23,9 @@ class window_host : public host {
   // that F4 and F8 are held, so that it ends at the end of its current input
   // file, a pause included.
   window_host(QWidget& window, Ui::TMain_form& ui, window_services& services, const bool& closing);
+
+  // The folder of the run's database, named in the completion message.
+  void set_output_folder(const QString& folder) { output_folder_ = folder; }
 
   bool tycho2_selected() override;
   bool ucac4_selected() override;
@@ -45,6 +49,7 @@ class window_host : public host {
   bool ask_yes_no(const std::string& text, const std::string& caption) override;
   void show_message(const std::string& text, const std::string& caption,
                     message_icon icon) override;
+  void show_completion(const std::string& text, const std::string& caption) override;
 
   bool key_held(control_key key) override;
   void sleep_ms(int milliseconds) override;
@@ -58,6 +63,7 @@ class window_host : public host {
   Ui::TMain_form& ui_;
   window_services& services_;
   const bool& closing_;
+  QString output_folder_;
 };
 
 // The run log's time stamp texts for `now`: the locale's short date and long

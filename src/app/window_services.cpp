@@ -1,8 +1,14 @@
 #include "app/window_services.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QThread>
+#include <QUrl>
+#include <algorithm>
 #include <memory>
 
 #include "platform/key_state.h"
@@ -36,6 +42,29 @@ void tell(QWidget& owner, const QString& text, const QString& caption, message_i
   box.exec();
 }
 
+bool tell_completion(QWidget& owner, const QString& text, const QString& caption,
+                     const QString& details) {
+  QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, &owner);
+  box.setInformativeText(details);
+  // Wide enough that a folder's path is not broken across lines.
+  int widest = 0;
+  for (const QString& line : details.split('\n'))
+    widest = std::max(widest, box.fontMetrics().horizontalAdvance(line));
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(std::min(widest + 80, 800), 0, QSizePolicy::Minimum,
+                                  QSizePolicy::Expanding),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  QPushButton* open = box.addButton("Open folder", QMessageBox::ActionRole);
+  box.setDefaultButton(QMessageBox::Ok);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+  return box.clickedButton() == open;
+}
+
+QString choose(QWidget& owner, const QString& caption, const QString& start) {
+  return QFileDialog::getExistingDirectory(&owner, caption, start);
+}
+
 void end(QWidget& window, int exit_code) {
   window.close();
   QCoreApplication::exit(exit_code);
@@ -48,6 +77,11 @@ window_services real_window_services() {
   window_services services;
   services.ask_yes_no = ask;
   services.show_message = tell;
+  services.show_completion = tell_completion;
+  services.open_folder = [](const QString& folder) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+  };
+  services.choose_folder = choose;
   services.key_held = [keys](control_key key) { return keys->held(key); };
   services.sleep_ms = [](int milliseconds) {
     QThread::msleep(static_cast<unsigned long>(milliseconds));

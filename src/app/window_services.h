@@ -21,6 +21,18 @@ struct window_services {
   std::function<void(QWidget& owner, const QString& text, const QString& caption,
                      message_icon icon)>
       show_message;
+  // The completion message owned by `owner`: `text` with the information
+  // icon, `details` beneath it, and a choice to open the output folder; true
+  // when the user chooses to open it.
+  std::function<bool(QWidget& owner, const QString& text, const QString& caption,
+                     const QString& details)>
+      show_completion;
+  // Shows `folder` in the desktop's file manager.
+  std::function<void(const QString& folder)> open_folder;
+  // The desktop's folder chooser over `owner`, opened at `start`: the chosen
+  // folder, or an empty text when the user cancels.
+  std::function<QString(QWidget& owner, const QString& caption, const QString& start)>
+      choose_folder;
   // Whether the key is held down now, whatever window has the focus.
   std::function<bool(control_key key)> key_held;
   std::function<void(int milliseconds)> sleep_ms;
@@ -32,7 +44,8 @@ struct window_services {
   std::function<void(QWidget& window, int exit_code)> end_program;
 };
 
-// The desktop's own: QMessageBox dialogs, the platform key state (which needs
+// The desktop's own: QMessageBox dialogs, QFileDialog's folder chooser,
+// QDesktopServices for opening a folder, the platform key state (which needs
 // the QApplication to exist), QApplication::beep, the system power-off, and
 // QCoreApplication::exit.
 window_services real_window_services();

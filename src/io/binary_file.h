@@ -1,10 +1,12 @@
-// A checked binary file: every failing operation throws io_error.
+// A checked binary file: every failing operation throws io_error naming the
+// file's path.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace star290 {
 
@@ -50,8 +52,9 @@ class binary_file {
   void close();
 
  private:
-  explicit binary_file(int fd) : fd_(fd) {}
+  binary_file(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   int fd_ = -1;
+  std::string path_;
 };
 
 }  // namespace star290

@@ -54,6 +54,11 @@ class host {
   // A message box owned by the main window with an OK button.
   virtual void show_message(const std::string& text, const std::string& caption,
                             message_icon icon) = 0;
+  // The completion message, with the information icon. A front end may add
+  // where the database went.
+  virtual void show_completion(const std::string& text, const std::string& caption) {
+    show_message(text, caption, message_icon::information);
+  }
 
   // Environment.
   virtual bool key_held(control_key key) = 0;

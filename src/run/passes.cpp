@@ -97,7 +97,7 @@ void complete_run(host& h, const run_options& options, run_state& run) {
   if (h.power_down_enabled() && run.stars_done > 100)
     h.set_status_bar(h.power_off());
   else
-    h.show_message(ready, "Ready", message_icon::information);
+    h.show_completion(ready, "Ready");
   h.set_run_state("Finished");
 }
 

@@ -3,13 +3,17 @@
 #include "app/main_form.h"
 
 #include <QCheckBox>
+#include <QDropEvent>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 
 #include "app/up_down.h"
 #include "scripted_desktop.h"
@@ -78,10 +82,10 @@ class main_form_test : public QObject {
       QTest::newRow(name) << QString(name) << parent << r << text << checked << hint;
     };
     row("GroupBox1", w, {20, 46, 631, 130}, "Location of catalogue input files.");
-    row("Tycho2_catalogue", g, {13, 26, 228, 21}, ".\\tycho2", -1,
+    row("Tycho2_catalogue", g, {13, 26, 228, 21}, "./tycho2", -1,
         "Download suppl_1.dat, suppl_2.dat, tyc2.dat.01, tyc2.dat.02... files from: " + archive +
             "/cats/I/259/");
-    row("UCAC4_catalogue", g, {13, 59, 228, 21}, "C:\\UCAC4\\u4b", -1,
+    row("UCAC4_catalogue", g, {13, 59, 228, 21}, QDir::homePath() + "/UCAC4/u4b", -1,
         "Download files from: " + archive + "/cats/I/322A/UCAC4/");
     row("Box_tycho2", g, {267, 28, 325, 14}, "Tycho-2 files catalogue 259", 0);
     row("box_UCAC4", g, {267, 61, 325, 14}, "UCAC4 files, catalogue 322A.", 1);
@@ -107,7 +111,7 @@ class main_form_test : public QObject {
         "If selected, shutdown computer after completion.");
     row("Bevel1", w, {420, 419, 229, 70}, "");
     row("status1", w, {428, 446, 44, 17}, "Stopped");
-    row("StatusBar1", w, {0, 588, 717, 19}, "");
+    row("StatusBar1", w, {0, 611, 717, 19}, "");  // along the bottom edge, below the output row
     row("Label11", w, {20, 13, 654, 20},
         "ORLIMAP, conversion program to make a star database from original catalogue files");
     row("Label13", g, {13, 92, 443, 13},
@@ -164,7 +168,7 @@ class main_form_test : public QObject {
     QCOMPARE(form_->objectName(), QString("Main_form"));
     QCOMPARE(form_->windowTitle(),
              QString("Tycho and UCAC4 star catalog conversion to ORLIMAP 290 format"));
-    QCOMPARE(form_->size(), QSize(717, 607));
+    QCOMPARE(form_->size(), QSize(717, 630));  // grown by the output folder's row
     QVERIFY(!child<QLineEdit>("abbreviation")->toolTip().isEmpty());
     QCOMPARE(child<QLineEdit>("abbreviation")->maxLength(), 3);
     auto* spinner = child<star290::app::up_down>("UpDown1");
@@ -173,6 +177,113 @@ class main_form_test : public QObject {
     QCOMPARE(spinner->position(), 180);
     QCOMPARE(spinner->associate(), child<QLineEdit>("magedit"));
     QVERIFY(child<QLabel>("status1")->autoFillBackground());
+  }
+
+  void additions_leave_the_designed_controls_in_place() {
+    const QStringList added = {"Tycho2_browse", "UCAC4_browse", "Label_output", "output_folder",
+                               "output_browse"};
+    auto in_window = [&](const QWidget* w) {
+      return QRect(w->mapTo(form_.get(), QPoint(0, 0)), w->size());
+    };
+    for (const QString& name : added) {
+      auto* addition = child<QWidget>(qPrintable(name));
+      QVERIFY2(addition->isVisible(), qPrintable(name));
+      const QRect place = in_window(addition);
+      QVERIFY2(form_->rect().contains(place), qPrintable(name));
+      for (QWidget* other : form_->findChildren<QWidget*>()) {
+        // Only the named controls; a control's own parts and its frame are left out.
+        if (other == addition || other->objectName().isEmpty() ||
+            other->parentWidget() == addition || other == addition->parentWidget() ||
+            other->objectName() == "RadioGroup1" || other->objectName() == "Bevel1")
+          continue;
+        QVERIFY2(!place.intersects(in_window(other)),
+                 qPrintable(name + " overlaps " + other->objectName()));
+      }
+    }
+    QCOMPARE(child<QLineEdit>("output_folder")->text(), QDir::currentPath());
+    for (const char* name : {"Tycho2_browse", "UCAC4_browse", "output_browse"})
+      QVERIFY(!child<QWidget>(name)->toolTip().isEmpty());
+  }
+
+  void browse_fills_the_box_with_the_chosen_folder_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("chosen");  // empty: the chooser is cancelled
+    QTest::newRow("Tycho-2") << "Tycho2_catalogue"
+                             << "Tycho2_browse"
+                             << "/data/tycho2";
+    QTest::newRow("UCAC4") << "UCAC4_catalogue"
+                           << "UCAC4_browse"
+                           << "/data/ucac4";
+    QTest::newRow("output") << "output_folder"
+                            << "output_browse"
+                            << "/data/stars";
+    QTest::newRow("cancelled") << "Tycho2_catalogue"
+                               << "Tycho2_browse"
+                               << "";
+  }
+  void browse_fills_the_box_with_the_chosen_folder() {
+    QFETCH(QString, box);
+    QFETCH(QString, button);
+    QFETCH(QString, chosen);
+    working_folder folder;
+    QVERIFY(QDir().mkpath("a/b"));
+    retype(qPrintable(box), "a/b/missing/deeper");
+    desktop_.chosen_folders = {chosen};
+    click(qPrintable(button));
+    // The chooser opens at the box's folder, or its nearest existing parent.
+    QCOMPARE(desktop_.chooser_openings.size(), std::size_t{1});
+    QCOMPARE(desktop_.chooser_openings[0].section('|', 1), folder.file("a/b"));
+    QCOMPARE(child<QLineEdit>(qPrintable(box))->text(),
+             chosen.isEmpty() ? QString("a/b/missing/deeper") : chosen);
+  }
+
+  void dropped_folder_fills_the_box_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("dropped");   // inside the working folder; "http:" a web address
+    QTest::addColumn<QString>("expected");  // inside the working folder; "-" unchanged
+    QTest::newRow("folder on Tycho-2") << "Tycho2_catalogue"
+                                       << "cat"
+                                       << "cat";
+    QTest::newRow("file on UCAC4") << "UCAC4_catalogue"
+                                   << "cat/z001"
+                                   << "cat";
+    QTest::newRow("folder on output") << "output_folder"
+                                      << "cat"
+                                      << "cat";
+    QTest::newRow("web address") << "Tycho2_catalogue"
+                                 << "http:"
+                                 << "-";
+  }
+  void dropped_folder_fills_the_box() {
+    QFETCH(QString, box);
+    QFETCH(QString, dropped);
+    QFETCH(QString, expected);
+    working_folder folder;
+    QVERIFY(QDir().mkpath("cat"));
+    QFile zone(folder.file("cat/z001"));
+    QVERIFY(zone.open(QIODevice::WriteOnly));
+    zone.close();
+    auto* edit = child<QLineEdit>(qPrintable(box));
+    const QString before = edit->text();
+
+    QMimeData data;
+    data.setUrls({dropped == "http:" ? QUrl("http://example.org/cats/")
+                                     : QUrl::fromLocalFile(folder.file(dropped))});
+    const QPoint middle = edit->rect().center();
+    QDragEnterEvent enter(middle, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton,
+                          Qt::NoModifier);
+    QCoreApplication::sendEvent(edit, &enter);
+    QDropEvent drop(middle, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(edit, &drop);
+
+    if (expected == "-") {
+      QCOMPARE(edit->text(), before);
+    } else {
+      QVERIFY(enter.isAccepted());
+      QVERIFY(drop.isAccepted());
+      QCOMPARE(edit->text(), folder.file(expected));
+    }
   }
 
   void fonts_have_the_designed_heights() {
@@ -198,10 +309,12 @@ class main_form_test : public QObject {
   }
 
   void tab_order_follows_the_design() {
-    const QStringList expected = {
-        "Button1",    "RadioButton1", "RadioButton2",      "RadioButton4",    "magedit",
-        "epoch1",     "RadioButton3", "powerdown_enabled", "UCAC4_catalogue", "Tycho2_catalogue",
-        "Box_tycho2", "box_UCAC4",    "short_record1",     "abbreviation"};
+    const QStringList expected = {"Button1",      "RadioButton1",      "RadioButton2",
+                                  "RadioButton4", "magedit",           "epoch1",
+                                  "RadioButton3", "powerdown_enabled", "UCAC4_catalogue",
+                                  "UCAC4_browse", "Tycho2_catalogue",  "Tycho2_browse",
+                                  "Box_tycho2",   "box_UCAC4",         "short_record1",
+                                  "abbreviation", "output_folder",     "output_browse"};
     QStringList order;
     QWidget* w = child<QWidget>("Button1");
     do {
@@ -318,6 +431,7 @@ class main_form_test : public QObject {
     working_folder folder;
     QVERIFY(folder.valid());
     const QColor window_colour = QApplication::palette().color(QPalette::Base);
+    retype("output_folder", folder.path());
     retype("epoch1", "2017,5");
     click("Button1");
     QCOMPARE(child<QLineEdit>("epoch1")->palette().color(QPalette::Base), QColor(Qt::red));

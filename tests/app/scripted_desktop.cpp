@@ -7,7 +7,7 @@ namespace star290::testing {
 app::window_services scripted_desktop::services() {
   app::window_services s;
   s.ask_yes_no = [this](QWidget&, const QString& text, const QString& caption) {
-    dialogs.push_back({"ask", caption, text, message_icon::warning});
+    dialogs.push_back({"ask", caption, text, message_icon::warning, {}});
     if (answers.empty()) return false;
     const bool yes = answers.front();
     answers.pop_front();
@@ -15,7 +15,20 @@ app::window_services scripted_desktop::services() {
   };
   s.show_message = [this](QWidget&, const QString& text, const QString& caption,
                           message_icon icon) {
-    dialogs.push_back({"message", caption, text, icon});
+    dialogs.push_back({"message", caption, text, icon, {}});
+  };
+  s.show_completion = [this](QWidget&, const QString& text, const QString& caption,
+                             const QString& details) {
+    dialogs.push_back({"message", caption, text, message_icon::information, details});
+    return open_folder_answer;
+  };
+  s.open_folder = [this](const QString& folder) { opened_folders.push_back(folder); };
+  s.choose_folder = [this](QWidget&, const QString& caption, const QString& start) {
+    chooser_openings.push_back(caption + "|" + start);
+    if (chosen_folders.empty()) return QString();
+    const QString chosen = chosen_folders.front();
+    chosen_folders.pop_front();
+    return chosen;
   };
   s.key_held = [this](control_key key) { return key_held(key); };
   s.sleep_ms = [this](int milliseconds) {

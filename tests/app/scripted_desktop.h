@@ -21,6 +21,7 @@ struct dialog_record {
   QString caption;
   QString text;
   message_icon icon = message_icon::warning;
+  QString details;  // beneath the text: where the completion put the database
 };
 
 class scripted_desktop {
@@ -29,6 +30,14 @@ class scripted_desktop {
   // without an answer is answered No.
   std::deque<bool> answers;
   std::vector<dialog_record> dialogs;
+  // Whether the user chooses "Open folder" in the completion message.
+  bool open_folder_answer = false;
+  std::vector<QString> opened_folders;
+
+  // The folder chooser: every opening is recorded as "<caption>|<start>" and
+  // answered with the next chosen folder (empty: cancelled).
+  std::deque<QString> chosen_folders;
+  std::vector<QString> chooser_openings;
 
   // Keys held when the n-th key poll (1-based, counted at each F4 test)
   // begins; a pause at that poll ends once it has run `pause_cycles` cycles.

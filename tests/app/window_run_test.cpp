@@ -177,7 +177,9 @@ class window_run_test : public QObject {
     QCOMPARE(desktop_.dialogs.size(), std::size_t{1});
     QCOMPARE(desktop_.dialogs[0].kind, QString("message"));
     QCOMPARE(desktop_.dialogs[0].caption, star290::app::application_title());
-    QCOMPARE(desktop_.dialogs[0].text, QString("Disk full."));
+    // The designed text, then the file and why.
+    QCOMPARE(desktop_.dialogs[0].text, "Disk full.\n\n" + folder_->file(area_file("uc4_", 0)) +
+                                           "\nThere is no room left on the disk.");
     QCOMPARE(desktop_.dialogs[0].icon, star290::message_icon::error);
     QCOMPARE(status1(), QString("Running"));
     QVERIFY(desktop_.exit_codes.empty());
@@ -187,6 +189,51 @@ class window_run_test : public QObject {
     click("Button1");
     QCOMPARE(desktop_.count("message", "Ready"), 1);
     QCOMPARE(status1(), QString("Finished"));
+  }
+
+  void run_writes_to_the_output_folder_and_offers_to_open_it() {
+    QTemporaryDir elsewhere;
+    const QString output = elsewhere.filePath("stars/2017");  // made by the run
+    retype("UCAC4_catalogue", ucac4_dir_);
+    retype("output_folder", output);
+    desktop_.open_folder_answer = true;
+    click("Button1");
+
+    QCOMPARE(desktop_.count("message", "Ready"), 1);
+    const auto& ready = desktop_.dialogs.back();
+    QVERIFY(ready.text.startsWith("Ready.   Stars done:"));
+    QCOMPARE(ready.icon, star290::message_icon::information);
+    QCOMPARE(ready.details, "The star database and result.txt are in:\n" + output);
+    QCOMPARE(desktop_.opened_folders, std::vector<QString>{output});
+    QVERIFY(whole_records(output + "/tyc_", 7) > 0);
+    QVERIFY(QFileInfo::exists(output + "/result.txt"));
+    QCOMPARE(QDir(folder_->path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{});
+  }
+
+  void output_folder_that_cannot_be_made_is_named_in_the_error_box() {
+    QFile in_the_way(folder_->file("taken"));
+    QVERIFY(in_the_way.open(QIODevice::WriteOnly));
+    in_the_way.close();
+    retype("output_folder", "taken/stars");
+    click("Button1");
+    QCOMPARE(desktop_.dialogs.size(), std::size_t{1});
+    QCOMPARE(desktop_.dialogs[0].text, "I/O error 20.\n\n" + folder_->file("taken/stars") +
+                                           "\nPart of the path is a file, not a folder.");
+    QCOMPARE(desktop_.dialogs[0].icon, star290::message_icon::error);
+    QCOMPARE(QDir(folder_->path()).entryList(QDir::Files), QStringList{"taken"});
+    QVERIFY(!form_->run_in_progress());
+  }
+
+  void default_tycho2_folder_is_found_beside_the_working_folder() {
+    QVERIFY(QDir().mkdir("tycho2"));
+    QFile first(folder_->file("tycho2/tyc2.dat.00"));
+    QVERIFY(first.open(QIODevice::WriteOnly));
+    first.close();
+    click("Box_tycho2");
+    click("box_UCAC4");
+    click("Button1");
+    QCOMPARE(desktop_.count("ask", "Error"), 0);
+    QCOMPARE(desktop_.count("message", "Ready"), 1);
   }
 
   void stop_key_ends_the_program_between_zones() {
@@ -206,9 +253,13 @@ class window_run_test : public QObject {
     desktop_.held_at_poll[2] = {star290::control_key::f7};
     desktop_.pause_cycles = 2;
     QStringList seen;
-    desktop_.on_sleep = [&] { seen << status1() + " " + status1_colour().name(); };
+    desktop_.on_sleep = [&] {
+      seen << status1() + " " + status1_colour().name() + " " +
+                  child<QLabel>("status1")->palette().color(QPalette::WindowText).name();
+    };
     click("Button1");
-    QCOMPARE(seen, (QStringList{"Paused #ff0000", "Paused #000000"}));
+    // White text, readable on both.
+    QCOMPARE(seen, (QStringList{"Paused #ff0000 #ffffff", "Paused #000000 #ffffff"}));
     QCOMPARE(desktop_.sleeps, (std::vector<int>{500, 500}));
     QCOMPARE(status1(), QString("Finished"));
     QCOMPARE(status1_colour(), QColor(Qt::black));

@@ -112,6 +112,7 @@ TEST_F(binary_file_test, open_existing_never_creates) {
   io_error e = thrown_by([&] { binary_file::open_existing(path_); });
   EXPECT_EQ(e.code(), ENOENT);
   EXPECT_STREQ(e.what(), "The specified file was not found");
+  EXPECT_EQ(e.path(), path_.string());
   EXPECT_FALSE(std::filesystem::exists(path_));
 }
 
@@ -135,6 +136,7 @@ TEST_F(binary_file_test, a_device_without_room_gives_disk_full) {
   io_error e = thrown_by([&] { file.write("x", 1); });
   EXPECT_EQ(e.code(), ENOSPC);
   EXPECT_STREQ(e.what(), "Disk full");
+  EXPECT_EQ(e.path(), "/dev/full");  // known to every operation on an open file
 }
 
 TEST_F(binary_file_test, closing_a_file_that_is_not_open_fails) {

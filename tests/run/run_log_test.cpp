@@ -91,6 +91,7 @@ TEST_F(run_log_test, failures_give_the_error_texts) {
     io_error e = failed_write(r.dir, r.start_new);
     EXPECT_EQ(e.code(), r.code);
     EXPECT_STREQ(e.what(), r.text);
+    EXPECT_EQ(e.path(), (r.dir / run_log_name).string());
   }
   // Appending never creates the log.
   EXPECT_FALSE(std::filesystem::exists(dir_ / run_log_name));
