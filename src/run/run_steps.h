@@ -32,6 +32,10 @@ void run_passes(host& h, const run_options& options, run_state& run);
 // order: the same arithmetic as the run itself.
 std::vector<magnitude_window> pass_plan(double sort_step, double max_magnitude);
 
+// The upper bound of a pass as its log line writes it: the extended sum
+// pass_low + pass_width in general number format.
+std::string up_to_mag_number(const magnitude_window& window, std::string_view separator);
+
 // The progress text: piece 5 is "   File: " for Tycho-2, "    Zone: " for UCAC4.
 std::string progress_text(const run_state& run, bool tycho2_form, const std::string& file_name);
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <set>
 
 #include "run/run_steps.h"
 #include "stardb/area_format.h"
@@ -208,6 +210,44 @@ TEST(PassPlan, ExtraPassAtTenthsExactlyForMaximaFrom49To186) {
     const bool extra = plan.back().pass_width < 1e-9;
     EXPECT_EQ(extra, position >= 49 && position <= 186) << position;
   }
+}
+
+// The upper bound as the log writes it, worked out by the C library: the
+// extended sum printed to 15 significant digits.
+std::string c_library_up_to_mag(const magnitude_window& w) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.15Lg", static_cast<long double>(w.pass_low) + w.pass_width);
+  return text;
+}
+
+TEST(PassLog, UpToMagIsTheExtendedSumForEveryMaximumAtTenths) {
+  std::set<std::string> logged;
+  for (int position = 20; position <= 234; ++position) {
+    const double max = static_cast<double>(static_cast<long double>(position) / 10.0L);
+    for (const magnitude_window& w : pass_plan(0.1, max)) {
+      const std::string text = up_to_mag_number(w, ".");
+      ASSERT_EQ(text, c_library_up_to_mag(w)) << "maximum " << max << ", pass from " << w.pass_low;
+      logged.insert(text);
+    }
+  }
+  // Bounds that the sum rounded to a double would misstate.
+  for (const char* extended : {"6.2", "9.29999999999999", "22.3"})
+    EXPECT_EQ(logged.count(extended), 1u) << extended;
+  for (const char* as_double : {"6.19999999999999", "9.29999999999998", "22.3000000000001"})
+    EXPECT_EQ(logged.count(as_double), 0u) << as_double;
+  EXPECT_EQ(up_to_mag_number({1.0, 0.1}, ","), "1,1");
+}
+
+TEST_F(ConversionRun, LogLinesCarryTheExtendedSum) {
+  h.ucac4 = false;
+  h.sort = sort_choice::tenth;
+  h.spinner = 234;
+  ASSERT_EQ(run(), run_outcome::completed);
+  std::vector<std::string> expected{"Started"};
+  for (const magnitude_window& w : pass_plan(0.1, 23.4))
+    expected.push_back("Up_to_mag " + c_library_up_to_mag(w) + " stars_done:0");
+  expected.push_back("Ready.   Stars done:0");
+  EXPECT_EQ(log_texts(out.path()), expected);
 }
 
 TEST_F(ConversionRun, ProgressTextBeforeEachZoneAndLogLinesInTheUsersLocale) {
