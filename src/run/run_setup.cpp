@@ -1,3 +1,5 @@
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -106,7 +108,9 @@ run_outcome set_up_run(host& h, const run_options& options, run_state& run) {
   run.sort_step = sort_step_of(h.sorting());
 
   const auto epoch = parse_real(h.epoch_text());
-  if (!epoch.ok) {
+  // An extended value beyond the double range (1e400) would be stored as an
+  // infinite epoch and carry every star to nowhere: refused like any non-number.
+  if (!epoch.ok || !std::isfinite(static_cast<double>(epoch.value))) {
     h.set_epoch_colour(colour::red);
     return run_outcome::epoch_refused;
   }

@@ -100,8 +100,9 @@ TEST_F(ConversionRun, EpochTexts) {
     const char* text;
     bool accepted;
   };
-  const epoch_case cases[] = {{" 2017", true}, {"2017.5", true},  {"2017 ", false},
-                              {"2017,5", false}, {"", false},     {"-", false}};
+  const epoch_case cases[] = {{" 2017", true},   {"2017.5", true},  {"2017 ", false},
+                              {"2017,5", false}, {"", false},       {"-", false},
+                              {"1e400", false},  {"-1e400", false}, {"1.7e308", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("epoch \"") + c.text + "\"");
     temp_dir dir;
