@@ -111,6 +111,9 @@ void terminal_host::show_message(const std::string& text, const std::string& cap
   finish_progress();
   if (icon == message_icon::information)
     std::printf("%s\n", text.c_str());
+  else if (!unwritable_.empty())
+    std::fprintf(stderr, "star290: %s: %s (%s)\n", caption.c_str(), text.c_str(),
+                 unwritable_.c_str());
   else
     std::fprintf(stderr, "star290: %s: %s\n", caption.c_str(), text.c_str());
   std::fflush(stdout);
@@ -146,6 +149,10 @@ local_time_texts terminal_host::local_time() {
 std::string terminal_host::decimal_separator() {
   const char* radix = nl_langinfo_l(RADIXCHAR, user_locale_);
   return radix != nullptr && *radix != '\0' ? radix : ".";
+}
+
+void terminal_host::area_file_unwritable(const std::string& path, const std::string& reason) {
+  unwritable_ = path + ": " + error_box_text(reason);
 }
 
 std::string terminal_host::power_off() { return star290::power_off(); }

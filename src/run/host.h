@@ -67,6 +67,9 @@ class host {
   // An input file that could not be read (besides the beep). Front ends may
   // tell the user; the run goes on.
   virtual void input_unreadable(const std::string& /*path*/, const std::string& /*reason*/) {}
+  // An area file whose header did not fit (the disk is full), just before the
+  // header-write error box. Front ends may name the file; the run ends.
+  virtual void area_file_unwritable(const std::string& /*path*/, const std::string& /*reason*/) {}
   // Where the run stands: pass (1-based) of about pass_estimate passes, and
   // input file (1-based) of files_per_pass. For progress displays only.
   virtual void progress_point(int /*pass*/, int /*pass_estimate*/, int /*file*/,

@@ -7,6 +7,7 @@
 #include "run/run_log.h"
 #include "run/run_steps.h"
 #include "stardb/binary_file.h"
+#include "stardb/io_error.h"
 
 namespace star290 {
 namespace {
@@ -24,6 +25,8 @@ double sort_step_of(sort_choice choice) {
   }
   return 25.0;
 }
+
+bool no_room_left(int code) { return code == ENOSPC || code == EFBIG || code == EDQUOT; }
 
 bool file_exists(const std::string& path) {
   std::error_code ignored;
@@ -82,9 +85,21 @@ bool create_area_files(host& h, const run_state& run, const header_bytes& header
         !h.ask_yes_no("Destination files exist, overwrite ?", "Attention !"))
       throw program_ended{end_reason::answered_no};
     auto file = binary_file::create(path);
-    const std::size_t written = file.write(header.data(), header.size());
+    std::size_t written = header.size();
+    int no_room = 0;
+    try {
+      written = file.write(header.data(), header.size());
+    } catch (const io_error& error) {
+      // No room for the whole header (a full disk, a quota, a size limit):
+      // the header write came up short, which has its own box. Any other
+      // failure is an I/O error like every other.
+      if (!no_room_left(error.code())) throw;
+      written = 0;
+      no_room = error.code();
+    }
     file.close();
     if (written != header.size()) {
+      h.area_file_unwritable(path.string(), io_error_text(no_room));
       h.show_message("ERROR !!! Can\"t create file files. Close ORLIMAP", "Error",
                      message_icon::error);
       return false;

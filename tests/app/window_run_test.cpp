@@ -172,18 +172,34 @@ class window_run_test : public QObject {
 
   void io_error_shows_the_error_box_and_the_window_goes_on() {
     click("box_UCAC4");
+    // A full disk under the first header: the header-write box.
     QVERIFY(QFile::link("/dev/full", area_file("uc4_", 0)));
     click("Button1");
     QCOMPARE(desktop_.dialogs.size(), std::size_t{1});
     QCOMPARE(desktop_.dialogs[0].kind, QString("message"));
-    QCOMPARE(desktop_.dialogs[0].caption, star290::app::application_title());
-    QCOMPARE(desktop_.dialogs[0].text, QString("Disk full."));
+    QCOMPARE(desktop_.dialogs[0].caption, QString("Error"));
+    QCOMPARE(desktop_.dialogs[0].text,
+             QString("ERROR !!! Can\"t create file files. Close ORLIMAP"));
     QCOMPARE(desktop_.dialogs[0].icon, star290::message_icon::error);
     QCOMPARE(status1(), QString("Running"));
     QVERIFY(desktop_.exit_codes.empty());
     QVERIFY(!form_->run_in_progress());
 
+    // A folder in the way of an area file: the standard error box.
     QVERIFY(QFile::remove(area_file("uc4_", 0)));
+    QVERIFY(QDir().mkdir(area_file("uc4_", 1)));
+    click("Button1");
+    QCOMPARE(desktop_.dialogs.size(), std::size_t{2});
+    QCOMPARE(desktop_.dialogs[1].kind, QString("message"));
+    QCOMPARE(desktop_.dialogs[1].caption, star290::app::application_title());
+    QCOMPARE(desktop_.dialogs[1].text, QString("I/O error 21."));
+    QCOMPARE(desktop_.dialogs[1].icon, star290::message_icon::error);
+    QCOMPARE(status1(), QString("Running"));
+    QVERIFY(desktop_.exit_codes.empty());
+    QVERIFY(!form_->run_in_progress());
+
+    QVERIFY(QDir().rmdir(area_file("uc4_", 1)));
+    desktop_.answers = {true};  // the first area file exists now
     click("Button1");
     QCOMPARE(desktop_.count("message", "Ready"), 1);
     QCOMPARE(status1(), QString("Finished"));
