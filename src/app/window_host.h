@@ -3,9 +3,6 @@
 // and clock through the window's services.
 #pragma once
 
-#include <QDateTime>
-#include <QLocale>
-
 #include "app/window_services.h"
 #include "run/host.h"
 
@@ -59,9 +56,5 @@ class window_host : public host {
   window_services& services_;
   const bool& closing_;
 };
-
-// The run log's time stamp texts for `now`: the locale's short date and long
-// time formats; midnight when the time of day is exactly 00:00:00.000.
-local_time_texts local_time_of(const QDateTime& now, const QLocale& locale);
 
 }  // namespace star290::app

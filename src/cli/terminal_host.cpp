@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "run/power_off.h"
+#include "run/run_log.h"
 #include "stardb/io_error.h"
 
 namespace star290::cli {
@@ -132,19 +133,7 @@ void terminal_host::beep() {
   if (tty_) std::fputc('\a', stderr);
 }
 
-local_time_texts terminal_host::local_time() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  std::tm local{};
-  localtime_r(&now.tv_sec, &local);
-  char date[128];
-  char time[128];
-  strftime_l(date, sizeof date, "%x", &local, user_locale_);
-  strftime_l(time, sizeof time, "%X", &local, user_locale_);
-  const bool midnight =
-      local.tm_hour == 0 && local.tm_min == 0 && local.tm_sec == 0 && now.tv_nsec < 1000000;
-  return {date, time, midnight};
-}
+local_time_texts terminal_host::local_time() { return read_local_time(); }
 
 std::string terminal_host::decimal_separator() {
   const char* radix = nl_langinfo_l(RADIXCHAR, user_locale_);

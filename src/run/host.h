@@ -5,7 +5,10 @@
 // made while the host processes pending events takes effect at the next read.
 #pragma once
 
+#include <locale.h>
+
 #include <cstdint>
+#include <ctime>
 #include <stdexcept>
 #include <string>
 
@@ -16,11 +19,14 @@ enum class control_key { f4, f7, f8 };
 enum class colour { window, red, black };  // window: the system's window colour
 enum class message_icon { warning, error, information };
 
-// Local date and time in the user's formats, for the run log's time stamp.
+// The local date and time with the user's formats, for the run log's time
+// stamp (run_log.h builds the stamp from these pieces).
 struct local_time_texts {
-  std::string date;       // short date format
-  std::string time;       // long time format
-  bool midnight = false;  // exactly 00:00:00.000: the stamp is the date alone
+  std::tm local{};  // the local date and time
+  int millisecond = 0;
+  std::string date_format;   // the user's short date format, a strftime pattern
+  std::string time_format;   // the user's long time format, a strftime pattern
+  locale_t names = nullptr;  // month and day names, AM and PM; null: the "C" locale
 };
 
 class host {
