@@ -87,6 +87,8 @@ bool window_host::key_held(control_key key) {
   return services_.key_held(key);
 }
 
+bool window_host::end_requested() { return closing_; }
+
 void window_host::sleep_ms(int milliseconds) { services_.sleep_ms(milliseconds); }
 void window_host::beep() { services_.beep(); }
 std::string window_host::power_off() { return services_.power_off(); }

@@ -44,6 +44,7 @@ class window_host : public host {
                     message_icon icon) override;
 
   bool key_held(control_key key) override;
+  bool end_requested() override;
   void sleep_ms(int milliseconds) override;
   void beep() override;
   local_time_texts local_time() override;

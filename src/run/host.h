@@ -62,6 +62,8 @@ class host {
 
   // Environment.
   virtual bool key_held(control_key key) = 0;
+  // The program is being ended (its window closed): a pause ends as a stop.
+  virtual bool end_requested() { return false; }
   virtual void sleep_ms(int milliseconds) = 0;
   virtual void beep() = 0;
   virtual local_time_texts local_time() = 0;

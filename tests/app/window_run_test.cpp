@@ -263,6 +263,20 @@ class window_run_test : public QObject {
     QVERIFY(!form_->run_in_progress());
   }
 
+  void closing_during_a_pause_ends_it_at_once() {
+    retype("UCAC4_catalogue", ucac4_dir_);
+    desktop_.held_at_poll[2] = {star290::control_key::f7};  // paused after z002
+    desktop_.pause_cycles = 1000;
+    desktop_.on_sleep = [&] { form_->close(); };
+    click("Button1");
+    QCOMPARE(desktop_.exit_codes, std::vector<int>{0});
+    QCOMPARE(desktop_.sleeps, std::vector<int>{500});
+    QVERIFY(form_->windowTitle().contains("Zone: z002"));  // no zone converted after it
+    QCOMPARE(log_texts(), QStringList{"Started"});
+    whole_records("tyc_", 7);
+    QVERIFY(!form_->run_in_progress());
+  }
+
   void no_answer_ends_the_program_with_exit_code_0() {
     // The desktop's own program end; the missing UCAC4 input is answered No.
     auto services = star290::app::real_window_services();
