@@ -170,6 +170,11 @@ void run_passes(host& h, const run_options& options, run_state& run) {
     h.log_line(line);
     run.pass_low = run.pass_low + run.pass_width;
   } while (run.pass_low < run.max_magnitude);
+  // The cache folder (as large as the catalogues) goes before the completion
+  // box, which may wait for hours, and before a power-off, which leaves no
+  // time to remove it. Every pass has been written already.
+  cache.reset();
+  writer.reset();
   complete_run(h, options, run);
 }
 

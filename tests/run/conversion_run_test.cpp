@@ -325,5 +325,41 @@ TEST_F(ConversionRun, PowerOffReplacesTheCompletionBoxOnlyAboveOneHundredStars) 
   }
 }
 
+TEST_F(ConversionRun, CacheFolderIsGoneBeforeTheCompletionBoxPowerOffOrErrorBox) {
+  const auto cache_folders = [this] {
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator(out.path()))
+      n += entry.path().filename().string().rfind(".star290-cache-", 0) == 0 ? 1 : 0;
+    return n;
+  };
+  h.sort = sort_choice::one;
+  bool cache_seen = false;
+  h.on_events = [&](int) { cache_seen = cache_seen || cache_folders() > 0; };
+  int folders_at_the_end = -1;
+  h.on_message_or_power_off = [&] { folders_at_the_end = cache_folders(); };
+  for (const int stars : {100, 101}) {  // the completion box, then the power-off
+    SCOPED_TRACE(stars);
+    // Faint stars, kept in the cache for the later passes.
+    write_zone_file(catalogue / "z001", std::vector<zone_record>(static_cast<std::size_t>(stars),
+                                                                 testing::record_of_mag10(150)));
+    h.power_down = true;
+    h.answers = {true};
+    cache_seen = false;
+    folders_at_the_end = -1;
+    ASSERT_EQ(run(), run_outcome::completed);
+    EXPECT_TRUE(cache_seen);
+    EXPECT_EQ(folders_at_the_end, 0);
+  }
+
+  // An error ends the run: the folder is gone when the front end shows it.
+  h.answers = {true};
+  int events = 0;
+  h.on_events = [&](int) {
+    if (++events == 2000) fs::remove(out / "result.txt");  // in the third pass
+  };
+  EXPECT_THROW(run(), io_error);
+  EXPECT_EQ(cache_folders(), 0);
+}
+
 }  // namespace
 }  // namespace star290

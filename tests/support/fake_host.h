@@ -63,6 +63,8 @@ class fake_host : public host {
 
   // Called at every process_pending_events, with the number of the call.
   std::function<void(int)> on_events;
+  // Called at every message box and power-off request, before it is recorded.
+  std::function<void()> on_message_or_power_off;
 
   // What the run did, in order: "state:Running", "colour:red",
   // "epoch_colour:window", "status:<text>", "caption:<text>", "events",
