@@ -4,8 +4,10 @@
 JOBS ?= $(shell nproc)
 BUILD := build/default
 FUZZ_SECONDS ?= 60
+PROPERTY_RUNS ?= 1000
+PROPERTY_SEED ?= $(shell date +%s)
 
-.PHONY: all deps configure build test sanitize demo bench fuzz format clean
+.PHONY: all deps configure build test sanitize demo bench fuzz property format clean
 
 all: build
 
@@ -39,6 +41,13 @@ fuzz: deps
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz --target star290_fuzzers -j $(JOBS)
 	@scripts/fuzz build/fuzz $(FUZZ_SECONDS)
+
+# The property run at length: PROPERTY_RUNS random runs from PROPERTY_SEED (a new seed
+# each time unless given; a failure names the seed that repeats it).
+property: build
+	@echo "PROPERTY_SEED=$(PROPERTY_SEED) PROPERTY_RUNS=$(PROPERTY_RUNS)"
+	@PROPERTY_RUNS=$(PROPERTY_RUNS) PROPERTY_SEED=$(PROPERTY_SEED) \
+		ctest --preset default -R '^Property\.' --output-on-failure --timeout 86400
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
