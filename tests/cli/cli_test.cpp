@@ -183,6 +183,13 @@ TEST_F(Cli, ExitCodesAndMessages) {
   }
 }
 
+TEST_F(Cli, ConvertHelpSaysARunNeedsACatalogue) {
+  const auto result = run_star290({"convert", "--help"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_NE(result.out.find("a run with neither is refused (exit 2)"), std::string::npos)
+      << result.out;
+}
+
 TEST_F(Cli, SigtermStopsAtTheEndOfAFileWithWholeRecords) {
   temp_dir out;
   temp_dir io;
