@@ -6,8 +6,10 @@ BUILD := build/default
 FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 PACKAGE_DIR := build/package
+PROPERTY_RUNS ?= 1000
+PROPERTY_SEED ?= $(shell date +%s)
 
-.PHONY: all deps configure build test sanitize demo bench fuzz format format-check clean \
+.PHONY: all deps configure build test sanitize demo bench fuzz property format format-check clean \
         install uninstall package package-check
 
 all: build
@@ -61,6 +63,12 @@ package: build
 package-check: package
 	@STAR290_APP_ID=$$(sed -n 's/^STAR290_APP_ID:STRING=//p' $(BUILD)/CMakeCache.txt) \
 	  scripts/check-package $$(ls -t $(PACKAGE_DIR)/star290_*.deb | head -n 1)
+# The property run at length: PROPERTY_RUNS random runs from PROPERTY_SEED (a new seed
+# each time unless given; a failure names the seed that repeats it).
+property: build
+	@echo "PROPERTY_SEED=$(PROPERTY_SEED) PROPERTY_RUNS=$(PROPERTY_RUNS)"
+	@PROPERTY_RUNS=$(PROPERTY_RUNS) PROPERTY_SEED=$(PROPERTY_SEED) \
+		ctest --preset default -R '^Property\.' --output-on-failure --timeout 86400
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLocale>
 
+#include "run/run_log.h"
 #include "ui_main_form.h"
 
 namespace star290::app {
@@ -95,22 +97,16 @@ bool window_host::key_held(control_key key) {
   return services_.key_held(key);
 }
 
+bool window_host::end_requested() { return closing_; }
+
 void window_host::sleep_ms(int milliseconds) { services_.sleep_ms(milliseconds); }
 void window_host::beep() { services_.beep(); }
 std::string window_host::power_off() { return services_.power_off(); }
 
-local_time_texts window_host::local_time() {
-  return local_time_of(QDateTime::currentDateTime(), QLocale::system());
-}
+local_time_texts window_host::local_time() { return read_local_time(); }
 
 std::string window_host::decimal_separator() {
   return QLocale::system().decimalPoint().toStdString();
-}
-
-local_time_texts local_time_of(const QDateTime& now, const QLocale& locale) {
-  return {locale.toString(now.date(), QLocale::ShortFormat).toStdString(),
-          locale.toString(now.time(), QLocale::LongFormat).toStdString(),
-          now.time() == QTime(0, 0)};
 }
 
 }  // namespace star290::app

@@ -3,8 +3,6 @@
 // and clock through the window's services.
 #pragma once
 
-#include <QDateTime>
-#include <QLocale>
 #include <QString>
 
 #include "app/window_services.h"
@@ -52,6 +50,7 @@ class window_host : public host {
   void show_completion(const std::string& text, const std::string& caption) override;
 
   bool key_held(control_key key) override;
+  bool end_requested() override;
   void sleep_ms(int milliseconds) override;
   void beep() override;
   local_time_texts local_time() override;
@@ -65,9 +64,5 @@ class window_host : public host {
   const bool& closing_;
   QString output_folder_;
 };
-
-// The run log's time stamp texts for `now`: the locale's short date and long
-// time formats; midnight when the time of day is exactly 00:00:00.000.
-local_time_texts local_time_of(const QDateTime& now, const QLocale& locale);
 
 }  // namespace star290::app

@@ -154,6 +154,10 @@ int main(int argc, char** argv) {
 
   convert_flags flags;
   CLI::App* convert = app.add_subcommand("convert", "Convert catalogues into a star database");
+  convert->footer(
+      "Select at least one catalogue with --ucac4 and/or --tycho2; a run with neither is "
+      "refused (exit 2). The window runs it anyway and writes 290 area files holding their "
+      "header only.");
   convert->add_option("--output-dir", flags.output_dir,
                       "Folder for the area files and result.txt (default: current folder)");
   convert->add_option("--ucac4", flags.ucac4_dir, "Select UCAC4; folder of z001..z900");

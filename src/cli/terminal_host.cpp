@@ -10,8 +10,9 @@
 #include <iostream>
 #include <thread>
 
-#include "platform/power_off.h"
 #include "io/io_error.h"
+#include "platform/power_off.h"
+#include "run/run_log.h"
 
 namespace star290::cli {
 namespace {
@@ -111,6 +112,9 @@ void terminal_host::show_message(const std::string& text, const std::string& cap
   finish_progress();
   if (icon == message_icon::information)
     std::printf("%s\n", text.c_str());
+  else if (!unwritable_.empty())
+    std::fprintf(stderr, "star290: %s: %s (%s)\n", caption.c_str(), text.c_str(),
+                 unwritable_.c_str());
   else
     std::fprintf(stderr, "star290: %s: %s\n", caption.c_str(), text.c_str());
   std::fflush(stdout);
@@ -129,23 +133,15 @@ void terminal_host::beep() {
   if (tty_) std::fputc('\a', stderr);
 }
 
-local_time_texts terminal_host::local_time() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  std::tm local{};
-  localtime_r(&now.tv_sec, &local);
-  char date[128];
-  char time[128];
-  strftime_l(date, sizeof date, "%x", &local, user_locale_);
-  strftime_l(time, sizeof time, "%X", &local, user_locale_);
-  const bool midnight =
-      local.tm_hour == 0 && local.tm_min == 0 && local.tm_sec == 0 && now.tv_nsec < 1000000;
-  return {date, time, midnight};
-}
+local_time_texts terminal_host::local_time() { return read_local_time(); }
 
 std::string terminal_host::decimal_separator() {
   const char* radix = nl_langinfo_l(RADIXCHAR, user_locale_);
   return radix != nullptr && *radix != '\0' ? radix : ".";
+}
+
+void terminal_host::area_file_unwritable(const std::string& path, const std::string& reason) {
+  unwritable_ = path + ": " + error_box_text(reason);
 }
 
 std::string terminal_host::power_off() { return star290::power_off(); }

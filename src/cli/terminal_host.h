@@ -63,6 +63,7 @@ class terminal_host : public host {
   std::string decimal_separator() override;
   std::string power_off() override;
   void input_unreadable(const std::string& path, const std::string& reason) override;
+  void area_file_unwritable(const std::string& path, const std::string& reason) override;
   void progress_point(int pass, int pass_estimate, int file, int files_per_pass) override;
   void log_line(const std::string& text) override;
 
@@ -81,6 +82,7 @@ class terminal_host : public host {
   std::chrono::steady_clock::time_point started_;
   std::chrono::steady_clock::time_point last_draw_;
   std::set<std::string> reported_;
+  std::string unwritable_;  // "<path>: <reason>" of an area file whose header did not fit
 };
 
 // Installs the SIGINT/SIGTERM handlers that make the run stop at the end of

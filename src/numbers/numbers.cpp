@@ -44,15 +44,22 @@ void drop_trailing_zeros(decimal& d) {
   while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back();
 }
 
-// The exact decimal expansion of a finite double (at most 767 significant
-// digits, so 800 leaves nothing to round).
-decimal exact_decimal(double value) {
+// The exact decimal expansion of a finite double or long double. A double has
+// at most 767 significant digits; a long double m * 2^-k (m < 2^64) at most
+// 20 + k * log10(5), for which the precision is worked out from the exponent.
+template <typename Real>
+decimal exact_decimal(Real value) {
   decimal d;
-  if (value == 0.0) return d;
-  char buf[840];
-  const auto res =
-      std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 800);
-  const std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
+  if (value == 0) return d;
+  int binary_exponent = 0;
+  std::frexp(value, &binary_exponent);
+  const int fraction_bits = std::numeric_limits<Real>::digits - binary_exponent;
+  const int precision = fraction_bits > 0 ? 24 + fraction_bits * 7 / 10
+                                          : std::numeric_limits<Real>::max_exponent10 + 1;
+  std::string buf(static_cast<std::size_t>(precision) + 32, '\0');
+  const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(value),
+                                 std::chars_format::scientific, precision);
+  const std::string_view text(buf.data(), static_cast<std::size_t>(res.ptr - buf.data()));
   const std::size_t e = text.find('e');
   d.digits.push_back(text[0]);
   d.digits.append(text.substr(2, e - 2));
@@ -100,9 +107,41 @@ char digit_at(const decimal& d, int place) {
   return d.digits[static_cast<std::size_t>(index)];
 }
 
-std::string non_finite_text(double value) {
+template <typename Real>
+std::string non_finite_text(Real value) {
   if (std::isnan(value)) return "NAN";
   return value < 0 ? "-INF" : "INF";
+}
+
+template <typename Real>
+std::string general_text(Real value, std::string_view decimal_separator) {
+  if (!std::isfinite(value)) return non_finite_text(value);
+  decimal d = exact_decimal(value);
+  if (d.digits.empty()) return "0";
+  round_digits(d, 15);
+
+  std::string text = value < 0 ? "-" : "";
+  if (d.exponent < -5 || d.exponent >= 15) {
+    text += d.digits[0];
+    if (d.digits.size() > 1) {
+      text += decimal_separator;
+      text += d.digits.substr(1);
+    }
+    text += 'E';
+    text += std::to_string(d.exponent);
+    return text;
+  }
+  if (d.exponent < 0) {
+    text += '0';
+  } else {
+    for (int place = d.exponent; place >= 0; --place) text += digit_at(d, place);
+  }
+  const int last_place = d.exponent - static_cast<int>(d.digits.size()) + 1;
+  if (last_place < 0) {
+    text += decimal_separator;
+    for (int place = -1; place >= last_place; --place) text += digit_at(d, place);
+  }
+  return text;
 }
 
 }  // namespace
@@ -178,33 +217,11 @@ std::string magnitude_text(std::string_view text) {
 }
 
 std::string general_number_text(double value, std::string_view decimal_separator) {
-  if (!std::isfinite(value)) return non_finite_text(value);
-  decimal d = exact_decimal(value);
-  if (d.digits.empty()) return "0";
-  round_digits(d, 15);
+  return general_text(value, decimal_separator);
+}
 
-  std::string text = value < 0 ? "-" : "";
-  if (d.exponent < -5 || d.exponent >= 15) {
-    text += d.digits[0];
-    if (d.digits.size() > 1) {
-      text += decimal_separator;
-      text += d.digits.substr(1);
-    }
-    text += 'E';
-    text += std::to_string(d.exponent);
-    return text;
-  }
-  if (d.exponent < 0) {
-    text += '0';
-  } else {
-    for (int place = d.exponent; place >= 0; --place) text += digit_at(d, place);
-  }
-  const int last_place = d.exponent - static_cast<int>(d.digits.size()) + 1;
-  if (last_place < 0) {
-    text += decimal_separator;
-    for (int place = -1; place >= last_place; --place) text += digit_at(d, place);
-  }
-  return text;
+std::string general_number_text(long double value, std::string_view decimal_separator) {
+  return general_text(value, decimal_separator);
 }
 
 }  // namespace star290

@@ -47,9 +47,12 @@ std::string one_decimal_text(double value);
 // empty text when the text is not a number. "180" gives "18.0".
 std::string magnitude_text(std::string_view text);
 
-// General number format of the run log: 15 significant digits (halves away
-// from zero), trailing zeros and a bare separator dropped, decimal_separator
-// in place of ".". Exponent form ("1.5E-6") only below 1e-5 or from 1e15 on.
+// General number format of the run log: the value's exact decimal expansion
+// rounded to 15 significant digits (halves away from zero), trailing zeros and
+// a bare separator dropped, decimal_separator in place of ".". Exponent form
+// ("1.5E-6") only below 1e-5 or from 1e15 on. The long double form formats an
+// extended value as it is, without rounding it to a double first.
 std::string general_number_text(double value, std::string_view decimal_separator);
+std::string general_number_text(long double value, std::string_view decimal_separator);
 
 }  // namespace star290

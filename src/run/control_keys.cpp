@@ -5,6 +5,13 @@ namespace {
 
 constexpr int pause_cycle_ms = 500;
 
+// The end of a pause cycle: F8 ends the pause; a program that is being
+// closed ends at once, as the stop key would, rather than after one more file.
+bool pause_ends(host& h) {
+  if (h.end_requested()) throw program_ended{end_reason::stop_key};
+  return h.key_held(control_key::f8);
+}
+
 void pause_ucac4_form(host& h) {
   bool blink = false;
   do {
@@ -13,7 +20,7 @@ void pause_ucac4_form(host& h) {
     h.set_run_state_colour(blink ? colour::red : colour::black);
     h.sleep_ms(pause_cycle_ms);
     h.process_pending_events();
-  } while (!h.key_held(control_key::f8));
+  } while (!pause_ends(h));
 }
 
 void pause_tycho2_form(host& h) {
@@ -23,7 +30,7 @@ void pause_tycho2_form(host& h) {
     h.set_run_state(blink ? "PAUSED" : "paused");
     h.process_pending_events();
     h.sleep_ms(pause_cycle_ms);
-  } while (!h.key_held(control_key::f8));
+  } while (!pause_ends(h));
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 // made while the host processes pending events takes effect at the next read.
 #pragma once
 
+#include <locale.h>
+
 #include <cstdint>
+#include <ctime>
 #include <stdexcept>
 #include <string>
 
@@ -17,11 +20,14 @@ enum class control_key { f4, f7, f8 };
 enum class colour { window, red, black };  // window: the system's window colour
 enum class message_icon { warning, error, information };
 
-// Local date and time in the user's formats, for the run log's time stamp.
+// The local date and time with the user's formats, for the run log's time
+// stamp (run_log.h builds the stamp from these pieces).
 struct local_time_texts {
-  std::string date;       // short date format
-  std::string time;       // long time format
-  bool midnight = false;  // exactly 00:00:00.000: the stamp is the date alone
+  std::tm local{};  // the local date and time
+  int millisecond = 0;
+  std::string date_format;   // the user's short date format, a strftime pattern
+  std::string time_format;   // the user's long time format, a strftime pattern
+  locale_t names = nullptr;  // month and day names, AM and PM; null: the "C" locale
 };
 
 class host {
@@ -62,6 +68,8 @@ class host {
 
   // Environment.
   virtual bool key_held(control_key key) = 0;
+  // The program is being ended (its window closed): a pause ends as a stop.
+  virtual bool end_requested() { return false; }
   virtual void sleep_ms(int milliseconds) = 0;
   virtual void beep() = 0;
   virtual local_time_texts local_time() = 0;
@@ -73,6 +81,9 @@ class host {
   // An input file that could not be read (besides the beep). Front ends may
   // tell the user; the run goes on.
   virtual void input_unreadable(const std::string& /*path*/, const std::string& /*reason*/) {}
+  // An area file whose header did not fit (the disk is full), just before the
+  // header-write error box. Front ends may name the file; the run ends.
+  virtual void area_file_unwritable(const std::string& /*path*/, const std::string& /*reason*/) {}
   // Where the run stands: pass (1-based) of about pass_estimate passes, and
   // input file (1-based) of files_per_pass. For progress displays only.
   virtual void progress_point(int /*pass*/, int /*pass_estimate*/, int /*file*/,

@@ -108,6 +108,12 @@ std::string progress_text(const run_state& run, bool tycho2_form, const std::str
          "    Stars done: " + int_text(run.stars_done) + "   UC4_stars: " + int_text(run.uc4_stars);
 }
 
+std::string up_to_mag_number(const magnitude_window& window, std::string_view separator) {
+  // The sum as the log sees it: extended, not rounded to a double.
+  return general_number_text(static_cast<long double>(window.pass_low) + window.pass_width,
+                             separator);
+}
+
 void run_passes(host& h, const run_options& options, run_state& run) {
   const std::vector<magnitude_window> plan = pass_plan(run.sort_step, run.max_magnitude);
   std::unique_ptr<area_writer> writer;
@@ -134,12 +140,16 @@ void run_passes(host& h, const run_options& options, run_state& run) {
     // The UCAC4 box is read when its sweep starts, after the Tycho-2 sweep.
     if (h.ucac4_selected()) sweep_ucac4_zones(h, run, progress, cache.get());
     if (writer) writer->flush();  // the pass is on disk before its log line
-    const std::string line =
-        "Up_to_mag " + general_number_text(run.pass_low + run.pass_width, h.decimal_separator()) +
-        " stars_done:" + int_text(run.stars_done);
+    const std::string line = "Up_to_mag " + up_to_mag_number(run.window(), h.decimal_separator()) +
+                             " stars_done:" + int_text(run.stars_done);
     write_log(options.output_dir, h.local_time(), false, line);
     h.log_line(line);
   }
+  // The cache folder (as large as the catalogues) goes before the completion
+  // box, which may wait for hours, and before a power-off, which leaves no
+  // time to remove it. Every pass has been written already.
+  cache.reset();
+  writer.reset();
   complete_run(h, options, run);
 }
 

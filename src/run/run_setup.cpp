@@ -1,3 +1,5 @@
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -5,9 +7,12 @@
 #include "run/run_log.h"
 #include "run/run_steps.h"
 #include "io/binary_file.h"
+#include "io/io_error.h"
 
 namespace star290 {
 namespace {
+
+bool no_room_left(int code) { return code == ENOSPC || code == EFBIG || code == EDQUOT; }
 
 bool file_exists(const std::string& path) {
   std::error_code ignored;
@@ -66,9 +71,21 @@ bool create_area_files(host& h, const run_state& run, const header_bytes& header
         !h.ask_yes_no("Destination files exist, overwrite ?", "Attention !"))
       throw program_ended{end_reason::answered_no};
     auto file = binary_file::create(path);
-    const std::size_t written = file.write(header.data(), header.size());
+    std::size_t written = header.size();
+    int no_room = 0;
+    try {
+      written = file.write(header.data(), header.size());
+    } catch (const io_error& error) {
+      // No room for the whole header (a full disk, a quota, a size limit):
+      // the header write came up short, which has its own box. Any other
+      // failure is an I/O error like every other.
+      if (!no_room_left(error.code())) throw;
+      written = 0;
+      no_room = error.code();
+    }
     file.close();
     if (written != header.size()) {
+      h.area_file_unwritable(path.string(), io_error_text(no_room));
       h.show_message("ERROR !!! Can\"t create file files. Close ORLIMAP", "Error",
                      message_icon::error);
       return false;
@@ -92,7 +109,9 @@ run_outcome set_up_run(host& h, const run_options& options, run_state& run) {
   run.sort_step = sort_step(h.sorting());
 
   const auto epoch = parse_real(h.epoch_text());
-  if (!epoch.ok) {
+  // An extended value beyond the double range (1e400) would be stored as an
+  // infinite epoch and carry every star to nowhere: refused like any non-number.
+  if (!epoch.ok || !std::isfinite(static_cast<double>(epoch.value))) {
     h.set_epoch_colour(colour::red);
     return run_outcome::epoch_refused;
   }

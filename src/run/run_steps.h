@@ -23,6 +23,10 @@ bool create_area_files(host& h, const run_state& run, const header_bytes& header
 // The magnitude passes and the completion.
 void run_passes(host& h, const run_options& options, run_state& run);
 
+// The upper bound of a pass as its log line writes it: the extended sum
+// pass_low + pass_width in general number format.
+std::string up_to_mag_number(const magnitude_window& window, std::string_view separator);
+
 // The progress text: piece 5 is "   File: " for Tycho-2, "    Zone: " for UCAC4.
 std::string progress_text(const run_state& run, bool tycho2_form, const std::string& file_name);
 

@@ -291,7 +291,8 @@ database_report check_database(const std::filesystem::path& dir, const std::stri
   s.fields = decode_header(s.header, ignored);
 
   std::vector<magnitude_window> plan;
-  if (options.sort_step) plan = pass_plan(*options.sort_step, header_magnitude(s.fields));
+  if (options.sort_step)
+    plan = pass_plan(*options.sort_step, options.max_magnitude.value_or(header_magnitude(s.fields)));
   record_checker records(s, plan);
   bool reference_reported = false;
   area_file_reader reader;

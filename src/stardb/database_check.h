@@ -70,6 +70,9 @@ struct check_options {
   // passes for it, up to the header's faintest magnitude (23.4 when it names
   // none), must follow one another in every file.
   std::optional<double> sort_step;
+  // The run's faintest magnitude, when known; otherwise the header's, which
+  // names what the magnitude box held and may differ from the spinner's.
+  std::optional<double> max_magnitude;
   // Problems listed per file; the rest are counted in one more problem.
   // 0 lists every problem.
   std::size_t problems_per_file = 20;

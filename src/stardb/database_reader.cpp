@@ -78,8 +78,11 @@ std::size_t area_file_reader::trailing_bytes(std::size_t record_bytes) const {
 const std::uint8_t* area_file_reader::next_record(std::size_t record_bytes) {
   if (fd_ < 0 || records_read_ >= whole_records(record_bytes)) return nullptr;
   if (buffer_end_ - buffer_pos_ < record_bytes) {
-    // Whole records per fill, so a record never straddles two fills.
-    const std::size_t fill = read_buffer_size / record_bytes * record_bytes;
+    // Whole records per fill, so a record never straddles two fills, and no
+    // more than the file has left: a small file gets a small buffer.
+    const std::uint64_t records_left = whole_records(record_bytes) - records_read_;
+    const std::size_t fill = static_cast<std::size_t>(
+        std::min<std::uint64_t>(read_buffer_size / record_bytes, records_left) * record_bytes);
     buffer_.resize(fill);
     const std::size_t left = buffer_end_ - buffer_pos_;
     std::memmove(buffer_.data(), buffer_.data() + buffer_pos_, left);

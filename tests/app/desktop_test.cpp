@@ -58,24 +58,6 @@ class desktop_test : public QObject {
     QTest::keyPress(&widget, Qt::Key_F7);  // must not reach the destroyed filter
     QVERIFY(keys.held(control_key::f7));
   }
-
-  void time_stamp_texts_follow_the_locale() {
-    const QLocale us(QLocale::English, QLocale::UnitedStates);
-    const auto stamp = star290::app::local_time_of({QDate(2016, 12, 14), QTime(9, 30, 15)}, us);
-    QCOMPARE(QString::fromStdString(stamp.date),
-             us.toString(QDate(2016, 12, 14), QLocale::ShortFormat));
-    QVERIFY(QString::fromStdString(stamp.time).startsWith("9:30:15"));
-    QVERIFY(QString::fromStdString(stamp.time).contains("AM"));
-    QVERIFY(!stamp.midnight);
-  }
-
-  void only_exact_midnight_is_midnight() {
-    const QLocale c = QLocale::c();
-    QVERIFY(star290::app::local_time_of({QDate(2016, 12, 14), QTime(0, 0)}, c).midnight);
-    QVERIFY(!star290::app::local_time_of({QDate(2016, 12, 14), QTime(0, 0, 0, 1)}, c).midnight);
-    QVERIFY(
-        !star290::app::local_time_of({QDate(2016, 12, 14), QTime(23, 59, 59, 999)}, c).midnight);
-  }
 };
 
 QTEST_MAIN(desktop_test)

@@ -432,12 +432,16 @@ class main_form_test : public QObject {
     QVERIFY(folder.valid());
     const QColor window_colour = QApplication::palette().color(QPalette::Base);
     retype("output_folder", folder.path());
-    retype("epoch1", "2017,5");
-    click("Button1");
-    QCOMPARE(child<QLineEdit>("epoch1")->palette().color(QPalette::Base), QColor(Qt::red));
-    QCOMPARE(child<QLabel>("status1")->text(), QString("Running"));
-    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"result.txt"});
-    QVERIFY(desktop_.dialogs.empty());
+    // Not a number, and a number no double can hold.
+    for (const char* epoch : {"2017,5", "1e400"}) {
+      retype("epoch1", epoch);
+      click("Button1");
+      QCOMPARE(child<QLineEdit>("epoch1")->palette().color(QPalette::Base), QColor(Qt::red));
+      QCOMPARE(child<QLabel>("status1")->text(), QString("Running"));
+      QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"result.txt"});
+      QVERIFY(QFile(folder.path() + "/result.txt").size() > 0);
+      QVERIFY(desktop_.dialogs.empty());
+    }
 
     // A number clears the red; the missing UCAC4 input is then asked about,
     // and No ends the program.

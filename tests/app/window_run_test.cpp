@@ -172,20 +172,35 @@ class window_run_test : public QObject {
 
   void io_error_shows_the_error_box_and_the_window_goes_on() {
     click("box_UCAC4");
+    // A full disk under the first header: the header-write box.
     QVERIFY(QFile::link("/dev/full", area_file("uc4_", 0)));
     click("Button1");
     QCOMPARE(desktop_.dialogs.size(), std::size_t{1});
     QCOMPARE(desktop_.dialogs[0].kind, QString("message"));
-    QCOMPARE(desktop_.dialogs[0].caption, star290::app::application_title());
-    // The designed text, then the file and why.
-    QCOMPARE(desktop_.dialogs[0].text, "Disk full.\n\n" + folder_->file(area_file("uc4_", 0)) +
-                                           "\nThere is no room left on the disk.");
+    QCOMPARE(desktop_.dialogs[0].caption, QString("Error"));
+    QCOMPARE(desktop_.dialogs[0].text,
+             QString("ERROR !!! Can\"t create file files. Close ORLIMAP"));
     QCOMPARE(desktop_.dialogs[0].icon, star290::message_icon::error);
     QCOMPARE(status1(), QString("Running"));
     QVERIFY(desktop_.exit_codes.empty());
     QVERIFY(!form_->run_in_progress());
 
+    // A folder in the way of an area file: the standard error box.
     QVERIFY(QFile::remove(area_file("uc4_", 0)));
+    QVERIFY(QDir().mkdir(area_file("uc4_", 1)));
+    click("Button1");
+    QCOMPARE(desktop_.dialogs.size(), std::size_t{2});
+    QCOMPARE(desktop_.dialogs[1].kind, QString("message"));
+    QCOMPARE(desktop_.dialogs[1].caption, star290::app::application_title());
+    QCOMPARE(desktop_.dialogs[1].text, "I/O error 21.\n\n" + folder_->file(area_file("uc4_", 1)) +
+                                           "\nThere is a folder of that name in the way.");
+    QCOMPARE(desktop_.dialogs[1].icon, star290::message_icon::error);
+    QCOMPARE(status1(), QString("Running"));
+    QVERIFY(desktop_.exit_codes.empty());
+    QVERIFY(!form_->run_in_progress());
+
+    QVERIFY(QDir().rmdir(area_file("uc4_", 1)));
+    desktop_.answers = {true};  // the first area file exists now
     click("Button1");
     QCOMPARE(desktop_.count("message", "Ready"), 1);
     QCOMPARE(status1(), QString("Finished"));
@@ -293,6 +308,20 @@ class window_run_test : public QObject {
     QVERIFY(visible_after_close);
     QCOMPARE(desktop_.exit_codes, std::vector<int>{0});
     QVERIFY(form_->windowTitle().contains("Zone: z001"));  // ended after the first zone
+    QCOMPARE(log_texts(), QStringList{"Started"});
+    whole_records("tyc_", 7);
+    QVERIFY(!form_->run_in_progress());
+  }
+
+  void closing_during_a_pause_ends_it_at_once() {
+    retype("UCAC4_catalogue", ucac4_dir_);
+    desktop_.held_at_poll[2] = {star290::control_key::f7};  // paused after z002
+    desktop_.pause_cycles = 1000;
+    desktop_.on_sleep = [&] { form_->close(); };
+    click("Button1");
+    QCOMPARE(desktop_.exit_codes, std::vector<int>{0});
+    QCOMPARE(desktop_.sleeps, std::vector<int>{500});
+    QVERIFY(form_->windowTitle().contains("Zone: z002"));  // no zone converted after it
     QCOMPARE(log_texts(), QStringList{"Started"});
     whole_records("tyc_", 7);
     QVERIFY(!form_->run_in_progress());

@@ -168,6 +168,7 @@ TEST_F(Cli, ExitCodesAndMessages) {
   const exit_case cases[] = {
       {"no catalogue", {"convert", "--output-dir", dir}, 2, "select a catalogue"},
       {"epoch not a number", {"convert", "--ucac4", ucac4_dir(), "--epoch", "2017,5", "--output-dir", dir}, 2, "is not a number"},
+      {"epoch beyond a double", {"convert", "--ucac4", ucac4_dir(), "--epoch", "1e400", "--output-dir", dir}, 2, "is not a number"},
       {"abbreviation with a separator", {"convert", "--ucac4", ucac4_dir(), "--abbreviation", "a/b", "--output-dir", dir}, 2, "path separator"},
       {"magnitude out of range", {"convert", "--ucac4", ucac4_dir(), "--max-mag", "30", "--output-dir", dir}, 2, "--max-mag"},
       {"unknown sorting", {"convert", "--ucac4", ucac4_dir(), "--sort", "2"}, 2, "--sort"},
@@ -180,6 +181,13 @@ TEST_F(Cli, ExitCodesAndMessages) {
     EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
   }
+}
+
+TEST_F(Cli, ConvertHelpSaysARunNeedsACatalogue) {
+  const auto result = run_star290({"convert", "--help"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_NE(result.out.find("a run with neither is refused (exit 2)"), std::string::npos)
+      << result.out;
 }
 
 TEST_F(Cli, SigtermStopsAtTheEndOfAFileWithWholeRecords) {

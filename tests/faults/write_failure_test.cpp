@@ -71,6 +71,32 @@ TEST_F(WriteFailure, FileSizeLimitInsideALogLineLeavesTheLinesBefore) {
   EXPECT_EQ(area_file_problems(out.path(), "uc4_", short_size), std::vector<std::string>{});
 }
 
+TEST_F(WriteFailure, HeaderThatDoesNotFitGivesTheHeaderWriteBox) {
+  // No room for the first area file's header (as on a full disk): the
+  // header-write box, not the general I/O error, and no further file.
+  write_zone(1);
+  child_setup setup;
+  setup.file_size_limit = 60;
+  const run_result result = run_star290(convert("none"), setup);
+
+  EXPECT_EQ(result.exit_code, 1) << result.err;
+  const std::string first = (out / "uc4_0101.290").string();
+  EXPECT_TRUE(ends_with(result.err,
+                        "star290: Error: ERROR !!! Can\"t create file files. Close "
+                        "ORLIMAP (" +
+                            first + ": I/O error 27.)\n"))
+      << result.err;
+  EXPECT_EQ(fs::file_size(first), 60u);
+  EXPECT_EQ(stray_entries(out.path(), "uc4_"), std::set<std::string>{});
+  std::size_t area_files = 0;
+  for (const auto& entry : fs::directory_iterator(out.path()))
+    area_files += entry.path().extension() == ".290" ? 1 : 0;
+  EXPECT_EQ(area_files, 1u);
+  const std::string log = read_text(out / "result.txt");
+  EXPECT_NE(log.find(", Started\r\n"), std::string::npos);
+  EXPECT_EQ(log.find("Up_to_mag"), std::string::npos);
+}
+
 TEST_F(WriteFailure, OutputFolderThatCannotBeWritten) {
   write_zone(3);
   fs::create_directory(out / "db");

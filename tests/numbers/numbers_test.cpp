@@ -210,5 +210,25 @@ TEST(GeneralNumberText, WritesFifteenDigitsWithTheGivenSeparator) {
   }
 }
 
+TEST(GeneralNumberText, FormatsAnExtendedValueWithoutRoundingItToADouble) {
+  const struct {
+    const char* name;
+    long double value;
+    const char* text;
+  } cases[] = {
+      // Both are 6.19999999999999484856... as a double.
+      {"16th digit 5 in extended", 6.1999999999999951L, "6.2"},
+      {"16th digit 4 in extended", 6.1999999999999949L, "6.19999999999999"},
+      {"exact half at the 16th digit", 1234567890123.125L, "1234567890123.13"},
+      {"beyond the double range", 1e4000L, "1E4000"},
+      {"below the double range", -2.5e-4000L, "-2.5E-4000"},
+      {"smallest subnormal", std::numeric_limits<long double>::denorm_min(),
+       "3.64519953188247E-4951"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(general_number_text(c.value, "."), c.text) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace star290

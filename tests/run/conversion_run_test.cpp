@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <set>
 
+#include "numbers/pass_plan.h"
 #include "run/run_steps.h"
 #include "stardb/area_format.h"
 #include "io/io_error.h"
@@ -98,8 +101,9 @@ TEST_F(ConversionRun, EpochTexts) {
     const char* text;
     bool accepted;
   };
-  const epoch_case cases[] = {{" 2017", true}, {"2017.5", true},  {"2017 ", false},
-                              {"2017,5", false}, {"", false},     {"-", false}};
+  const epoch_case cases[] = {{" 2017", true},   {"2017.5", true},  {"2017 ", false},
+                              {"2017,5", false}, {"", false},       {"-", false},
+                              {"1e400", false},  {"-1e400", false}, {"1.7e308", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("epoch \"") + c.text + "\"");
     temp_dir dir;
@@ -175,6 +179,44 @@ TEST_F(ConversionRun, AbbreviationThatLeavesTheFolderIsRefusedBeforeAnyFile) {
   EXPECT_EQ(abbreviation_problem("é.x"), "");
 }
 
+// The upper bound as the log writes it, worked out by the C library: the
+// extended sum printed to 15 significant digits.
+std::string c_library_up_to_mag(const magnitude_window& w) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.15Lg", static_cast<long double>(w.pass_low) + w.pass_width);
+  return text;
+}
+
+TEST(PassLog, UpToMagIsTheExtendedSumForEveryMaximumAtTenths) {
+  std::set<std::string> logged;
+  for (int position = 20; position <= 234; ++position) {
+    const double max = static_cast<double>(static_cast<long double>(position) / 10.0L);
+    for (const magnitude_window& w : pass_plan(0.1, max)) {
+      const std::string text = up_to_mag_number(w, ".");
+      ASSERT_EQ(text, c_library_up_to_mag(w)) << "maximum " << max << ", pass from " << w.pass_low;
+      logged.insert(text);
+    }
+  }
+  // Bounds that the sum rounded to a double would misstate.
+  for (const char* extended : {"6.2", "9.29999999999999", "22.3"})
+    EXPECT_EQ(logged.count(extended), 1u) << extended;
+  for (const char* as_double : {"6.19999999999999", "9.29999999999998", "22.3000000000001"})
+    EXPECT_EQ(logged.count(as_double), 0u) << as_double;
+  EXPECT_EQ(up_to_mag_number({1.0, 0.1}, ","), "1,1");
+}
+
+TEST_F(ConversionRun, LogLinesCarryTheExtendedSum) {
+  h.ucac4 = false;
+  h.sort = sort_choice::tenth;
+  h.spinner = 234;
+  ASSERT_EQ(run(), run_outcome::completed);
+  std::vector<std::string> expected{"Started"};
+  for (const magnitude_window& w : pass_plan(0.1, 23.4))
+    expected.push_back("Up_to_mag " + c_library_up_to_mag(w) + " stars_done:0");
+  expected.push_back("Ready.   Stars done:0");
+  EXPECT_EQ(log_texts(out.path()), expected);
+}
+
 TEST_F(ConversionRun, ProgressTextBeforeEachZoneAndLogLinesInTheUsersLocale) {
   write_zone_file(catalogue / "z001", {testing::record_of_mag10(5), testing::record_of_mag10(11)});
   h.sort = sort_choice::tenth;
@@ -247,6 +289,42 @@ TEST_F(ConversionRun, PowerOffReplacesTheCompletionBoxOnlyAboveOneHundredStars) 
     }
     EXPECT_EQ(h.trace.back(), "state:Finished");
   }
+}
+
+TEST_F(ConversionRun, CacheFolderIsGoneBeforeTheCompletionBoxPowerOffOrErrorBox) {
+  const auto cache_folders = [this] {
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator(out.path()))
+      n += entry.path().filename().string().rfind(".star290-cache-", 0) == 0 ? 1 : 0;
+    return n;
+  };
+  h.sort = sort_choice::one;
+  bool cache_seen = false;
+  h.on_events = [&](int) { cache_seen = cache_seen || cache_folders() > 0; };
+  int folders_at_the_end = -1;
+  h.on_message_or_power_off = [&] { folders_at_the_end = cache_folders(); };
+  for (const int stars : {100, 101}) {  // the completion box, then the power-off
+    SCOPED_TRACE(stars);
+    // Faint stars, kept in the cache for the later passes.
+    write_zone_file(catalogue / "z001", std::vector<zone_record>(static_cast<std::size_t>(stars),
+                                                                 testing::record_of_mag10(150)));
+    h.power_down = true;
+    h.answers = {true};
+    cache_seen = false;
+    folders_at_the_end = -1;
+    ASSERT_EQ(run(), run_outcome::completed);
+    EXPECT_TRUE(cache_seen);
+    EXPECT_EQ(folders_at_the_end, 0);
+  }
+
+  // An error ends the run: the folder is gone when the front end shows it.
+  h.answers = {true};
+  int events = 0;
+  h.on_events = [&](int) {
+    if (++events == 2000) fs::remove(out / "result.txt");  // in the third pass
+  };
+  EXPECT_THROW(run(), io_error);
+  EXPECT_EQ(cache_folders(), 0);
 }
 
 }  // namespace

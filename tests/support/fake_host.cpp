@@ -59,6 +59,7 @@ bool fake_host::ask_yes_no(const std::string& text, const std::string& caption) 
 }
 
 void fake_host::show_message(const std::string& text, const std::string& caption, message_icon) {
+  if (on_message_or_power_off) on_message_or_power_off();
   trace.push_back("message:" + caption + ":" + text);
 }
 
@@ -83,6 +84,7 @@ void fake_host::sleep_ms(int milliseconds) {
 void fake_host::beep() { trace.push_back("beep"); }
 
 std::string fake_host::power_off() {
+  if (on_message_or_power_off) on_message_or_power_off();
   trace.push_back("power_off");
   return power_off_result;
 }

@@ -4,6 +4,7 @@
 // order as one line of text.
 #pragma once
 
+#include <ctime>
 #include <deque>
 #include <functional>
 #include <map>
@@ -14,6 +15,20 @@
 #include "run/host.h"
 
 namespace star290::testing {
+
+// A date and time as the C library's broken-down time, weekday included.
+inline std::tm local_tm(int year, int month, int day, int hour, int minute, int second) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  const std::time_t seconds = timegm(&t);  // fills in the weekday and the day of the year
+  gmtime_r(&seconds, &t);
+  return t;
+}
 
 class fake_host : public host {
  public:
@@ -32,7 +47,8 @@ class fake_host : public host {
 
   // Environment.
   std::string separator = ".";
-  local_time_texts now{"12/14/2016", "9:30:15 AM", false};
+  local_time_texts now{local_tm(2016, 12, 14, 9, 30, 15), 0, "%m/%d/%Y", "%I:%M:%S %p",
+                       nullptr};  // 12/14/2016 9:30:15 AM
   std::string power_off_result = "Shutdown Initiated";
 
   // Answers to questions, first in first out; a question without an answer
@@ -47,6 +63,8 @@ class fake_host : public host {
 
   // Called at every process_pending_events, with the number of the call.
   std::function<void(int)> on_events;
+  // Called at every message box and power-off request, before it is recorded.
+  std::function<void()> on_message_or_power_off;
 
   // What the run did, in order: "state:Running", "colour:red",
   // "epoch_colour:window", "status:<text>", "caption:<text>", "events",
