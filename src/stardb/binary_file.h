@@ -38,8 +38,10 @@ class binary_file {
   void close();
 
  private:
-  explicit binary_file(int fd) : fd_(fd) {}
+  binary_file(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  [[noreturn]] void fail(int code) const;
   int fd_ = -1;
+  std::string path_;  // named in the errors
 };
 
 }  // namespace star290

@@ -25,6 +25,10 @@ std::string io_error_text(int code) {
 
 void throw_io_error(int code) { throw io_error(code, io_error_text(code)); }
 
+void throw_io_error(int code, const std::string& path) {
+  throw io_error(code, io_error_text(code), path);
+}
+
 std::string error_box_text(const std::string& text) {
   if (!text.empty() && static_cast<unsigned char>(text.back()) <= static_cast<unsigned char>('.'))
     return text;

@@ -13,13 +13,18 @@ namespace star290 {
 
 class io_error : public std::runtime_error {
  public:
-  io_error(int code, std::string text) : std::runtime_error(std::move(text)), code_(code) {}
+  io_error(int code, std::string text, std::string path = {})
+      : std::runtime_error(std::move(text)), code_(code), path_(std::move(path)) {}
   // The operating system's error code (errno), or 0 for errors of the
   // program's own ("Stream read error").
   int code() const { return code_; }
+  // The file or folder the operation was on, when known; the front ends name
+  // it next to the text.
+  const std::string& path() const { return path_; }
 
  private:
   int code_;
+  std::string path_;
 };
 
 // The user text for an errno value: ENOENT "The specified file was not found",
@@ -30,6 +35,8 @@ std::string io_error_text(int code);
 
 // Throws io_error for errno value `code`.
 [[noreturn]] void throw_io_error(int code);
+// Throws io_error for errno value `code` on the file at `path`.
+[[noreturn]] void throw_io_error(int code, const std::string& path);
 
 // The text with the full stop the error box adds, unless it already ends in a
 // character whose code is at most that of "." (a blank, "!", ...).
