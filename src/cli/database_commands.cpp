@@ -228,8 +228,8 @@ database_commands::database_commands(CLI::App& app) {
       ->add_option("--sorted", flags_.sorted,
                    "Sorting accuracy the database was written with: records out of pass "
                    "order are then problems (default: only report how sorted it is)")
-      ->type_name("")
-      ->check(CLI::IsMember({"0.1", "1", "1.0", "3", "3.0"}));
+      ->type_name("0.1|1|3")
+      ->check(CLI::IsMember({"0.1", "1", "1.0", "3", "3.0"}).description(""));
   verify_->add_flag("--per-file", flags_.per_file, "Show the sortedness of every file");
   verify_->add_flag("--all-problems", flags_.all_problems,
                     "List every problem (default: up to 20 per file)");
@@ -242,8 +242,8 @@ database_commands::database_commands(CLI::App& app) {
   dump_->add_option("--area", flags_.area, "Only this area, such as 0808")->type_name("AREA");
   dump_->footer("Exit codes: 0 done, 1 an I/O error or an area file skipped, 2 bad usage.");
   dump_->add_option("--format", flags_.format, "csv or json (default csv)")
-      ->type_name("")
-      ->check(CLI::IsMember({"csv", "json"}));
+      ->type_name("csv|json")
+      ->check(CLI::IsMember({"csv", "json"}).description(""));
 
   map_ = app.add_subcommand("map", "Draw an all-sky picture of a database as PNG");
   add_database(map_);

@@ -286,13 +286,13 @@ int main(int argc, char** argv) {
       ->add_option("--epoch", flags.epoch, "Target epoch, as typed into the header (default 2017)")
       ->type_name("TEXT");
   convert->add_option("--record", flags.record, "Record type (default short)")
-      ->type_name("")
-      ->check(CLI::IsMember({"short", "standard"}));
+      ->type_name("short|standard")
+      ->check(CLI::IsMember({"short", "standard"}).description(""));
   convert
       ->add_option("--sort", flags.sort,
                    "Sorting accuracy in magnitudes: 0.1, 1 (1.0), 3 (3.0) or none (default)")
-      ->type_name("")
-      ->check(CLI::IsMember({"0.1", "1", "1.0", "3", "3.0", "none"}));
+      ->type_name("0.1|1|3|none")
+      ->check(CLI::IsMember({"0.1", "1", "1.0", "3", "3.0", "none"}).description(""));
   convert
       ->add_option("--abbreviation", flags.abbreviation,
                    "Start of the area file names, at most 3 characters; empty or left out: tyc "
@@ -302,8 +302,8 @@ int main(int argc, char** argv) {
       ->add_option("--strategy", flags.strategy,
                    "cached: read every input once per run (default); reread: read every "
                    "input once per pass, the slow reference")
-      ->type_name("")
-      ->check(CLI::IsMember({"cached", "reread"}));
+      ->type_name("cached|reread")
+      ->check(CLI::IsMember({"cached", "reread"}).description(""));
   convert->add_flag("--yes", flags.yes, "Answer Yes to every question");
   convert->add_flag("--power-off", flags.power_off,
                     "Switch the computer off after a run that wrote more than 100 stars");
