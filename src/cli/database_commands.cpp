@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "cli/sky_map.h"
+#include "cli/terminal_text.h"
 #include "cli/verify_report.h"
 #include "numbers/pass_plan.h"
 #include "stardb/area_format.h"
@@ -107,6 +108,32 @@ std::string identifier_text(const decoded_record& r) {
 
 double degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
 
+// Why the run that wrote the database in dir did not finish, from its log
+// result.txt; empty when it finished or when there is no log to tell.
+std::string unfinished_run(const fs::path& dir) {
+  std::FILE* log = std::fopen((dir / "result.txt").c_str(), "rb");
+  if (log == nullptr) return {};
+  std::string text;
+  char chunk[4096];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, log)) > 0;) text.append(chunk, n);
+  std::fclose(log);
+  std::string last_pass;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (line.ends_with('\r')) line.pop_back();
+    if (line.find(", Ready.") != std::string::npos) return {};
+    if (const std::size_t pass = line.find("Up_to_mag "); pass != std::string::npos)
+      last_pass = line.substr(pass);
+    at = end + 1;
+  }
+  return "result.txt has no \"Ready.\" line, so the run that wrote it stopped early; " +
+         (last_pass.empty() ? std::string("it logged no finished pass")
+                            : "the last pass it logged: \"" + last_pass + "\"");
+}
+
 int run_verify(const database_commands::flags& f) {
   std::string abbreviation;
   if (const int code = find_abbreviation(f, abbreviation); code != exit_ok) return code;
@@ -114,7 +141,9 @@ int run_verify(const database_commands::flags& f) {
   options.problems_per_file = f.all_problems ? 0 : 20;
   if (!f.sorted.empty()) options.sort_step = sort_step(sort_choice_of(f.sorted));
   const database_report report = check_database(f.dir, abbreviation, options);
-  print_database_report(stdout, report, f.dir, f.per_file);
+  const std::string unfinished = unfinished_run(f.dir);
+  print_database_report(stdout, report, f.dir, f.per_file, unfinished);
+  if (!unfinished.empty()) return exit_incomplete;
   return report.sound() ? exit_ok : exit_unsound;
 }
 
@@ -165,7 +194,17 @@ int run_map(const database_commands::flags& f) {
       });
   const std::string files =
       (fs::path(f.dir).lexically_normal() / (abbreviation + "_*.290")).lexically_normal().string();
-  map.write_png(f.output, f.title.value_or(files));
+  try {
+    map.write_png(f.output, f.title.value_or(files));
+  } catch (const io_error& error) {
+    // The picture's own path, so the report can name it and say what to do.
+    const fs::path folder = fs::path(f.output).parent_path();
+    std::fprintf(stderr, "star290: %s\n",
+                 io_error_report(io_error(error.code(), error.what(), f.output),
+                                 folder.empty() ? "." : folder.string(), "--output")
+                     .c_str());
+    return exit_io_error;
+  }
   std::printf("Sky map of %lld stars written to %s\n", static_cast<long long>(map.stars()),
               fs::absolute(f.output).lexically_normal().string().c_str());
   return skipped == 0 ? exit_ok : exit_io_error;
@@ -175,10 +214,12 @@ int run_map(const database_commands::flags& f) {
 
 database_commands::database_commands(CLI::App& app) {
   const auto add_database = [this](CLI::App* command) {
-    command->add_option("DIR", flags_.dir, "Folder of the area files")->required();
-    command->add_option("--prefix", flags_.prefix,
-                        "Abbreviation the area files start with, as in tyc for tyc_0101.290 "
-                        "(default: the one database in DIR)");
+    command->add_option("DIR", flags_.dir, "Folder of the area files")->required()->type_name("");
+    command
+        ->add_option("--prefix", flags_.prefix,
+                     "Abbreviation the area files start with, as in tyc for tyc_0101.290 "
+                     "(default: the one database in DIR)")
+        ->type_name("TEXT");
   };
   verify_ = app.add_subcommand("verify", "Read a star database back and check it");
   add_database(verify_);
@@ -186,21 +227,31 @@ database_commands::database_commands(CLI::App& app) {
       ->add_option("--sorted", flags_.sorted,
                    "Sorting accuracy the database was written with: records out of pass "
                    "order are then problems (default: only report how sorted it is)")
-      ->check(CLI::IsMember({"0.1", "1", "3"}));
+      ->type_name("0.1|1|3")
+      ->check(CLI::IsMember({"0.1", "1", "1.0", "3", "3.0"}).description(""));
   verify_->add_flag("--per-file", flags_.per_file, "Show the sortedness of every file");
   verify_->add_flag("--all-problems", flags_.all_problems,
                     "List every problem (default: up to 20 per file)");
+  verify_->footer(
+      "Exit codes: 0 the database is sound, 1 an I/O error, 2 bad usage, 5 the database has "
+      "problems, 6 it is incomplete: result.txt beside it has no \"Ready.\" line.");
 
   dump_ = app.add_subcommand("dump", "Print the stars of a database, one row per star");
   add_database(dump_);
-  dump_->add_option("--area", flags_.area, "Only this area, such as 0808");
+  dump_->add_option("--area", flags_.area, "Only this area, such as 0808")->type_name("AREA");
+  dump_->footer("Exit codes: 0 done, 1 an I/O error or an area file skipped, 2 bad usage.");
   dump_->add_option("--format", flags_.format, "csv or json (default csv)")
-      ->check(CLI::IsMember({"csv", "json"}));
+      ->type_name("csv|json")
+      ->check(CLI::IsMember({"csv", "json"}).description(""));
 
   map_ = app.add_subcommand("map", "Draw an all-sky picture of a database as PNG");
   add_database(map_);
-  map_->add_option("--output", flags_.output, "The PNG file to write")->required();
+  map_->add_option("--output", flags_.output, "The PNG file to write")
+      ->required()
+      ->type_name("FILE");
+  map_->footer("Exit codes: 0 done, 1 an I/O error or an area file skipped, 2 bad usage.");
   map_->add_option("--width", flags_.width, "Width in pixels, the height is half (default 1440)")
+      ->type_name("PIXELS")
       ->check(CLI::Range(720, 16384));
   map_->add_option("--title", flags_.title,
                    "Heading of the picture, empty for none (default: the database's files)");
@@ -213,7 +264,7 @@ std::optional<int> database_commands::run() const {
     if (*dump_) return run_dump(flags_);
     return run_map(flags_);
   } catch (const io_error& error) {
-    std::fprintf(stderr, "star290: %s\n", error_box_text(error.what()).c_str());
+    std::fprintf(stderr, "star290: %s\n", io_error_report(error, flags_.dir).c_str());
     return exit_io_error;
   }
 }

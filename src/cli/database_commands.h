@@ -12,6 +12,9 @@ namespace star290::cli {
 
 // verify's exit code for a database with problems (main.cpp lists them all).
 inline constexpr int exit_unsound = 5;
+// verify's exit code for the files of a run that did not finish: result.txt
+// beside them has no "Ready." line.
+inline constexpr int exit_incomplete = 6;
 
 class database_commands {
  public:

@@ -1,11 +1,14 @@
 // star290: the command line.
 //
 // Exit codes: 0 completed; 1 an I/O error; 2 bad usage, a refused epoch or
-// abbreviation; 3 a question answered No; 4 stopped by the user (Ctrl-C,
-// SIGTERM). verify: 0 the database is sound, 5 it has problems; dump and
-// map: 1 also when an area file was skipped as unreadable.
+// abbreviation, a catalogue folder that does not exist; 3 a question answered
+// No; 4 stopped by the user (Ctrl-C, SIGTERM). verify: 0 the database is
+// sound, 5 it has problems, 6 its run did not finish; dump and map: 1 also
+// when an area file was skipped as unreadable. Each subcommand's --help lists
+// its own.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -15,12 +18,22 @@
 #include "cli/database_commands.h"
 #include "sample/sample_catalogue.h"
 #include "cli/terminal_host.h"
+#include "cli/terminal_text.h"
 #include "numbers/numbers.h"
 #include "run/conversion_run.h"
 #include "io/io_error.h"
 
+#ifndef STAR290_VERSION
+#define STAR290_VERSION "unknown"
+#endif
+#ifndef STAR290_GIT_COMMIT
+#define STAR290_GIT_COMMIT ""
+#endif
+
 namespace star290::cli {
 namespace {
+
+namespace fs = std::filesystem;
 
 enum exit_code { exit_completed = 0, exit_io_error = 1, exit_usage = 2, exit_answered_no = 3,
                  exit_stopped = 4 };
@@ -37,6 +50,7 @@ struct convert_flags {
   std::string strategy = "cached";
   bool yes = false;
   bool power_off = false;
+  bool quiet = false;
 };
 
 // The spinner position for a magnitude such as "18.0": MAG x 10, 20 to 234.
@@ -55,6 +69,36 @@ int report_usage(const std::string& message) {
   return exit_usage;
 }
 
+// A catalogue folder that is not there at all is a typo, not a question.
+int check_catalogue_folder(const std::string& option, const std::string& folder,
+                           const std::string& files) {
+  std::error_code error;
+  if (fs::exists(folder, error) || (error && error != std::errc::no_such_file_or_directory))
+    return exit_completed;
+  return report_usage("the folder " + folder + " given with " + option +
+                      " does not exist; give the folder that holds " + files);
+}
+
+// Makes the output folder, or says why it cannot be one.
+int prepare_output_folder(const std::string& dir) {
+  std::error_code error;
+  if (fs::exists(dir, error) && !fs::is_directory(dir, error)) {
+    std::fprintf(stderr,
+                 "star290: cannot use %s as the output folder: it is a file, not a folder; "
+                 "choose a folder with --output-dir\n",
+                 dir.c_str());
+    return exit_io_error;
+  }
+  fs::create_directories(dir, error);
+  if (error) {
+    const io_error failure(error.value(), io_error_text(error.value()), dir);
+    std::fprintf(stderr, "star290: cannot create the output folder: %s\n",
+                 io_error_report(failure, dir).c_str());
+    return exit_io_error;
+  }
+  return exit_completed;
+}
+
 int run_convert(const convert_flags& flags) {
   convert_settings settings;
   settings.ucac4 = !flags.ucac4_dir.empty();
@@ -65,6 +109,22 @@ int run_convert(const convert_flags& flags) {
     return report_usage("select a catalogue with --ucac4 DIR and/or --tycho2 DIR");
   if (!spinner_position_of(flags.max_mag, settings.spinner))
     return report_usage("--max-mag must be a magnitude from 2.0 to 23.4 in tenths, such as 18.0");
+  if (character_count(flags.abbreviation) > 3) {
+    return report_usage("--abbreviation takes at most 3 characters, as the window's box does; \"" +
+                        flags.abbreviation + "\" has " +
+                        std::to_string(character_count(flags.abbreviation)));
+  }
+  if (settings.tycho2) {
+    if (const int code = check_catalogue_folder("--tycho2", flags.tycho2_dir,
+                                                "suppl_1.dat, suppl_2.dat and tyc2.dat.00 ... 19");
+        code != exit_completed)
+      return code;
+  }
+  if (settings.ucac4) {
+    if (const int code = check_catalogue_folder("--ucac4", flags.ucac4_dir, "z001 ... z900");
+        code != exit_completed)
+      return code;
+  }
   settings.magedit = int_text(settings.spinner);
   settings.epoch = flags.epoch;
   settings.short_records = flags.record == "short";
@@ -73,19 +133,16 @@ int run_convert(const convert_flags& flags) {
       !flags.abbreviation.empty() ? flags.abbreviation : (settings.tycho2 ? "tyc" : "uc4");
   settings.assume_yes = flags.yes;
   settings.power_down = flags.power_off;
+  settings.output_dir = flags.output_dir;
+  settings.quiet = flags.quiet;
 
   run_options options;
   options.output_dir = flags.output_dir;
   options.strategy = flags.strategy == "reread" ? read_strategy::reread : read_strategy::cached;
   // A refused abbreviation leaves everything as it was, a new folder included.
   if (abbreviation_problem(settings.abbreviation).empty()) {
-    std::error_code made;
-    std::filesystem::create_directories(options.output_dir, made);
-    if (made) {
-      std::fprintf(stderr, "star290: cannot create the output folder %s: %s\n",
-                   flags.output_dir.c_str(), error_box_text(io_error_text(made.value())).c_str());
-      return exit_io_error;
-    }
+    if (const int code = prepare_output_folder(options.output_dir); code != exit_completed)
+      return code;
   }
 
   install_stop_signals();
@@ -95,11 +152,12 @@ int run_convert(const convert_flags& flags) {
   terminal_host host(settings);
   try {
     const run_outcome outcome = run_conversion(host, options);
-    host.finish_progress();
+    host.finish();
     switch (outcome) {
       case run_outcome::completed:
+        host.report_power_off();
         std::fprintf(stderr, "star290: database written to %s (%s*.290, result.txt)\n",
-                     std::filesystem::absolute(options.output_dir).lexically_normal().c_str(),
+                     fs::absolute(options.output_dir).lexically_normal().c_str(),
                      (settings.abbreviation + "_").c_str());
         return exit_completed;
       case run_outcome::epoch_refused:
@@ -110,11 +168,11 @@ int run_convert(const convert_flags& flags) {
         return exit_io_error;
     }
   } catch (const io_error& error) {
-    host.finish_progress();
-    std::fprintf(stderr, "star290: %s\n", error_box_text(error.what()).c_str());
+    host.finish();
+    std::fprintf(stderr, "star290: %s\n", io_error_report(error, options.output_dir).c_str());
     return exit_io_error;
   } catch (const program_ended& ended) {
-    host.finish_progress();
+    host.finish();
     if (ended.reason == end_reason::stop_key) {
       std::fprintf(stderr, "star290: stopped; the database holds the passes done so far\n");
       return exit_stopped;
@@ -134,57 +192,132 @@ int run_sample(const std::string& dir) {
                 static_cast<long long>(counts.tycho2_lines), dir.c_str());
     return exit_completed;
   } catch (const io_error& error) {
-    std::fprintf(stderr, "star290: %s\n", error_box_text(error.what()).c_str());
+    std::fprintf(stderr, "star290: %s\n", io_error_report(error, dir).c_str());
     return exit_io_error;
-  } catch (const std::filesystem::filesystem_error& error) {
+  } catch (const fs::filesystem_error& error) {
     std::fprintf(stderr, "star290: %s\n", error.what());
     return exit_io_error;
   }
 }
 
+std::string version_text() {
+  std::string text = "star290 " STAR290_VERSION;
+  if (const std::string commit = STAR290_GIT_COMMIT; !commit.empty()) text += " (" + commit + ")";
+  return text;
+}
+
+// Unknown subcommands and options named, with the nearest valid one; CLI11
+// alone would only say that a subcommand is required.
+std::optional<int> check_names(const CLI::App& app, int argc, char** argv) {
+  std::vector<std::string> commands;
+  for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
+    commands.push_back(sub->get_name());
+  const auto hint = [](const std::string& nearest) {
+    return nearest.empty() ? std::string() : "; did you mean '" + nearest + "'?";
+  };
+  if (argc < 2) {
+    return report_usage(
+        "a subcommand is required: convert, sample, verify, dump or map "
+        "(star290 --help says more)");
+  }
+  const std::string first = argv[1];
+  if (first.starts_with("-")) return std::nullopt;  // --help, --version or CLI11's error
+  const auto found = std::find(commands.begin(), commands.end(), first);
+  if (found == commands.end()) {
+    return report_usage("unknown subcommand '" + first + "'" + hint(nearest_name(first, commands)) +
+                        " (star290 --help lists them)");
+  }
+  const CLI::App* sub = app.get_subcommand(first);
+  std::vector<std::string> options;
+  for (const CLI::Option* option : sub->get_options()) {
+    for (const std::string& name : option->get_lnames()) options.push_back("--" + name);
+  }
+  for (int i = 2; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--") break;
+    if (!arg.starts_with("--")) continue;
+    arg = arg.substr(0, arg.find('='));
+    if (std::find(options.begin(), options.end(), arg) == options.end()) {
+      return report_usage("unknown option '" + arg + "' of " + first +
+                          hint(nearest_name(arg, options)) + " (star290 " + first +
+                          " --help lists them)");
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"star290: converts the Tycho-2 and UCAC4 star catalogues into the 290-area star "
-               "database of the ORLIMAP planetarium."};
+  CLI::App app{
+      "star290: converts the Tycho-2 and UCAC4 star catalogues into the 290-area star "
+      "database of the ORLIMAP planetarium.",
+      "star290"};
   app.require_subcommand(1);
-  app.footer(
-      "Exit codes: 0 completed, 1 I/O error, 2 bad usage or a refused setting, 3 a question "
-      "answered No, 4 stopped by Ctrl-C or SIGTERM, 5 verify found problems.");
+  app.set_version_flag("--version", version_text(), "Show the version and exit");
+  app.footer("star290 SUBCOMMAND --help shows a subcommand's options and exit codes.");
+  app.failure_message([](const CLI::App*, const CLI::Error& error) {
+    return "star290: " + std::string(error.what()) + "\n";
+  });
 
   convert_flags flags;
   CLI::App* convert = app.add_subcommand("convert", "Convert catalogues into a star database");
-  convert->footer(
-      "Select at least one catalogue with --ucac4 and/or --tycho2; a run with neither is "
-      "refused (exit 2). The window runs it anyway and writes 290 area files holding their "
-      "header only.");
-  convert->add_option("--output-dir", flags.output_dir,
-                      "Folder for the area files and result.txt (default: current folder)");
-  convert->add_option("--ucac4", flags.ucac4_dir, "Select UCAC4; folder of z001..z900");
-  convert->add_option("--tycho2", flags.tycho2_dir,
-                      "Select Tycho-2; folder of suppl_1.dat, suppl_2.dat, tyc2.dat.00..19");
-  convert->add_option("--max-mag", flags.max_mag, "Faintest magnitude, 2.0 to 23.4 (default 18.0)");
-  convert->add_option("--epoch", flags.epoch, "Target epoch, as typed into the header (default 2017)");
+  convert
+      ->add_option("--output-dir", flags.output_dir,
+                   "Folder for the area files and result.txt (default: current folder)")
+      ->type_name("DIR");
+  convert->add_option("--ucac4", flags.ucac4_dir, "Select UCAC4; folder of z001..z900")
+      ->type_name("DIR");
+  convert
+      ->add_option("--tycho2", flags.tycho2_dir,
+                   "Select Tycho-2; folder of suppl_1.dat, suppl_2.dat, tyc2.dat.00..19")
+      ->type_name("DIR");
+  convert->add_option("--max-mag", flags.max_mag, "Faintest magnitude, 2.0 to 23.4 (default 18.0)")
+      ->type_name("MAG");
+  convert
+      ->add_option("--epoch", flags.epoch, "Target epoch, as typed into the header (default 2017)")
+      ->type_name("TEXT");
   convert->add_option("--record", flags.record, "Record type (default short)")
-      ->check(CLI::IsMember({"short", "standard"}));
-  convert->add_option("--sort", flags.sort, "Sorting accuracy in magnitudes (default none)")
-      ->check(CLI::IsMember({"0.1", "1", "3", "none"}));
-  convert->add_option("--abbreviation", flags.abbreviation,
-                      "Start of the area file names (default tyc with --tycho2, else uc4)");
-  convert->add_option("--strategy", flags.strategy,
-                      "cached: read every input once per run (default); reread: read every "
-                      "input once per pass, the slow reference")
-      ->check(CLI::IsMember({"cached", "reread"}));
+      ->type_name("short|standard")
+      ->check(CLI::IsMember({"short", "standard"}).description(""));
+  convert
+      ->add_option("--sort", flags.sort,
+                   "Sorting accuracy in magnitudes: 0.1, 1 (1.0), 3 (3.0) or none (default)")
+      ->type_name("0.1|1|3|none")
+      ->check(CLI::IsMember({"0.1", "1", "1.0", "3", "3.0", "none"}).description(""));
+  convert
+      ->add_option("--abbreviation", flags.abbreviation,
+                   "Start of the area file names, at most 3 characters; empty or left out: tyc "
+                   "with --tycho2, else uc4")
+      ->type_name("TEXT");
+  convert
+      ->add_option("--strategy", flags.strategy,
+                   "cached: read every input once per run (default); reread: read every "
+                   "input once per pass, the slow reference")
+      ->type_name("cached|reread")
+      ->check(CLI::IsMember({"cached", "reread"}).description(""));
   convert->add_flag("--yes", flags.yes, "Answer Yes to every question");
   convert->add_flag("--power-off", flags.power_off,
                     "Switch the computer off after a run that wrote more than 100 stars");
+  convert->add_flag("--quiet", flags.quiet, "Show no progress; warnings and errors still show");
+  convert->footer(
+      "Select at least one catalogue with --ucac4 and/or --tycho2; a run with neither is "
+      "refused (exit 2). The window runs it anyway and writes 290 area files holding their "
+      "header only.\n\n"
+      "Exit codes: 0 completed, 1 an I/O error, 2 bad usage or a refused setting (a catalogue "
+      "folder that does not exist included), 3 a question answered No, 4 stopped by Ctrl-C or "
+      "SIGTERM.");
 
   std::string sample_dir;
   CLI::App* sample = app.add_subcommand("sample", "Write a small synthetic catalogue to try");
-  sample->add_option("DIR", sample_dir, "Folder to write ucac4/ and tycho2/ into")->required();
+  sample->add_option("DIR", sample_dir, "Folder to write ucac4/ and tycho2/ into")
+      ->required()
+      ->type_name("");
+  sample->footer("Exit codes: 0 written, 1 an I/O error, 2 bad usage.");
 
   const database_commands inspect(app);
 
+  if (const std::optional<int> refused = check_names(app, argc, argv)) return *refused;
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

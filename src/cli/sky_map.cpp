@@ -397,7 +397,7 @@ cairo_status_t write_chunk(void* closure, const unsigned char* data, unsigned in
 
 [[noreturn]] void throw_write_error(const std::filesystem::path& path, int code,
                                     const std::string& why) {
-  throw io_error(code, "Cannot write the sky map " + path.string() + ": " + why);
+  throw io_error(code, why, path.string());
 }
 
 // Writes the picture; a file cut short by a failure is removed (a device

@@ -1,33 +1,61 @@
 #include "cli/terminal_host.h"
 
 #include <langinfo.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
-#include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <thread>
 
+#include "cli/grouped_digits.h"
+#include "cli/terminal_text.h"
 #include "io/io_error.h"
 #include "platform/power_off.h"
 #include "run/run_log.h"
+#include "stardb/area_format.h"
 
 namespace star290::cli {
 namespace {
 
+namespace fs = std::filesystem;
+
 std::atomic<bool> stop_requested{false};
+std::atomic<bool> width_changed{true};
 
 extern "C" void on_stop_signal(int) { stop_requested.store(true); }
+extern "C" void on_resize(int) { width_changed.store(true); }
 
-std::string format_duration(double seconds) {
-  const long total = static_cast<long>(seconds + 0.5);
+constexpr auto redraw_interval = std::chrono::milliseconds(100);
+constexpr auto dated_interval = std::chrono::seconds(5);
+constexpr int ucac4_zone_count = 900;
+constexpr int tycho2_file_count = 22;
+
+std::string stars_done_in(const std::string& status) {
+  const std::size_t at = status.find("Stars done: ");
+  if (at == std::string::npos) return {};
+  const std::size_t from = at + 12;
+  return status.substr(from, status.find_first_not_of("0123456789", from) - from);
+}
+
+// z001 ... z900 as 1 ... 900; 0 for any other name.
+int zone_number(const std::string& name) {
+  if (name.size() != 4 || name[0] != 'z') return 0;
+  if (name.find_first_not_of("0123456789", 1) != std::string::npos) return 0;
+  return std::atoi(name.c_str() + 1);
+}
+
+std::string time_stamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
   char text[32];
-  if (total >= 3600)
-    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
-  else
-    std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
   return text;
 }
 
@@ -41,67 +69,237 @@ void install_stop_signals() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
-terminal_host::terminal_host(convert_settings settings)
+terminal_io terminal_io::process() {
+  terminal_io io;
+  io.err_is_terminal = isatty(STDERR_FILENO) == 1;
+  io.power_off = [] { return star290::power_off(); };
+  return io;
+}
+
+terminal_host::terminal_host(convert_settings settings, terminal_io io)
     : settings_(std::move(settings)),
+      io_(std::move(io)),
       // The user's regional settings are used for the log alone; the rest of
       // the program keeps the "C" locale, so numbers always use ".".
       user_locale_(newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr))),
-      tty_(isatty(STDERR_FILENO) == 1),
       started_(std::chrono::steady_clock::now()) {
   if (user_locale_ == nullptr) user_locale_ = newlocale(LC_ALL_MASK, "C", nullptr);
+  const char* codeset = nl_langinfo_l(CODESET, user_locale_);
+  if (codeset != nullptr && std::string(codeset) == "UTF-8") dash_ = "\u2013";
+  if (io_.err_is_terminal && io_.fixed_width == 0) {
+    struct sigaction action {};
+    action.sa_handler = on_resize;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &action, nullptr);
+  }
 }
 
 terminal_host::~terminal_host() {
   if (user_locale_ != nullptr) freelocale(user_locale_);
 }
 
+std::size_t terminal_host::width() {
+  if (io_.fixed_width != 0) return io_.fixed_width;
+  if (width_changed.exchange(false)) {
+    winsize size{};
+    if (ioctl(fileno(io_.err), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+      width_ = size.ws_col;
+    } else if (const char* columns = std::getenv("COLUMNS"); columns && std::atoi(columns) > 0) {
+      width_ = static_cast<std::size_t>(std::atoi(columns));
+    } else {
+      width_ = 80;
+    }
+  }
+  return width_;
+}
+
 void terminal_host::set_status_bar(const std::string& text) {
   if (text.empty()) return;  // cleared before each zone; the next text follows
   status_ = text;
-  redraw();
+  tick();
 }
 
 void terminal_host::progress_point(int pass, int pass_estimate, int file, int files_per_pass) {
   if (pass_estimate <= 0 || files_per_pass <= 0) return;
+  pass_ = pass;
+  passes_ = pass_estimate;
   done_share_ = ((pass - 1) + static_cast<double>(file - 1) / files_per_pass) / pass_estimate;
+  tick();
+}
+
+void terminal_host::tick() {
+  if (settings_.quiet) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (io_.err_is_terminal) {
+    if (now - last_draw_ < redraw_interval) return;
+    last_draw_ = now;
+    redraw();
+  } else if (now - std::max(last_dated_, started_) >= dated_interval) {
+    last_dated_ = now;
+    print_dated({});
+  }
+}
+
+void terminal_host::print_dated(const std::string& text) {
+  const double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+  progress_view view{status_, done_share_, elapsed, 0.0, pass_, passes_};
+  const std::string stars = stars_done_in(status_);
+  if (!stars.empty() && elapsed > 0.0) view.stars_per_second = std::atof(stars.c_str()) / elapsed;
+  // A log line of the run leads, such as "Up_to_mag 1 stars_done:12".
+  const std::string line =
+      dated_progress_line(view, text.empty() ? time_stamp() : time_stamp() + " " + text + ",");
+  std::fprintf(io_.err, "%s\n", line.c_str());
+  std::fflush(io_.err);
 }
 
 void terminal_host::redraw() {
-  if (!tty_) return;
-  const auto now = std::chrono::steady_clock::now();
-  if (now - last_draw_ < std::chrono::milliseconds(100)) return;
-  last_draw_ = now;
-  const double elapsed = std::chrono::duration<double>(now - started_).count();
-  std::string line = "\r\033[K" + status_;
-  char share[32];
-  std::snprintf(share, sizeof share, "   %.1f%%", done_share_ * 100.0);
-  line += share;
-  if (done_share_ > 0.01) line += ", " + format_duration(elapsed / done_share_ - elapsed) + " left";
-  std::fputs(line.c_str(), stderr);
+  const double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+  progress_view view{status_, done_share_, elapsed, 0.0, pass_, passes_};
+  const std::string stars = stars_done_in(status_);
+  if (!stars.empty() && elapsed > 0.0) view.stars_per_second = std::atof(stars.c_str()) / elapsed;
+  // Never wider than the terminal, so the carriage return always gets back to its start.
+  const std::string line = "\r" + progress_line(view, width()) + "\033[K";
+  std::fputs(line.c_str(), io_.err);
+  std::fflush(io_.err);
   line_open_ = true;
 }
 
 void terminal_host::log_line(const std::string& text) {
-  if (tty_) return;  // the progress line already shows where the run stands
-  std::fprintf(stderr, "%s\n", text.c_str());
+  if (text.starts_with("Ready.")) {
+    ready_line_ = text;  // the result, on stdout once
+    return;
+  }
+  report_skipped();  // the end of a pass: what it could not read, once
+  if (settings_.quiet || io_.err_is_terminal) return;
+  // The first pass reads everything and takes longest: its end is always
+  // shown; later passes every few seconds.
+  const auto now = std::chrono::steady_clock::now();
+  if (pass_ > 1 && now - last_dated_ < dated_interval) return;
+  last_dated_ = now;
+  print_dated(text);
 }
 
 void terminal_host::finish_progress() {
-  if (line_open_) std::fputs("\n", stderr);
+  if (line_open_) std::fputs("\r\033[K", io_.err);
   line_open_ = false;
+}
+
+void terminal_host::input_unreadable(const std::string& path, const std::string& reason) {
+  if (skipped_.emplace(path, reason).second) unreported_.push_back(path);
+}
+
+void terminal_host::report_skipped() {
+  if (unreported_.empty()) return;
+  finish_progress();
+  const std::string not_found = io_error_text(ENOENT);
+  // Missing files folded by catalogue and folder; any other failure one by one.
+  std::map<std::string, std::vector<int>> missing_zones;
+  std::map<std::string, std::vector<std::string>> missing_tycho;
+  for (const std::string& path : unreported_) {
+    const fs::path p(path);
+    const std::string folder = p.parent_path().string();
+    const std::string name = p.filename().string();
+    const std::string& reason = skipped_[path];
+    if (reason != not_found) {
+      std::fprintf(io_.err, "star290: warning: cannot read %s: %s\n", path.c_str(), reason.c_str());
+    } else if (const int zone = zone_number(name); zone > 0) {
+      missing_zones[folder].push_back(zone);
+    } else {
+      missing_tycho[folder].push_back(name);
+    }
+  }
+  for (auto& [folder, zones] : missing_zones) {
+    std::sort(zones.begin(), zones.end());
+    std::fprintf(io_.err, "star290: warning: %zu of %d UCAC4 zone files are missing from %s: %s\n",
+                 zones.size(), ucac4_zone_count, folder.c_str(),
+                 folded_numbers(zones, "z%03d", dash_).c_str());
+  }
+  for (const auto& [folder, names] : missing_tycho) {
+    std::string list;
+    for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+    std::fprintf(io_.err, "star290: warning: %zu of %d Tycho-2 files are missing from %s: %s\n",
+                 names.size(), tycho2_file_count, folder.c_str(), list.c_str());
+  }
+  unreported_.clear();
+  std::fflush(io_.err);
+}
+
+void terminal_host::finish() {
+  finish_progress();
+  report_skipped();
+  if (skipped_.empty()) return;
+  const std::string not_found = io_error_text(ENOENT);
+  const auto missing = std::count_if(skipped_.begin(), skipped_.end(),
+                                     [&](const auto& s) { return s.second == not_found; });
+  const auto unreadable = static_cast<std::int64_t>(skipped_.size()) - missing;
+  std::string what;
+  if (missing > 0) what = grouped_digits(missing) + " missing";
+  if (unreadable > 0)
+    what += (what.empty() ? "" : " and ") + grouped_digits(unreadable) + " unreadable";
+  std::fprintf(io_.err, "star290: skipped %s input file%s; the database lacks their stars\n",
+               what.c_str(), skipped_.size() == 1 ? "" : "s");
+}
+
+std::string power_off_note(bool power_off_asked, const std::string& result,
+                           std::int64_t stars_done) {
+  if (!power_off_asked) {
+    return "the computer stays on: only " + grouped_digits(stars_done) +
+           " stars were written, and --power-off switches it off after more than 100";
+  }
+  if (result.empty()) {
+    return "the computer stays on: the system does not allow this user to switch it off "
+           "without asking (run as a user with that right, or as root)";
+  }
+  if (result == "Shutdown Initiated") return {};
+  return "the computer stays on: the system refused to switch it off (" + result + ")";
+}
+
+void terminal_host::report_power_off() {
+  if (!settings_.power_down || ready_line_.empty()) return;
+  if (!ready_shown_) std::fprintf(io_.out, "%s\n", ready_line_.c_str());
+  std::fflush(io_.out);
+  const std::string stars = ready_line_.substr(ready_line_.find(':') + 1);
+  const std::string note =
+      power_off_note(power_off_asked_, power_off_result_, std::atoll(stars.c_str()));
+  if (!note.empty()) std::fprintf(io_.err, "star290: %s\n", note.c_str());
 }
 
 bool terminal_host::ask_yes_no(const std::string& text, const std::string& caption) {
   finish_progress();
+  // Where the question comes from, which the window shows by its boxes.
+  std::string context;
+  if (text.starts_with("Can not find ")) {
+    const bool ucac4 = text.find("UCAC4") != std::string::npos;
+    const std::string folder = ucac4 ? settings_.ucac4_dir : settings_.tycho2_dir;
+    const std::string file = ucac4 ? "z001" : "tyc2.dat.00";
+    std::error_code error;
+    context = "looked for " + file + " (or " + file + ".gz, " + file + ".bz2) in " + folder + ": ";
+    context +=
+        fs::is_directory(folder, error) ? "the folder holds none of them" : "that is not a folder";
+  } else if (text.starts_with("Destination files exist")) {
+    int existing = 0;
+    std::error_code error;
+    for (const auto& name : area_names) {
+      if (fs::exists(fs::path(settings_.output_dir) / (settings_.abbreviation + "_" + name), error))
+        ++existing;
+    }
+    context = std::to_string(existing) + " of the 290 area files " + settings_.abbreviation +
+              "_*.290 exist in " + settings_.output_dir + "; Yes replaces all 290";
+  }
+  if (!context.empty()) std::fprintf(io_.err, "star290: %s\n", context.c_str());
   if (settings_.assume_yes) {
-    std::fprintf(stderr, "%s: %s yes\n", caption.c_str(), text.c_str());
+    std::fprintf(io_.err, "%s: %s yes\n", caption.c_str(), text.c_str());
     return true;
   }
   if (isatty(STDIN_FILENO) != 1) {
-    std::fprintf(stderr, "%s: %s no (use --yes to answer yes)\n", caption.c_str(), text.c_str());
+    std::fprintf(io_.err, "%s: %s no (use --yes to answer yes)\n", caption.c_str(), text.c_str());
     return false;
   }
-  std::fprintf(stderr, "%s: %s [y/N] ", caption.c_str(), text.c_str());
+  std::fprintf(io_.err, "%s: %s [y/N] ", caption.c_str(), text.c_str());
+  std::fflush(io_.err);
   std::string answer;
   if (!std::getline(std::cin, answer)) return false;
   return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes";
@@ -110,14 +308,17 @@ bool terminal_host::ask_yes_no(const std::string& text, const std::string& capti
 void terminal_host::show_message(const std::string& text, const std::string& caption,
                                  message_icon icon) {
   finish_progress();
-  if (icon == message_icon::information)
-    std::printf("%s\n", text.c_str());
-  else if (!unwritable_.empty())
-    std::fprintf(stderr, "star290: %s: %s (%s)\n", caption.c_str(), text.c_str(),
+  if (icon == message_icon::information) {
+    std::fprintf(io_.out, "%s\n", text.c_str());
+    if (text == ready_line_) ready_shown_ = true;
+  } else if (!unwritable_.empty()) {
+    // The header box: its designed text, then the file that had no room.
+    std::fprintf(io_.err, "star290: %s: %s (%s)\n", caption.c_str(), text.c_str(),
                  unwritable_.c_str());
-  else
-    std::fprintf(stderr, "star290: %s: %s\n", caption.c_str(), text.c_str());
-  std::fflush(stdout);
+  } else {
+    std::fprintf(io_.err, "star290: %s\n", error_box_text(text).c_str());
+  }
+  std::fflush(io_.out);
 }
 
 bool terminal_host::key_held(control_key key) {
@@ -130,7 +331,9 @@ void terminal_host::sleep_ms(int milliseconds) {
 }
 
 void terminal_host::beep() {
-  if (tty_) std::fputc('\a', stderr);
+  // The window beeps for every input it misses; the terminal rings once a run.
+  if (io_.err_is_terminal && !beeped_) std::fputc('\a', io_.err);
+  beeped_ = true;
 }
 
 local_time_texts terminal_host::local_time() { return read_local_time(); }
@@ -144,12 +347,10 @@ void terminal_host::area_file_unwritable(const std::string& path, const std::str
   unwritable_ = path + ": " + error_box_text(reason);
 }
 
-std::string terminal_host::power_off() { return star290::power_off(); }
-
-void terminal_host::input_unreadable(const std::string& path, const std::string& reason) {
-  if (!reported_.insert(path).second) return;
-  finish_progress();
-  std::fprintf(stderr, "star290: warning: cannot read %s: %s\n", path.c_str(), reason.c_str());
+std::string terminal_host::power_off() {
+  power_off_asked_ = true;
+  power_off_result_ = io_.power_off ? io_.power_off() : std::string();
+  return power_off_result_;
 }
 
 }  // namespace star290::cli

@@ -57,23 +57,26 @@ void print_counts(std::FILE* out, const database_summary& s) {
                  z % 6 == 5 ? "\n" : "");
   }
 
-  // Whole magnitudes: bin m holds m.0 to m.9.
-  std::vector<std::int64_t> bins(26);
+  // Whole magnitudes on both sides of zero: "0.0 to 0.9", "-0.1 to -0.9",
+  // "-1.0 to -1.9", so that every magnitude falls in exactly one labelled bin.
+  constexpr int negative_bins = 3;  // down to -2.9, below the lowest -2.0
+  std::vector<std::int64_t> bins(negative_bins + 24);
   for (std::size_t i = 0; i < s.stars_per_mag10.size(); ++i) {
     const auto mag10 = static_cast<std::int32_t>(i) + lowest_mag10;
-    const auto bin = static_cast<std::size_t>(std::floor(mag10 / 10.0) + 2);
-    bins[std::min(bin, bins.size() - 1)] += s.stars_per_mag10[i];
+    const int bin = magnitude_bin(mag10);
+    bins[static_cast<std::size_t>(std::clamp<int>(bin, 0, static_cast<int>(bins.size()) - 1))] +=
+        s.stars_per_mag10[i];
   }
   const auto first = std::find_if(bins.begin(), bins.end(), [](auto n) { return n > 0; });
   const auto last = std::find_if(bins.rbegin(), bins.rend(), [](auto n) { return n > 0; }).base();
   const std::int64_t most = *std::max_element(bins.begin(), bins.end());
   std::fprintf(out, "Stars per magnitude:\n");
   for (auto bin = first; bin < last; ++bin) {
-    const int m = static_cast<int>(bin - bins.begin()) - 2;
     const int bar =
         static_cast<int>(std::ceil(40.0 * static_cast<double>(*bin) / static_cast<double>(most)));
-    std::fprintf(out, "  %3d.0 to %3d.9 %12s %s\n", m, m, grouped_digits(*bin).c_str(),
-                 std::string(static_cast<std::size_t>(bar), '#').c_str());
+    std::fprintf(
+        out, "  %s %12s %s\n", magnitude_bin_label(static_cast<int>(bin - bins.begin())).c_str(),
+        grouped_digits(*bin).c_str(), std::string(static_cast<std::size_t>(bar), '#').c_str());
   }
 }
 
@@ -111,18 +114,38 @@ void print_sortedness(std::FILE* out, const database_summary& s, bool per_file) 
 
 }  // namespace
 
+int magnitude_bin(std::int32_t mag10) {
+  if (mag10 >= 0) return 3 + mag10 / 10;
+  return 2 - (-mag10) / 10;
+}
+
+std::string magnitude_bin_label(int bin) {
+  char text[32];
+  if (bin >= 3) {
+    std::snprintf(text, sizeof text, "%4d.0 to %4d.9", bin - 3, bin - 3);
+  } else if (bin == 2) {
+    std::snprintf(text, sizeof text, "%6s to %6s", "-0.1", "-0.9");
+  } else {
+    std::snprintf(text, sizeof text, "%4d.0 to %4d.9", bin - 2, bin - 2);
+  }
+  return text;
+}
+
 void print_database_report(std::FILE* out, const database_report& report,
-                           const std::filesystem::path& dir, bool per_file) {
+                           const std::filesystem::path& dir, bool per_file,
+                           const std::string& unfinished) {
   const database_summary& s = report.summary;
   std::fprintf(out, "Database %s_*.290 in %s: %d of 290 area files\n", s.abbreviation.c_str(),
                dir.string().c_str(), s.files_present);
   print_header(out, s);
   print_counts(out, s);
   print_sortedness(out, s, per_file);
-  if (report.sound()) {
+  if (!unfinished.empty()) {
+    std::fprintf(out, "The database is incomplete: %s\n", unfinished.c_str());
+  } else if (report.sound()) {
     std::fprintf(out, "The database is sound.\n");
-    return;
   }
+  if (report.sound()) return;
   std::fprintf(out, "Problems:\n");
   for (const database_problem& p : report.problems) {
     if (p.record < 0) {

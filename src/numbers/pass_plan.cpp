@@ -18,8 +18,8 @@ double sort_step(sort_choice choice) {
 
 sort_choice sort_choice_of(std::string_view text) {
   if (text == "0.1") return sort_choice::tenth;
-  if (text == "1") return sort_choice::one;
-  if (text == "3") return sort_choice::three;
+  if (text == "1" || text == "1.0") return sort_choice::one;
+  if (text == "3" || text == "3.0") return sort_choice::three;
   return sort_choice::none;
 }
 

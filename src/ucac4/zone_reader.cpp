@@ -78,6 +78,7 @@ zone_file_stream::~zone_file_stream() { close(); }
 
 bool zone_file_stream::open(const std::string& path) {
   close();
+  path_ = path;
   std::int64_t size = 0;
   const int fd = open_regular_for_reading(path, open_error_, size);
   if (fd < 0) return open_error_ == ENOENT && open_compressed(path);
@@ -140,14 +141,14 @@ void zone_file_stream::read(std::uint8_t* out, std::size_t count) {
       buffer_pos_ = 0;
       buffer_end_ = 0;
       buffer_end_ = decompress_into_buffer();
-      if (buffer_end_ == 0) throw io_error(0, "Stream read error");
+      if (buffer_end_ == 0) throw io_error(0, "Stream read error", path_);
     } else if (buffer_pos_ == buffer_end_) {
       ssize_t n;
       do {
         n = ::read(fd_, buffer_.data(), buffer_.size());
       } while (n < 0 && errno == EINTR);
-      if (n < 0) throw_io_error(errno);
-      if (n == 0) throw io_error(0, "Stream read error");
+      if (n < 0) throw_io_error(errno, path_);
+      if (n == 0) throw io_error(0, "Stream read error", path_);
       buffer_pos_ = 0;
       buffer_end_ = static_cast<std::size_t>(n);
     }

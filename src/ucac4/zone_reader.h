@@ -63,6 +63,7 @@ class zone_file_stream {
   int fd_ = -1;
   std::int64_t size_ = 0;
   int open_error_ = 0;
+  std::string path_;  // named in read errors
   std::vector<std::uint8_t> buffer_;
   std::size_t buffer_pos_ = 0;
   std::size_t buffer_end_ = 0;

@@ -158,28 +158,41 @@ TEST_F(Cli, MergedConversionForEverySortingAndRecordType) {
 TEST_F(Cli, ExitCodesAndMessages) {
   temp_dir out;
   testing::write_text(out / "a-file", "");
+  fs::create_directory(out / "short");
+  testing::write_text(out / "short/z001", std::string(50, 'x'));
   const std::string dir = out.path().string();
   struct exit_case {
     const char* name;
     std::vector<std::string> args;
     int exit_code;
-    const char* message;
+    std::string message;  // on stdout or stderr
   };
   const exit_case cases[] = {
-      {"no catalogue", {"convert", "--output-dir", dir}, 2, "select a catalogue"},
+      {"no catalogue", {"convert", "--output-dir", dir}, 2, "star290: select a catalogue"},
       {"epoch not a number", {"convert", "--ucac4", ucac4_dir(), "--epoch", "2017,5", "--output-dir", dir}, 2, "is not a number"},
       {"epoch beyond a double", {"convert", "--ucac4", ucac4_dir(), "--epoch", "1e400", "--output-dir", dir}, 2, "is not a number"},
       {"abbreviation with a separator", {"convert", "--ucac4", ucac4_dir(), "--abbreviation", "a/b", "--output-dir", dir}, 2, "path separator"},
+      {"abbreviation longer than the window's box", {"convert", "--ucac4", ucac4_dir(), "--abbreviation", "abcd", "--output-dir", dir}, 2, "at most 3 characters"},
+      {"empty abbreviation is the default", {"convert", "--ucac4", ucac4_dir(), "--abbreviation", "", "--sort", "1.0", "--output-dir", dir + "/db"}, 0, "(uc4_*.290, result.txt)"},
       {"magnitude out of range", {"convert", "--ucac4", ucac4_dir(), "--max-mag", "30", "--output-dir", dir}, 2, "--max-mag"},
-      {"unknown sorting", {"convert", "--ucac4", ucac4_dir(), "--sort", "2"}, 2, "--sort"},
-      {"missing catalogue answered no", {"convert", "--ucac4", dir + "/nowhere", "--output-dir", dir}, 3, "continue ? no"},
-      {"output folder is a file", {"convert", "--ucac4", ucac4_dir(), "--output-dir", dir + "/a-file"}, 1, "I/O error 20."},
+      {"unknown sorting", {"convert", "--ucac4", ucac4_dir(), "--sort", "2"}, 2, "star290: --sort: 2 not in"},
+      {"no such catalogue folder, even with --yes", {"convert", "--ucac4", dir + "/nowhere", "--yes", "--output-dir", dir}, 2, "the folder " + dir + "/nowhere given with --ucac4 does not exist"},
+      {"catalogue folder is a file", {"convert", "--ucac4", dir + "/a-file", "--output-dir", dir}, 3, "in " + dir + "/a-file: that is not a folder"},
+      {"catalogue folder without the file", {"convert", "--ucac4", dir, "--output-dir", dir}, 3, "in " + dir + ": the folder holds none of them\nError: Can not find UCAC4 catalogue input file \"z001\", continue ? no"},
+      {"a zone shorter than a record", {"convert", "--ucac4", dir + "/short", "--output-dir", dir}, 1, "cannot read " + dir + "/short/z001: Stream read error (the file holds 50 bytes"},
+      {"output folder is a file", {"convert", "--ucac4", ucac4_dir(), "--output-dir", dir + "/a-file"}, 1, "cannot use " + dir + "/a-file as the output folder: it is a file, not a folder"},
+      {"unknown subcommand", {"conver"}, 2, "star290: unknown subcommand 'conver'; did you mean 'convert'?"},
+      {"unknown option", {"convert", "--output", dir}, 2, "star290: unknown option '--output' of convert; did you mean '--output-dir'?"},
+      {"no subcommand", {}, 2, "star290: a subcommand is required"},
+      {"version", {"--version"}, 0, "star290 0."},
+      {"help names the program and the values", {"convert", "--help"}, 0, "star290 convert [OPTIONS]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto result = run_star290(c.args);
     EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
-    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_NE((result.out + result.err).find(c.message), std::string::npos)
+        << result.out << result.err;
   }
 }
 
@@ -188,6 +201,18 @@ TEST_F(Cli, ConvertHelpSaysARunNeedsACatalogue) {
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_NE(result.out.find("a run with neither is refused (exit 2)"), std::string::npos)
       << result.out;
+}
+
+TEST_F(Cli, HelpListsOnlyEachSubcommandsOwnExitCodes) {
+  const auto convert = run_star290({"convert", "--help"});
+  EXPECT_NE(convert.out.find("--max-mag MAG"), std::string::npos) << convert.out;
+  EXPECT_NE(convert.out.find("--output-dir DIR"), std::string::npos);
+  EXPECT_NE(convert.out.find("4 stopped"), std::string::npos);
+  EXPECT_EQ(convert.out.find("5 "), std::string::npos);
+  EXPECT_EQ(convert.out.find(STAR290_EXE), std::string::npos);
+  const auto verify = run_star290({"verify", "--help"});
+  EXPECT_NE(verify.out.find("6 it is incomplete"), std::string::npos) << verify.out;
+  EXPECT_EQ(verify.out.find("4 stopped"), std::string::npos);
 }
 
 TEST_F(Cli, SigtermStopsAtTheEndOfAFileWithWholeRecords) {

@@ -249,9 +249,8 @@ TEST(SkyMap, AWriteThatFailsNamesTheFileAndLeavesDevicesAlone) {
     fs::path output;
     std::string text;
   } cases[] = {
-      {out / "file" / "sky.png",
-       "Cannot write the sky map " + (out / "file" / "sky.png").string() + ": I/O error 20"},
-      {"/dev/full", "Cannot write the sky map /dev/full: Disk full"},
+      {out / "file" / "sky.png", "I/O error 20"},
+      {"/dev/full", "Disk full"},
   };
   for (const auto& c : cases) {
     if (c.output == "/dev/full" && !fs::exists(c.output)) continue;
@@ -260,6 +259,7 @@ TEST(SkyMap, AWriteThatFailsNamesTheFileAndLeavesDevicesAlone) {
       ADD_FAILURE() << c.output;
     } catch (const io_error& error) {
       EXPECT_EQ(error.what(), c.text);
+      EXPECT_EQ(error.path(), c.output.string());
     }
   }
   EXPECT_TRUE(fs::exists("/dev/full"));

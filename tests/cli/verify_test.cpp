@@ -1,7 +1,9 @@
 // verify: the checks of a database read back, and the command's exit codes.
 #include <algorithm>
+#include <cstdio>
 #include <numbers>
 
+#include "cli/verify_report.h"
 #include "database_test_support.h"
 #include "stardb/area_format.h"
 
@@ -160,6 +162,20 @@ TEST_F(Inspect, ProblemsBeyondTheLimitAreCountedNotListed) {
 TEST_F(Inspect, VerifyExitCodes) {
   copy_database();
   fs::remove(copied("1313"));
+  // The files of a run stopped after its second pass: its log has no "Ready." line.
+  temp_dir stopped;
+  fs::copy(database_->path(), stopped.path(), fs::copy_options::recursive);
+  {
+    const std::string log = testing::read_text(stopped / "result.txt");
+    std::string kept;
+    int passes = 0;
+    for (std::size_t at = 0, end; (end = log.find('\n', at)) != std::string::npos; at = end + 1) {
+      const std::string line = log.substr(at, end - at + 1);
+      if (line.find("Up_to_mag") != std::string::npos && ++passes > 2) break;
+      kept += line;
+    }
+    testing::write_text(stopped / "result.txt", kept);
+  }
   temp_dir two;
   for (const auto& name : {"tyc_0101.290", "uc4_0101.290"}) write_bytes(two / name, {});
   struct exit_case {
@@ -174,6 +190,11 @@ TEST_F(Inspect, VerifyExitCodes) {
        0,
        "The database is sound."},
       {"damaged", {"verify", copy.path().string()}, 5, "  tyc_1313.290: missing"},
+      {"stopped", {"verify", stopped.path().string()}, 6, "The database is incomplete"},
+      {"stopped, the last pass",
+       {"verify", stopped.path().string()},
+       6,
+       "last pass it logged: \"Up_to_mag "},
       {"no folder", {"verify", (copy / "nowhere").string()}, 2, "no folder"},
       {"no database", {"verify", catalogue_->path().string()}, 2, "no star database"},
       {"two databases", {"verify", two.path().string()}, 2, "choose one with --prefix"},
@@ -188,6 +209,35 @@ TEST_F(Inspect, VerifyExitCodes) {
     EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
     EXPECT_NE((result.out + result.err).find(c.says), std::string::npos)
         << result.out << result.err;
+  }
+}
+
+// Every magnitude in tenths falls in the one bin whose label spans it, on
+// both sides of zero: Sirius at -1.1 in "-1.0 to -1.9".
+TEST(VerifyReport, MagnitudeBinsAreLabelledRightAroundZero) {
+  struct bin_case {
+    std::int32_t mag10;
+    const char* label;
+  };
+  for (const bin_case c :
+       {bin_case{-20, "-2.0 to -2.9"}, bin_case{-11, "-1.0 to -1.9"}, bin_case{-10, "-1.0 to -1.9"},
+        bin_case{-9, "-0.1 to -0.9"}, bin_case{-1, "-0.1 to -0.9"}, bin_case{0, "0.0 to 0.9"},
+        bin_case{9, "0.0 to 0.9"}, bin_case{10, "1.0 to 1.9"}, bin_case{235, "23.0 to 23.9"}}) {
+    std::string label = cli::magnitude_bin_label(cli::magnitude_bin(c.mag10));
+    label.erase(std::unique(label.begin(), label.end(),
+                            [](char a, char b) { return a == ' ' && b == ' '; }),
+                label.end());
+    EXPECT_NE(label.find(c.label), std::string::npos) << c.mag10 << ": " << label;
+  }
+  int last_bin = -1;
+  for (std::int32_t mag10 = lowest_mag10; mag10 <= 235; ++mag10) {
+    const int bin = cli::magnitude_bin(mag10);
+    EXPECT_GE(bin, last_bin) << mag10;  // the bins follow each other, none overlaps
+    last_bin = bin;
+    double from = 0, to = 0;
+    ASSERT_EQ(std::sscanf(cli::magnitude_bin_label(bin).c_str(), "%lf to %lf", &from, &to), 2);
+    EXPECT_GE(mag10 / 10.0, std::min(from, to) - 1e-9) << mag10;
+    EXPECT_LE(mag10 / 10.0, std::max(from, to) + 1e-9) << mag10;
   }
 }
 

@@ -125,7 +125,13 @@ TEST(BadInput, ZoneFileShorterThanOneRecordEndsTheRunWithAStreamReadError) {
     const run_result result = convert(catalogue.path(), out.path());
 
     EXPECT_EQ(result.exit_code, 1) << result.err;
-    EXPECT_TRUE(ends_with(result.err, "star290: Stream read error.\n")) << result.err;
+    // The zone named, with its size, and what is wrong with it.
+    EXPECT_TRUE(
+        ends_with(result.err, "star290: cannot read " + (catalogue / "ucac4" / c.zone).string() +
+                                  ": Stream read error (the file holds " + std::to_string(c.bytes) +
+                                  " bytes and ends inside a record; a UCAC4 record is 78 "
+                                  "bytes); the file is cut short: fetch it again.\n"))
+        << result.err;
     const std::string log = read_text(out / "result.txt");
     EXPECT_EQ(log_problems(log), std::vector<std::string>{});
     EXPECT_EQ(log.find("Up_to_mag"), std::string::npos);

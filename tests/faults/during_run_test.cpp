@@ -65,19 +65,19 @@ struct fault_case {
 TEST_F(DuringRun, AreaFileFaultsEndTheRunWithTheirErrorAndLoseNothingWritten) {
   const fault_case cases[] = {
       {"deleted", [](const fs::path& p) { fs::remove(p); },
-       "star290: The specified file was not found.\n"},
+       ": The specified file was not found (the file is gone from "},
       {"replaced by a folder",
        [](const fs::path& p) {
          fs::remove(p);
          fs::create_directory(p);
        },
-       "star290: I/O error 21.\n"},
+       ": I/O error 21 (it is a folder)"},
       {"a link to the full device (disk full)",
        [](const fs::path& p) {
          fs::remove(p);
          fs::create_symlink("/dev/full", p);
        },
-       "star290: Disk full.\n"},
+       ": Disk full (no space left on the device holding "},
   };
   const std::string area = area_still_to_come();
   for (const auto& c : cases) {
@@ -95,8 +95,10 @@ TEST_F(DuringRun, AreaFileFaultsEndTheRunWithTheirErrorAndLoseNothingWritten) {
     const run_result result = run.finish();
 
     EXPECT_EQ(result.exit_code, 1) << result.err;
-    ASSERT_GE(result.err.size(), std::string(c.message).size());
-    EXPECT_EQ(result.err.substr(result.err.size() - std::string(c.message).size()), c.message)
+    // The last line names the area file and says what happened to it.
+    const std::size_t last = result.err.rfind('\n', result.err.size() - 2);
+    const std::string last_line = result.err.substr(last == std::string::npos ? 0 : last + 1);
+    EXPECT_TRUE(last_line.starts_with("star290: cannot write " + (out / area).string() + c.message))
         << result.err;
     const std::string log = read_text(out / "result.txt");
     EXPECT_EQ(log.substr(0, log_before.size()), log_before);

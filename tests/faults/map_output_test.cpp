@@ -27,7 +27,10 @@ TEST_F(MapOutput, AReadOnlyFolderGivesAnErrorNamingTheFile) {
       run_star290({"map", database_->path().string(), "--output", png.string()}, setup);
 
   EXPECT_EQ(result.exit_code, 1) << result.err;
-  EXPECT_EQ(result.err, "star290: Cannot write the sky map " + png.string() + ": " + why + ".\n");
+  // The file, the designed text, then why and what to do.
+  EXPECT_EQ(result.err.rfind("star290: cannot write " + png.string() + ": " + why + " (", 0), 0u)
+      << result.err;
+  EXPECT_NE(result.err.find("choose another folder with --output"), std::string::npos);
   EXPECT_FALSE(fs::exists(png));
 }
 

@@ -78,20 +78,19 @@ temp_dir* OutputFolder::catalogue_ = nullptr;
 TEST_F(OutputFolder, Abbreviations) {
   const std::string refused = "cannot start the area file names";
   const naming_case cases[] = {
-      {"blank inside", "my stars", "db", outcome::accepted, "database written"},
-      {"accented letter", "\xC3\xA9toiles", "db", outcome::accepted, "database written"},
+      {"blank inside", "a b", "db", outcome::accepted, "database written"},
+      {"accented letters", "\xC3\xA9t\xC3\xA9", "db", outcome::accepted, "database written"},
       {"CJK character", "\xE6\x98\x9F", "db", outcome::accepted, "database written"},
-      {"200 characters", std::string(200, 'a'), "db", outcome::accepted, "database written"},
+      {"four characters, more than the window's box takes", "abcd", "db", outcome::refused,
+       "at most 3 characters"},
+      {"200 characters", std::string(200, 'a'), "db", outcome::refused, "at most 3 characters"},
       {"leading dash", "-x", "db", outcome::accepted, "database written"},
       {"slash", "a/b", "db", outcome::refused, refused},
       {"backslash", "a\\b", "db", outcome::refused, refused},
       {"parent folder", "..", "db", outcome::refused, refused},
-      {"into the parent", "../up", "db", outcome::refused, refused},
-      {"absolute path", "/tmp/x", "db", outcome::refused, refused},
+      {"into the parent", "../", "db", outcome::refused, refused},
+      {"absolute path", "/x", "db", outcome::refused, refused},
       {"refused before a new folder is made", "a/b", "new", outcome::refused, refused},
-      // 250 + "_0101.290" is beyond the 255 bytes of a file name.
-      {"longer than a file name", std::string(250, 'a'), "db", outcome::io_error,
-       "star290: I/O error 36."},
   };
   for (const auto& c : cases) check(c);
 }

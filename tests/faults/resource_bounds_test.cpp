@@ -40,7 +40,7 @@ void convert_ten_gigabyte_zone(const std::string& strategy) {
                   setup);
 
   EXPECT_EQ(result.exit_code, 1) << result.err;
-  EXPECT_TRUE(ends_with(result.err, "star290: I/O error 27.\n")) << result.err;
+  EXPECT_NE(result.err.find(": I/O error 27 (file too large"), std::string::npos) << result.err;
   EXPECT_EQ(area_file_problems(out.path(), "uc4_", short_size), std::vector<std::string>{});
   const std::int64_t fit = ((16 << 20) - static_cast<std::int64_t>(header_size)) / 7;
   EXPECT_EQ(area_records(out.path(), "uc4_", short_size), fit);
@@ -94,7 +94,11 @@ TEST(ResourceBounds, NineHundredEmptyZoneFilesEndAtTheFirstWithAStreamReadError)
       setup);
 
   EXPECT_EQ(result.exit_code, 1) << result.err;
-  EXPECT_TRUE(ends_with(result.err, "star290: Stream read error.\n")) << result.err;
+  EXPECT_TRUE(ends_with(result.err, "star290: cannot read " + (catalogue / "z001").string() +
+                                        ": Stream read error (the file holds 0 bytes and ends "
+                                        "inside a record; a UCAC4 record is 78 bytes); the file "
+                                        "is cut short: fetch it again.\n"))
+      << result.err;
   const std::string log = read_text(out / "result.txt");
   EXPECT_EQ(log.find("Up_to_mag"), std::string::npos);
   EXPECT_EQ(log_problems(log), std::vector<std::string>{});

@@ -49,7 +49,8 @@ TEST_F(WriteFailure, FileSizeLimitInsideARecordLeavesTheRecordsThatFit) {
   const run_result result = run_star290(convert("none"), setup);
 
   EXPECT_EQ(result.exit_code, 1) << result.err;
-  EXPECT_TRUE(ends_with(result.err, "star290: I/O error 27.\n")) << result.err;
+  EXPECT_NE(result.err.find(": I/O error 27 (file too large"), std::string::npos) << result.err;
+  EXPECT_TRUE(ends_with(result.err, "choose another folder with --output-dir.\n")) << result.err;
   EXPECT_EQ(area_file_problems(out.path(), "uc4_", short_size), std::vector<std::string>{});
   EXPECT_EQ(area_records(out.path(), "uc4_", short_size), 50);
   EXPECT_EQ(log_problems(read_text(out / "result.txt")), std::vector<std::string>{});
@@ -64,7 +65,8 @@ TEST_F(WriteFailure, FileSizeLimitInsideALogLineLeavesTheLinesBefore) {
   const run_result result = run_star290(convert("0.1"), setup);
 
   EXPECT_EQ(result.exit_code, 1) << result.err;
-  EXPECT_TRUE(ends_with(result.err, "star290: I/O error 27.\n")) << result.err;
+  EXPECT_NE(result.err.find(": I/O error 27 (file too large"), std::string::npos) << result.err;
+  EXPECT_TRUE(ends_with(result.err, "choose another folder with --output-dir.\n")) << result.err;
   const std::string log = read_text(out / "result.txt");
   EXPECT_NE(log.find("Up_to_mag"), std::string::npos);
   EXPECT_EQ(log_problems(log), std::vector<std::string>{});
@@ -105,16 +107,22 @@ TEST_F(WriteFailure, OutputFolderThatCannotBeWritten) {
   if (read_only_mounts_available()) {
     // The folder is bound read-only onto itself, in the child's own mounts.
     setup.read_only_folder = out / "db";
-    expected = "star290: File access denied.\n";
+    expected = "star290: cannot write " + (out / "db/result.txt").string() +
+               ": File access denied (read-only file system); choose another folder with "
+               "--output-dir.\n";
   } else if (geteuid() != 0) {
     fs::permissions(out / "db", fs::perms::owner_read | fs::perms::owner_exec);
-    expected = "star290: File access denied.\n";
+    expected = "star290: cannot write " + (out / "db/result.txt").string() +
+               ": File access denied (no permission to write in " + (out / "db").string() +
+               "); choose a folder you may write to with --output-dir.\n";
   } else {
     // Root writes anywhere: a "folder" inside a regular file instead.
     testing::write_text(out / "file", "");
     fs::remove(out / "db");
     fs::create_directory_symlink(out / "file", out / "db");
-    expected = "star290: I/O error 20.\n";
+    expected = "star290: cannot use " + (out / "db").string() +
+               " as the output folder: it is a file, not a folder; choose a folder with "
+               "--output-dir\n";
   }
   const auto before = tree_state(out.path());
   auto args = convert("0.1");

@@ -1,0 +1,60 @@
+// The texts the command line composes for people: the progress line cut to
+// the terminal's width, the dated progress line of a batch log, folded lists
+// of skipped input files and I/O errors with their path and a hint.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "io/io_error.h"
+
+namespace star290::cli {
+
+// Where a run stands, as the progress displays show it.
+struct progress_view {
+  std::string status;    // the run's status bar text
+  double share = 0.0;    // 0 to 1, of the whole run
+  double elapsed = 0.0;  // seconds since the run started
+  double stars_per_second = 0.0;
+  int pass = 0;  // 1-based; 0 before the first
+  int passes = 0;
+};
+
+// "1:05" or "1:02:03".
+std::string duration_text(double seconds);
+
+// One line of at most width - 1 characters (the last column is left free so
+// that no terminal wraps it): as much of the status as fits, the share done,
+// the time left and the rate; less detail the narrower the terminal.
+std::string progress_line(const progress_view& view, std::size_t width);
+
+// A line for a log that is not a terminal: the time stamp, the share done,
+// the time left and the pass, such as
+// "2026-12-15 09:30:01 12.3% done, 0:42 left, pass 2 of 8, Now doing magnitude: 1.0 to 2.0".
+std::string dated_progress_line(const progress_view& view, const std::string& stamp);
+
+// Numbers folded into ranges for people: {2, 3, 4, 7} with "z%03d" as
+// "z002-z004, z007" (dash between the ends of a range).
+std::string folded_numbers(const std::vector<int>& sorted_numbers, const char* format,
+                           const std::string& dash);
+
+// The error a user reads for an I/O error that ended a command: the path,
+// the error's own text, a plain reason and what to do. output_dir is the
+// folder being written, to tell writing from reading; option is the one that
+// chooses another place to write.
+std::string io_error_report(const io_error& error, const std::string& output_dir,
+                            const std::string& option = "--output-dir");
+
+}  // namespace star290::cli
+
+namespace star290::cli {
+
+// The candidate closest to what was typed, for "did you mean" hints: at most
+// two edits away, or one the typed text starts; empty when none is close.
+std::string nearest_name(const std::string& typed, const std::vector<std::string>& candidates);
+
+// How many characters (UTF-8 code points) a text holds.
+std::size_t character_count(const std::string& text);
+
+}  // namespace star290::cli
