@@ -7,9 +7,6 @@
 
 include(GNUInstallDirs)
 
-set(STAR290_APP_ID "io.github.star290.star290" CACHE STRING
-    "Reverse-DNS id of the window: names the desktop entry and the AppStream metainfo")
-
 set(packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
 set(packaging_out ${PROJECT_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${packaging_out}/man ${packaging_out}/icons)

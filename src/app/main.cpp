@@ -6,18 +6,41 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
 #include <QTimer>
 #include <cstdio>
+#include <cstring>
 
 #include "app/main_form.h"
 
+namespace {
+
+// --help and --version print and quit: they must work where no display is
+// (a terminal over ssh, help2man at build time), so the window toolkit is
+// then started without one.
+bool only_prints(int argc, char* argv[]) {
+  for (int i = 1; i < argc; ++i) {
+    for (const char* option : {"-h", "--help", "--help-all", "-v", "--version"})
+      if (std::strcmp(argv[i], option) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+  if (only_prints(argc, argv)) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
+  QApplication::setApplicationVersion(STAR290_VERSION);
+  // The taskbar matches the window to its menu entry and shows its icon.
+  QGuiApplication::setDesktopFileName(STAR290_APP_ID);
+  QApplication::setWindowIcon(QIcon::fromTheme("star290"));
 
   QCommandLineParser parser;
   parser.setApplicationDescription(
       "Converts the Tycho-2 and UCAC4 catalogues into a star database.");
   parser.addHelpOption();
+  parser.addVersionOption();
   const QCommandLineOption screenshot("screenshot",
                                       "Save a picture of the window to FILE and quit.", "FILE");
   parser.addOption(screenshot);
