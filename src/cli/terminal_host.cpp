@@ -161,7 +161,9 @@ void terminal_host::redraw() {
   const std::string stars = stars_done_in(status_);
   if (!stars.empty() && elapsed > 0.0) view.stars_per_second = std::atof(stars.c_str()) / elapsed;
   // Never wider than the terminal, so the carriage return always gets back to its start.
-  const std::string line = "\r" + progress_line(view, width()) + "\033[K";
+  std::string line = "\r";  // built in steps: GCC 12 at -O3 warns falsely on "\r" + string
+  line += progress_line(view, width());
+  line += "\033[K";
   std::fputs(line.c_str(), io_.err);
   std::fflush(io_.err);
   line_open_ = true;
