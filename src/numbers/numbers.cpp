@@ -2,6 +2,7 @@
 
 #include <locale.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -161,7 +162,63 @@ parsed_number<std::int32_t> parse_int(std::string_view text) {
   return {true, static_cast<std::int32_t>(negative ? -magnitude : magnitude)};
 }
 
+namespace {
+
+// Powers of ten up to 10^19, each exact as a long double (5^19 < 2^64).
+constexpr std::array<long double, 20> exact_powers_of_ten = [] {
+  std::array<long double, 20> powers{};
+  long double p = 1.0L;
+  for (long double& power : powers) {
+    power = p;
+    p *= 10.0L;
+  }
+  return powers;
+}();
+
+// The common catalogue field: blanks, a sign, at most 19 digits with or
+// without a ".", no exponent. The digits form an integer below 2^64 and the
+// divisor a power of ten, both exact, so one correctly rounded division gives
+// the nearest extended value. Anything else is left to the general parser
+// (false).
+bool parse_plain_decimal(std::string_view text, parsed_number<long double>& out) {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < n && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  std::uint64_t digits = 0;
+  int count = 0;
+  int fraction = -1;  // digits after the "."; -1: no "." yet
+  for (; i < n; ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      if (++count > 19) return false;
+      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+      if (fraction >= 0) ++fraction;
+    } else if (c == '.' && fraction < 0) {
+      fraction = 0;
+    } else {
+      return false;
+    }
+  }
+  if (count == 0) return false;
+  long double value = static_cast<long double>(digits);
+  if (fraction > 0) value /= exact_powers_of_ten[static_cast<std::size_t>(fraction)];
+  out = {true, negative ? -value : value};
+  return true;
+}
+
+}  // namespace
+
 parsed_number<long double> parse_real(std::string_view text) {
+  parsed_number<long double> plain;
+  if (parse_plain_decimal(text, plain)) return plain;
+  return detail::parse_real_general(text);
+}
+
+namespace detail {
+
+parsed_number<long double> parse_real_general(std::string_view text) {
   const std::size_t sign = skip_blanks(text);
   const std::size_t rest = skip_sign(text, sign);
   std::size_t i = skip_digits(text, rest);
@@ -187,6 +244,8 @@ parsed_number<long double> parse_real(std::string_view text) {
   if (std::isinf(value)) return {};
   return {true, value};
 }
+
+}  // namespace detail
 
 std::string int_text(std::int32_t value) { return std::to_string(value); }
 

@@ -34,6 +34,12 @@ parsed_number<std::int32_t> parse_int(std::string_view text);
 // as 0. The value is the extended-precision number nearest to the text.
 parsed_number<long double> parse_real(std::string_view text);
 
+namespace detail {
+// parse_real without its fast path for plain decimals: the two agree on
+// every text.
+parsed_number<long double> parse_real_general(std::string_view text);
+}  // namespace detail
+
 // Signed 32-bit integer in decimal: "-" for negatives, no blanks, no grouping.
 std::string int_text(std::int32_t value);
 

@@ -125,7 +125,7 @@ void run_passes(host& h, const run_options& options, run_state& run) {
   }
   progress_counter progress;
   progress.pass_estimate = static_cast<int>(plan.size());
-  if (writer) progress.before_holding = [&writer] { writer->flush(); };
+  if (writer) progress.before_holding = [&writer] { writer->close_files(); };
   for (const magnitude_window& window : plan) {
     run.pass_low = window.pass_low;
     run.pass_width = window.pass_width;

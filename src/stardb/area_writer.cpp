@@ -1,15 +1,8 @@
 #include "stardb/area_writer.h"
 
-#include "io/binary_file.h"
 #include "io/io_error.h"
 
 namespace star290 {
-namespace {
-
-// An area's buffer is written once it holds this many bytes.
-constexpr std::size_t area_buffer_limit = 64 * 1024;
-
-}  // namespace
 
 area_writer::~area_writer() {
   for (std::size_t area = 0; area < pending_.size(); ++area) {
@@ -19,42 +12,50 @@ area_writer::~area_writer() {
       // Already unwinding from the error that ended the run.
     }
   }
-}
-
-void area_writer::append(std::uint16_t area, const std::uint8_t* record) {
-  std::vector<std::uint8_t>& buffer = pending_.at(area);
-  buffer.insert(buffer.end(), record, record + record_size(type_));
-  if (buffer.size() >= area_buffer_limit) flush_area(area);
+  // The files close quietly with their binary_file.
 }
 
 void area_writer::flush() {
   for (std::size_t area = 0; area < pending_.size(); ++area) flush_area(area);
 }
 
+void area_writer::close_files() {
+  flush();
+  for (binary_file& file : open_) {
+    if (file.is_open()) file.close();
+  }
+}
+
 void area_writer::flush_area(std::size_t area) {
   std::vector<std::uint8_t>& buffer = pending_[area];
   if (buffer.empty()) return;
-  // The records leave the buffer whether or not the write succeeds: after a
-  // failure the run ends, and they must not be written twice.
-  std::vector<std::uint8_t> records;
-  records.swap(buffer);
-  binary_file file = binary_file::open_existing(files_.path_of(area_names[area]));
-  ++opens_;
-  const std::int64_t end = file.size();
-  file.seek(end);
+  binary_file& file = open_[area];
+  if (!file.is_open()) {
+    binary_file opened = binary_file::open_existing(files_.path_of(area_names[area]));
+    ++opens_;
+    end_[area] = opened.size();
+    opened.seek(end_[area]);
+    file = std::move(opened);
+  }
   try {
-    file.write(records.data(), records.size());
+    file.write(buffer.data(), buffer.size());
   } catch (const io_error&) {
+    // The records leave the buffer and the file closes: after a failure the
+    // run ends, and they must not be written twice.
+    buffer.clear();
     try {
-      const std::int64_t landed = file.size() - end;
+      const std::int64_t landed = file.size() - end_[area];
       const auto whole = static_cast<std::int64_t>(record_size(type_));
-      if (landed > 0) file.truncate(end + landed - landed % whole);
+      if (landed > 0) file.truncate(end_[area] + landed - landed % whole);
     } catch (const io_error&) {
       // The write's error is the one to report.
     }
+    file = binary_file();
     throw;
   }
-  file.close();
+  end_[area] += static_cast<std::int64_t>(buffer.size());
+  // The buffer keeps its storage for the next records of the area.
+  buffer.clear();
 }
 
 }  // namespace star290

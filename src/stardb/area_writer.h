@@ -2,16 +2,21 @@
 //
 // Where the appender opens an area file at every change of area, the writer
 // gathers each area's records and writes them when told to (at the end of a
-// magnitude pass, before a pause or a stop) or when an area's buffer fills:
-// one opening per area and pass instead of one per stretch of stars. The
-// records of every area file stay in the order they were appended. A write
-// that fails leaves whole records only, as the appender does.
+// magnitude pass, before a pause or a stop) or when an area's buffer fills.
+// An area file, once opened, stays open until close_files or the end of the
+// writer, so a run of many passes opens each file once: what is on disk after
+// every flush is the same as if each file had been opened, appended to and
+// closed. The records of every area file stay in the order they were
+// appended. A write that fails leaves whole records only, as the appender
+// does.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#include "io/binary_file.h"
 #include "stardb/appender.h"
 
 namespace star290 {
@@ -27,20 +32,36 @@ class area_writer {
 
   // Appends one record (of the writer's record type) to area `area`, an
   // index into area_names.
-  void append(std::uint16_t area, const std::uint8_t* record);
+  void append(std::uint16_t area, const std::uint8_t* record) {
+    std::vector<std::uint8_t>& buffer = pending_[area];
+    const std::size_t size = record_size(type_);
+    const std::size_t at = buffer.size();
+    buffer.resize(at + size);
+    std::copy(record, record + size, buffer.data() + at);
+    if (buffer.size() >= buffer_limit) flush_area(area);
+  }
 
   // Writes every buffered record to its area file (an existing file, at its
   // end), in area order. Throws io_error on the first failure.
   void flush();
+  // Writes what is buffered and closes every open area file (before a pause,
+  // when the files may be looked at or moved). Throws io_error.
+  void close_files();
 
+  // Area files opened so far.
   std::int64_t opens() const { return opens_; }
 
  private:
+  // An area's buffer is written once it holds this many bytes.
+  static constexpr std::size_t buffer_limit = 64 * 1024;
+
   void flush_area(std::size_t area);
 
   const area_file_set& files_;
   record_type type_;
   std::array<std::vector<std::uint8_t>, 290> pending_;
+  std::array<binary_file, 290> open_;    // open area files, positioned at their end
+  std::array<std::int64_t, 290> end_{};  // size of each open file
   std::int64_t opens_ = 0;
 };
 

@@ -4,8 +4,11 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace star290 {
 namespace {
@@ -95,6 +98,65 @@ TEST(ParseReal, GivesTheExtendedValueNearestToTheText) {
   EXPECT_EQ(parse_real("23.4").value, 23.4L);
   EXPECT_EQ(parse_real("1e-4950").value, 1e-4950L);
   EXPECT_TRUE(std::signbit(parse_real("-0").value));
+}
+
+// parse_real reads plain decimals by a quicker route than the general parser;
+// both must give the same answer, to the bit, on every text: catalogue-like
+// fields, long digit strings around the 19-digit limit, and random texts over
+// the characters a number can hold.
+TEST(ParseReal, QuickAndGeneralRoutesAgree) {
+  std::vector<std::string> texts = {"0",
+                                    "-0",
+                                    "+0",
+                                    "-0.000",
+                                    ".",
+                                    "-.",
+                                    "5.",
+                                    ".5",
+                                    "  -16.3",
+                                    "  2.31750494",
+                                    "12.146",
+                                    "9999999999999999999",
+                                    "99999999999999999999",
+                                    "18446744073709551615",
+                                    "18446744073709551616",
+                                    "1844674407370955161.5",
+                                    "0.0000000000000000001",
+                                    "0.00000000000000000001",
+                                    "-1.000000000000000000",
+                                    "1234567890.123456789",
+                                    "   ",
+                                    "",
+                                    "+",
+                                    "1 ",
+                                    " 1",
+                                    "1e5",
+                                    "1.5E-3",
+                                    "--1",
+                                    "1..2",
+                                    "1.2.3"};
+  std::mt19937_64 random(290);
+  const std::string alphabet = "0123456789012345678901234567890123456789.. +-eE";
+  for (int i = 0; i < 200000; ++i) {
+    std::string text(random() % 24, ' ');
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    texts.push_back(text);
+    // A catalogue-like field: blanks, a sign, digits around a point.
+    std::string field(random() % 4, ' ');
+    if (random() % 2 != 0) field += "-";
+    const int whole = static_cast<int>(random() % 12);
+    const int fraction = static_cast<int>(random() % 12);
+    for (int d = 0; d < whole; ++d) field += static_cast<char>('0' + random() % 10);
+    if (fraction > 0 || random() % 2 != 0) field += '.';
+    for (int d = 0; d < fraction; ++d) field += static_cast<char>('0' + random() % 10);
+    texts.push_back(field);
+  }
+  for (const std::string& text : texts) {
+    const parsed_number<long double> quick = parse_real(text);
+    const parsed_number<long double> general = detail::parse_real_general(text);
+    ASSERT_EQ(quick.ok, general.ok) << '"' << text << '"';
+    ASSERT_EQ(std::memcmp(&quick.value, &general.value, 10), 0) << '"' << text << '"';
+  }
 }
 
 // The decimal point stays "." under a regional setting with a comma; runs

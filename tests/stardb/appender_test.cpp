@@ -6,6 +6,7 @@
 #include <csignal>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "io/io_error.h"
+#include "stardb/area_writer.h"
 #include "support/temp_dir.h"
 
 namespace star290 {
@@ -212,6 +214,36 @@ TEST_F(appender_test, a_read_only_area_file_gives_access_denied) {
   EXPECT_STREQ(e.what(), "File access denied");
   EXPECT_TRUE(state.open_name.empty());
   EXPECT_EQ(read_bytes(files_.path_of(area_a)), header_of(area_a));
+}
+
+// A run of many passes flushes the writer at every pass end: each area file
+// is opened once and stays open, yet after every flush it holds exactly its
+// header and the records appended so far, in order. A pause closes the files;
+// the next flush opens them again and appends behind what is there.
+TEST_F(appender_test, area_writer_opens_each_file_once_across_passes) {
+  const auto index_of = [](const std::string& area) {
+    return static_cast<std::uint16_t>(std::find(area_names.begin(), area_names.end(), area) -
+                                      area_names.begin());
+  };
+  area_writer writer(files_, record_type::short_record);
+  bytes want_a = header_of(area_a);
+  bytes want_b = header_of(area_b);
+  int n = 0;
+  for (int pass = 0; pass < 4; ++pass) {
+    if (pass == 3) writer.close_files();
+    for (int i = 0; i < 3; ++i) {
+      for (auto [area, want] : {std::pair{&area_a, &want_a}, std::pair{&area_b, &want_b}}) {
+        const bytes record = record_of(++n, record_type::short_record);
+        writer.append(index_of(*area), record.data());
+        want->insert(want->end(), record.begin(), record.end());
+      }
+    }
+    writer.flush();
+    EXPECT_EQ(read_bytes(files_.path_of(area_a)), want_a) << "pass " << pass;
+    EXPECT_EQ(read_bytes(files_.path_of(area_b)), want_b) << "pass " << pass;
+    EXPECT_EQ(writer.opens(), pass < 3 ? 2 : 4) << "pass " << pass;
+  }
+  EXPECT_EQ(read_bytes(files_.path_of(area_c)), header_of(area_c));
 }
 
 }  // namespace
