@@ -43,12 +43,19 @@ namespace {
 
 struct scratch {
   scratch() {
-    char pattern[] = "/tmp/star290-fuzz-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
+    // In memory where the system offers it: a file made, read and removed
+    // on a disk's file system costs more than the rest of an execution.
+    char pattern[] = "/dev/shm/star290-fuzz-XXXXXX";
+    char fallback[] = "/tmp/star290-fuzz-XXXXXX";
+    if (mkdtemp(pattern) != nullptr) {
+      path = pattern;
+      return;
+    }
+    if (mkdtemp(fallback) == nullptr) {
       std::perror("mkdtemp");
       std::abort();
     }
-    path = pattern;
+    path = fallback;
   }
   ~scratch() {
     std::error_code ignored;

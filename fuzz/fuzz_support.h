@@ -31,8 +31,9 @@ class input_reader {
   std::size_t size_;
 };
 
-// A folder of the fuzzer process's own, made on first use and removed with
-// its contents when the process exits.
+// A folder of the fuzzer process's own (in memory under /dev/shm where there
+// is one), made on first use and removed with its contents when the process
+// exits.
 const std::string& scratch_folder();
 
 // An anonymous in-memory file holding `bytes`, open for as long as the
