@@ -120,11 +120,14 @@ void terminal_host::set_status_bar(const std::string& text) {
   tick();
 }
 
-void terminal_host::progress_point(int pass, int pass_estimate, int file, int files_per_pass) {
-  if (pass_estimate <= 0 || files_per_pass <= 0) return;
+void terminal_host::progress_point(int pass, int pass_estimate, int /*file*/,
+                                   int /*files_per_pass*/) {
   pass_ = pass;
   passes_ = pass_estimate;
-  done_share_ = ((pass - 1) + static_cast<double>(file - 1) / files_per_pass) / pass_estimate;
+}
+
+void terminal_host::work_done(double share) {
+  done_share_ = share;
   tick();
 }
 

@@ -82,6 +82,7 @@ class terminal_host : public host {
   void input_unreadable(const std::string& path, const std::string& reason) override;
   void area_file_unwritable(const std::string& path, const std::string& reason) override;
   void progress_point(int pass, int pass_estimate, int file, int files_per_pass) override;
+  void work_done(double share) override;
   void log_line(const std::string& text) override;
 
   // Ends the progress line so that later output starts on a line of its own.

@@ -88,6 +88,10 @@ class host {
   // input file (1-based) of files_per_pass. For progress displays only.
   virtual void progress_point(int /*pass*/, int /*pass_estimate*/, int /*file*/,
                               int /*files_per_pass*/) {}
+  // The share of the run's work done, 0 to 1: it grows with the time the
+  // work takes, never goes back, and reaches 1 when the last pass has ended.
+  // For progress displays only.
+  virtual void work_done(double /*share*/) {}
   // A line the run has just written to its log.
   virtual void log_line(const std::string& /*text*/) {}
 };

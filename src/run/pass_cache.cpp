@@ -184,6 +184,7 @@ void pass_cache::deliver_kept(const entry& e, int pass, delivery& to) {
   for (const cache_segment& segment : e.slices[static_cast<std::size_t>(pass - e.first_pass)]) {
     buffer_.resize(static_cast<std::size_t>(segment.bytes));
     read_cache(segment.offset, buffer_.data(), buffer_.size());
+    records_read_ += segment.bytes / static_cast<std::int64_t>(stored_bytes);
     for (std::size_t at = 0; at + stored_bytes <= buffer_.size(); at += stored_bytes)
       deliver(static_cast<std::uint16_t>(load_le(&buffer_[at], 2)), &buffer_[at + 2], to);
   }

@@ -59,6 +59,11 @@ class pass_cache {
 
   // Bytes kept in the cache file so far (for reports).
   std::int64_t cached_bytes() const { return file_end_; }
+  // Records kept for the later passes, and records read back so far (for progress).
+  std::int64_t kept_records() const {
+    return file_end_ / static_cast<std::int64_t>(2 + record_size(type_));
+  }
+  std::int64_t records_read() const { return records_read_; }
 
   struct entry;
 
@@ -108,6 +113,7 @@ class pass_cache {
   std::filesystem::path temp_dir_;
   binary_file file_;  // the cache file, once a star has to be kept
   std::int64_t file_end_ = 0;
+  std::int64_t records_read_ = 0;
   std::vector<std::int64_t> low_;   // window bounds of every pass
   std::vector<std::int64_t> high_;
   std::vector<std::unique_ptr<entry>> entries_;  // by slot: Tycho-2 files, then zones

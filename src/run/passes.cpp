@@ -7,6 +7,8 @@
 #include "run/pass_cache.h"
 #include "run/run_log.h"
 #include "run/run_steps.h"
+#include "run/work_meter.h"
+#include "io/file_identity.h"
 #include "io/io_error.h"
 #include "tycho2/tycho_conversion.h"
 #include "ucac4/zone_conversion.h"
@@ -23,7 +25,26 @@ struct progress_counter {
   int files_per_pass = 0;
   int file = 0;
   std::function<void()> before_holding;  // puts buffered records on disk
+  work_meter* work = nullptr;
 };
+
+// The size on disk of the file a reader opens for `path`; 0 when there is none.
+std::int64_t bytes_on_disk(const std::string& path) {
+  file_identity id;
+  return identify(path, id) ? static_cast<std::int64_t>(id.size) : 0;
+}
+
+// An input file's work is done: read from disk, or taken from the cache.
+void count_work(host& h, const progress_counter& progress, const pass_cache* cache,
+                const std::string& path, bool tycho2, std::int64_t records_before) {
+  if (cache != nullptr && progress.pass > 1) {
+    progress.work->file_from_cache(cache->records_read() - records_before);
+  } else {
+    progress.work->file_read(bytes_on_disk(path), tycho2,
+                             cache != nullptr ? cache->kept_records() : 0);
+  }
+  h.work_done(progress.work->share());
+}
 
 void show_progress(host& h, const std::string& text) {
   h.set_status_bar(text);
@@ -44,6 +65,7 @@ void sweep_tycho_files(host& h, run_state& run, progress_counter& progress, pass
                      progress.files_per_pass);
     const std::string path = input_path(h.tycho2_folder(), name);
     conversion_target target{run.files, run.record, run.stars_done};
+    const std::int64_t records_before = cache != nullptr ? cache->records_read() : 0;
     tycho_load_result loaded;
     if (cache != nullptr) {
       loaded = cache->convert_tycho(progress.pass - 1, run.tycho, path, run.tycho_file_index,
@@ -53,6 +75,7 @@ void sweep_tycho_files(host& h, run_state& run, progress_counter& progress, pass
       if (loaded.ok)
         convert_tycho_file(run.tycho, run.tycho_file_index, run.epoch, run.window(), target);
     }
+    count_work(h, progress, cache, path, true, records_before);
     if (!loaded.ok) {
       // Nothing of a file that failed to load reaches the area files.
       h.beep();
@@ -76,12 +99,14 @@ void sweep_ucac4_zones(host& h, run_state& run, progress_counter& progress, pass
                      progress.files_per_pass);
     const std::string path = input_path(h.ucac4_folder(), run.zone_file_name);
     conversion_target target{run.files, run.record, run.stars_done};
+    const std::int64_t records_before = cache != nullptr ? cache->records_read() : 0;
     const zone_conversion_result result =
         cache != nullptr
             ? cache->convert_zone(progress.pass - 1, run.ucac4, path, run.ucac4_zone,
                                   tycho2_selected, target, run.uc4_stars)
             : convert_ucac4_zone(run.ucac4, path, run.ucac4_zone, run.epoch, run.window(),
                                  tycho2_selected, target, run.uc4_stars);
+    count_work(h, progress, cache, path, false, records_before);
     if (result.open_failed) {
       h.beep();
       h.input_unreadable(path, io_error_text(result.open_error));
@@ -123,7 +148,26 @@ void run_passes(host& h, const run_options& options, run_state& run) {
     cache = std::make_unique<pass_cache>(plan, run.record, run.epoch, options.output_dir, *writer,
                                          options.cache_chunk);
   }
+  // The work ahead, from the inputs selected as the run starts.
+  std::int64_t tycho2_bytes = 0;
+  std::int64_t ucac4_bytes = 0;
+  int input_files = 0;
+  if (h.tycho2_selected()) {
+    const std::string folder = h.tycho2_folder();
+    for (int index = 0; index < tycho_file_count; ++index)
+      tycho2_bytes += bytes_on_disk(input_path(folder, tycho_file_name(index)));
+    input_files += tycho_file_count;
+  }
+  if (h.ucac4_selected()) {
+    const std::string folder = h.ucac4_folder();
+    for (std::int32_t zone = 1; zone <= ucac4_zone_count; ++zone)
+      ucac4_bytes += bytes_on_disk(input_path(folder, zone_name(zone)));
+    input_files += ucac4_zone_count;
+  }
+  work_meter work(static_cast<int>(plan.size()), tycho2_bytes, ucac4_bytes, input_files,
+                  cache != nullptr);
   progress_counter progress;
+  progress.work = &work;
   progress.pass_estimate = static_cast<int>(plan.size());
   if (writer) progress.before_holding = [&writer] { writer->close_files(); };
   for (const magnitude_window& window : plan) {
@@ -140,6 +184,8 @@ void run_passes(host& h, const run_options& options, run_state& run) {
     // The UCAC4 box is read when its sweep starts, after the Tycho-2 sweep.
     if (h.ucac4_selected()) sweep_ucac4_zones(h, run, progress, cache.get());
     if (writer) writer->flush();  // the pass is on disk before its log line
+    work.pass_done();
+    h.work_done(work.share());
     const std::string line = "Up_to_mag " + up_to_mag_number(run.window(), h.decimal_separator()) +
                              " stars_done:" + int_text(run.stars_done);
     write_log(options.output_dir, h.local_time(), false, line);

@@ -97,6 +97,24 @@ TEST_F(TerminalRun, OnANarrowTerminalEachMissingZoneIsToldOnceWithOneBell) {
   EXPECT_TRUE(result.out.starts_with("Ready.   Stars done:")) << result.out;
 }
 
+// The share shown is the run's share of the work done; where the passes and
+// files stand does not move it.
+TEST(TerminalProgress, ShowsTheShareOfTheWorkNotOfTheFiles) {
+  terminal_io io;
+  io.err_is_terminal = true;
+  io.fixed_width = 80;
+  io.err = std::tmpfile();
+  std::FILE* const err_file = io.err;
+  {
+    terminal_host host(convert_settings{}, std::move(io));
+    host.progress_point(1, 4, 900, 922);  // nearly a quarter of the files
+    host.work_done(0.625);
+  }
+  const std::string err = contents(err_file);
+  EXPECT_NE(err.find("62.5%"), std::string::npos) << err;
+  EXPECT_EQ(err.find("24."), std::string::npos) << err;
+}
+
 TEST_F(TerminalRun, InALogProgressIsADatedLineNowAndThenAndNothingRings) {
   const captured_run result = run(terminal_io{});
   ASSERT_EQ(result.outcome, run_outcome::completed);

@@ -72,6 +72,12 @@ class fake_host : public host {
   // "power_off", "unreadable:<path>".
   std::vector<std::string> trace;
   int polls = 0;
+  // Every share of the work done the run reported, with the pass it was in.
+  struct work_point {
+    int pass = 0;
+    double share = 0.0;
+  };
+  std::vector<work_point> work;
 
   // The trace lines that start with a prefix, prefix removed.
   std::vector<std::string> lines(const std::string& prefix) const;
@@ -105,8 +111,11 @@ class fake_host : public host {
   std::string decimal_separator() override { return separator; }
   std::string power_off() override;
   void input_unreadable(const std::string& path, const std::string& reason) override;
+  void progress_point(int pass, int, int, int) override { pass_ = pass; }
+  void work_done(double share) override { work.push_back({pass_, share}); }
 
  private:
+  int pass_ = 0;
   int events_ = 0;
   int cycles_in_pause_ = 0;
 };

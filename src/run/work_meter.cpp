@@ -1,0 +1,77 @@
+#include "run/work_meter.h"
+
+#include <algorithm>
+
+namespace star290 {
+namespace {
+
+// What each kind of work costs, in nanoseconds. Measured on a generated
+// catalogue (bench/generate_catalogue.cpp at scale 0.1: 250 000 Tycho-2
+// lines, 50 MB, and a million UCAC4 records, 78 MB), converted merged with
+// standard records, sorting 0.1 (172 passes), by the RelWithDebInfo build on
+// two shared cores: the first pass's time over the bytes of each catalogue,
+// and the later passes' times fitted over the records each read back, the
+// zones visited and the passes. Only the ratios matter.
+constexpr double tycho2_byte_cost = 29.4;   // read, parsed, filed under its pass
+constexpr double ucac4_byte_cost = 20.8;    // read, decoded, filed under its pass
+constexpr double cached_record_cost = 540;  // read back from the cache and appended
+constexpr double cached_file_cost = 19e3;   // identified, keys polled, texts shown
+constexpr double pass_cost = 8.5e6;         // the pass's records written to the 290 area files
+
+}  // namespace
+
+work_meter::work_meter(int passes, std::int64_t tycho2_bytes, std::int64_t ucac4_bytes,
+                       int files_per_pass, bool cached)
+    : passes_(passes),
+      first_pass_cost_(static_cast<double>(tycho2_bytes) * tycho2_byte_cost +
+                       static_cast<double>(ucac4_bytes) * ucac4_byte_cost),
+      files_per_pass_(files_per_pass),
+      cached_(cached) {}
+
+void work_meter::file_read(std::int64_t bytes, bool tycho2, std::int64_t kept_records) {
+  read_cost_ += static_cast<double>(bytes) * (tycho2 ? tycho2_byte_cost : ucac4_byte_cost);
+  kept_records_ = kept_records;
+}
+
+void work_meter::file_from_cache(std::int64_t records) {
+  records_read_ += records;
+  ++files_from_cache_;
+}
+
+void work_meter::pass_done() {
+  ++passes_done_;
+  if (!cached_) read_cost_ = 0.0;
+}
+
+double work_meter::total() const {
+  const double passes = static_cast<double>(passes_) * pass_cost;
+  if (!cached_) return static_cast<double>(passes_) * first_pass_cost_ + passes;
+  const double first = std::max(first_pass_cost_, read_cost_);
+  // Until the first pass has ended, the later passes' records are what the
+  // cache keeps so far, scaled up to the whole first pass.
+  double later_records = static_cast<double>(kept_records_);
+  if (passes_done_ == 0)
+    later_records = read_cost_ > 0.0 ? later_records * first / read_cost_ : 0.0;
+  return first + later_records * cached_record_cost +
+         static_cast<double>(passes_ - 1) * files_per_pass_ * cached_file_cost + passes;
+}
+
+double work_meter::share() {
+  if (passes_done_ >= passes_) return shown_ = 1.0;
+  double done = static_cast<double>(passes_done_) * pass_cost;
+  if (!cached_) {
+    done += static_cast<double>(passes_done_) * first_pass_cost_ + read_cost_;
+  } else if (passes_done_ == 0) {
+    done += read_cost_;
+  } else {
+    done += std::max(first_pass_cost_, read_cost_) +
+            static_cast<double>(records_read_) * cached_record_cost +
+            static_cast<double>(files_from_cache_) * cached_file_cost;
+  }
+  // The end is shown only at the end, and an estimate that grows never moves
+  // the share back.
+  shown_ = std::max(shown_, std::min(done / total(), 0.999));
+  return shown_;
+}
+
+}  // namespace star290
