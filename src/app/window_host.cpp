@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QLocale>
 
+#include "app/main_form.h"
 #include "run/run_log.h"
 #include "ui_main_form.h"
 
@@ -87,8 +88,11 @@ void window_host::show_message(const std::string& text, const std::string& capti
 
 void window_host::show_completion(const std::string& text, const std::string& caption) {
   const QString details = "The star database and result.txt are in:\n" + output_folder_;
-  if (services_.show_completion(window_, qt_text(text), qt_text(caption), details))
-    services_.open_folder(output_folder_);
+  if (!services_.show_completion(window_, qt_text(text), qt_text(caption), details)) return;
+  // Without a file manager the press would otherwise do nothing at all.
+  if (!services_.open_folder(output_folder_))
+    services_.show_message(window_, "No program was found to open the folder:\n" + output_folder_,
+                           application_title(), message_icon::warning);
 }
 
 bool window_host::key_held(control_key key) {

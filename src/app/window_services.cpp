@@ -78,8 +78,9 @@ window_services real_window_services() {
   services.ask_yes_no = ask;
   services.show_message = tell;
   services.show_completion = tell_completion;
+  // False when the desktop has no program to open folders with.
   services.open_folder = [](const QString& folder) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
   };
   services.choose_folder = choose;
   services.key_held = [keys](control_key key) { return keys->held(key); };

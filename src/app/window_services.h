@@ -27,8 +27,9 @@ struct window_services {
   std::function<bool(QWidget& owner, const QString& text, const QString& caption,
                      const QString& details)>
       show_completion;
-  // Shows `folder` in the desktop's file manager.
-  std::function<void(const QString& folder)> open_folder;
+  // Shows `folder` in the desktop's file manager; false when the desktop has
+  // no program to open it with.
+  std::function<bool(const QString& folder)> open_folder;
   // The desktop's folder chooser over `owner`, opened at `start`: the chosen
   // folder, or an empty text when the user cancels.
   std::function<QString(QWidget& owner, const QString& caption, const QString& start)>

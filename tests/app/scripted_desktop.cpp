@@ -22,7 +22,10 @@ app::window_services scripted_desktop::services() {
     dialogs.push_back({"message", caption, text, message_icon::information, details});
     return open_folder_answer;
   };
-  s.open_folder = [this](const QString& folder) { opened_folders.push_back(folder); };
+  s.open_folder = [this](const QString& folder) {
+    opened_folders.push_back(folder);
+    return folder_opens;
+  };
   s.choose_folder = [this](QWidget&, const QString& caption, const QString& start) {
     chooser_openings.push_back(caption + "|" + start);
     if (chosen_folders.empty()) return QString();

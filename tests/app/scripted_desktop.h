@@ -33,6 +33,7 @@ class scripted_desktop {
   // Whether the user chooses "Open folder" in the completion message.
   bool open_folder_answer = false;
   std::vector<QString> opened_folders;
+  bool folder_opens = true;  // false: the desktop has nothing to open it with
 
   // The folder chooser: every opening is recorded as "<caption>|<start>" and
   // answered with the next chosen folder (empty: cancelled).

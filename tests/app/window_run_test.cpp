@@ -225,6 +225,22 @@ class window_run_test : public QObject {
     QCOMPARE(QDir(folder_->path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{});
   }
 
+  void folder_the_desktop_cannot_open_is_named_in_a_warning() {
+    retype("UCAC4_catalogue", ucac4_dir_);
+    desktop_.open_folder_answer = true;
+    desktop_.folder_opens = false;
+    click("Button1");
+
+    QCOMPARE(desktop_.opened_folders.size(), std::size_t{1});
+    const auto& warning = desktop_.dialogs.back();
+    QCOMPARE(warning.kind, QString("message"));
+    QCOMPARE(warning.icon, star290::message_icon::warning);
+    QCOMPARE(warning.text,
+             "No program was found to open the folder:\n" + desktop_.opened_folders[0]);
+    QCOMPARE(desktop_.count("message", "Ready"), 1);
+    QCOMPARE(status1(), QString("Finished"));
+  }
+
   void output_folder_that_cannot_be_made_is_named_in_the_error_box() {
     QFile in_the_way(folder_->file("taken"));
     QVERIFY(in_the_way.open(QIODevice::WriteOnly));
