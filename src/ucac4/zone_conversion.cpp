@@ -4,17 +4,17 @@
 
 namespace star290 {
 
-zone_conversion_result convert_ucac4_zone(ucac4_reader& reader, const std::string& zone_path,
-                                          std::int32_t ucac4_zone, double epoch,
-                                          const magnitude_window& window,
-                                          const std::function<bool()>& tycho2_selected,
-                                          conversion_target& target, std::int32_t& uc4_stars) {
+read_result convert_ucac4_zone(ucac4_reader& reader, const std::string& zone_path,
+                               std::int32_t ucac4_zone, double epoch,
+                               const magnitude_window& window,
+                               const std::function<bool()>& tycho2_selected,
+                               conversion_target& target, std::int32_t& uc4_stars) {
   // A read error that ended an earlier run may have left a zone file open;
   // every zone starts from a closed reader so that no descriptor leaks.
   reader.stream.close();
   reader.ucac4_state = 0;
   reader.ucac4_index = 0;
-  reader.open_failed = false;
+  reader.problem.reset();
 
   appender_state appender;
   double star_ra = 0.0;
@@ -36,13 +36,8 @@ zone_conversion_result convert_ucac4_zone(ucac4_reader& reader, const std::strin
     ++uc4_stars;
   }
   close_area_file(appender);
-
-  zone_conversion_result result;
-  result.open_failed = reader.open_failed;
-  if (result.open_failed) result.open_error = reader.stream.open_error();
-  return result;
+  return reader.problem;
 }
-
 
 void decode_zone_stars(ucac4_reader& reader, const std::string& path, std::int32_t zone,
                        double epoch, record_type type,
@@ -51,7 +46,7 @@ void decode_zone_stars(ucac4_reader& reader, const std::string& path, std::int32
   reader.stream.close();
   reader.ucac4_state = 0;
   reader.ucac4_index = 0;
-  reader.open_failed = false;
+  reader.problem.reset();
   bool labelled = false;
   // The label is noted, not applied: it acts when the star is delivered.
   const std::function<bool()> note_label = [&labelled] {

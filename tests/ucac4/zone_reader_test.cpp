@@ -239,8 +239,8 @@ TEST_F(ZoneReaderTest, MissingZoneFileFailsEveryOpen) {
   for (int call = 0; call < 2; ++call) {
     const call_result r = next(all_magnitudes);
     EXPECT_EQ(r.state, 0);
-    EXPECT_TRUE(reader.open_failed);
-    EXPECT_EQ(reader.stream.open_error(), ENOENT);
+    ASSERT_TRUE(reader.problem);
+    EXPECT_EQ(reader.problem->code, ENOENT);
     EXPECT_EQ(r.mag10, mag10_zone_not_open);
     EXPECT_EQ(r.ra, untouched);
     EXPECT_EQ(r.dec, untouched);
@@ -248,14 +248,14 @@ TEST_F(ZoneReaderTest, MissingZoneFileFailsEveryOpen) {
   }
   write_zone_file(path, {record_of_mag10(125)});
   EXPECT_EQ(next(all_magnitudes).state, 2);
-  EXPECT_FALSE(reader.open_failed);
+  EXPECT_FALSE(reader.problem);
 }
 
 TEST_F(ZoneReaderTest, FolderAsZoneFileFailsToOpen) {
   std::filesystem::create_directory(path);
   EXPECT_EQ(next(all_magnitudes).mag10, mag10_zone_not_open);
-  EXPECT_TRUE(reader.open_failed);
-  EXPECT_EQ(reader.stream.open_error(), EISDIR);
+  ASSERT_TRUE(reader.problem);
+  EXPECT_EQ(reader.problem->code, EISDIR);
   EXPECT_FALSE(reader.stream.is_open());
 }
 
