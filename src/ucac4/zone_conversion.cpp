@@ -22,9 +22,9 @@ read_result convert_ucac4_zone(ucac4_reader& reader, const std::string& zone_pat
   std::int32_t star_mag10 = 0;
   std::int32_t star_number = 0;
   for (;;) {
-    read_ucac4_star(reader, zone_path, star_ra, star_dec, epoch, star_mag10, star_number, window,
-                    tycho2_selected);
-    if (reader.ucac4_state == 0) break;
+    if (!read_ucac4_star(reader, zone_path, star_ra, star_dec, epoch, star_mag10, star_number,
+                         window, tycho2_selected))
+      break;
     if (!magnitude_writable(star_mag10)) continue;
 
     const star_record record = make_record(target.record, ucac4_star_id(ucac4_zone, star_number),
@@ -61,8 +61,8 @@ void decode_zone_stars(ucac4_reader& reader, const std::string& path, std::int32
   std::int32_t number = 0;
   for (;;) {
     labelled = false;
-    read_ucac4_star(reader, path, ra, dec, epoch, mag10, number, every_magnitude, note_label);
-    if (reader.ucac4_state == 0) return;
+    if (!read_ucac4_star(reader, path, ra, dec, epoch, mag10, number, every_magnitude, note_label))
+      return;
     if (!magnitude_writable(mag10)) continue;
     const auto tag = static_cast<std::uint16_t>(area_index(ra, dec) | (labelled ? label_bit : 0));
     if (!each({mag10, tag,

@@ -160,20 +160,19 @@ void zone_file_stream::close() {
   size_ = 0;
 }
 
-void read_ucac4_star(ucac4_reader& reader, const std::string& path, double& star_ra,
+bool read_ucac4_star(ucac4_reader& reader, const std::string& path, double& star_ra,
                      double& star_dec, double epoch, std::int32_t& star_mag10,
                      std::int32_t& star_number, const magnitude_window& window,
                      const std::function<bool()>& tycho2_selected) {
   if (reader.ucac4_state != 0 && zone_exhausted(reader)) {
     finish_zone(reader);
-    return;
+    return false;
   }
   if (reader.ucac4_state == 0) {
     reader.problem = reader.stream.open(path);
     if (reader.problem) {
       reader.ucac4_state = 0;
-      star_mag10 = mag10_zone_not_open;
-      return;
+      return false;
     }
     // Compressed data has no size ahead: its end is found by reading.
     reader.ucac4_count =
@@ -193,13 +192,14 @@ void read_ucac4_star(ucac4_reader& reader, const std::string& path, double& star
     star_ra = star.ra;
     star_mag10 = star.mag10;
     star_number = reader.ucac4_index + 1;
-    if (star.tycho2_label && tycho2_selected()) star_mag10 = mag10_tycho2_label;
+    // A star Tycho-2 also holds is left to Tycho-2 while it is selected.
+    const bool left_to_tycho2 = star.tycho2_label && tycho2_selected();
     ++reader.ucac4_index;
 
-    if (window.contains(star_mag10)) return;
+    if (!left_to_tycho2 && window.contains(star_mag10)) return true;
     if (zone_exhausted(reader)) {
       finish_zone(reader);
-      return;
+      return false;
     }
   }
 }

@@ -87,13 +87,15 @@ struct ucac4_reader {
 };
 
 // One call: opens the file on the first call for a zone, skips records outside
-// the window and returns with ucac4_state 2 and a star, or 0 when the zone is
-// finished or could not be opened (then star_mag10 is 10000 and the reader's
-// problem is set). tycho2_selected is asked for every record carrying the label.
+// the window and those carrying the Tycho-2 label while tycho2_selected says
+// so (asked for every labelled record), and returns true with ucac4_state 2
+// and a star, or false with ucac4_state 0 when the zone is finished or could
+// not be opened (then the reader's problem is set and the outputs are left
+// alone).
 // A compressed zone holds as many records as its data has whole records; one
 // found damaged part way ends after its last whole record before the damage,
 // with the problem set as for a file that could not be opened.
-void read_ucac4_star(ucac4_reader& reader, const std::string& path, double& star_ra,
+bool read_ucac4_star(ucac4_reader& reader, const std::string& path, double& star_ra,
                      double& star_dec, double epoch, std::int32_t& star_mag10,
                      std::int32_t& star_number, const magnitude_window& window,
                      const std::function<bool()>& tycho2_selected);
