@@ -11,11 +11,11 @@
 #include "cli/sky_map.h"
 #include "cli/terminal_text.h"
 #include "cli/verify_report.h"
+#include "io/io_error.h"
 #include "numbers/pass_plan.h"
 #include "stardb/area_format.h"
 #include "stardb/database_check.h"
 #include "stardb/database_reader.h"
-#include "io/io_error.h"
 
 namespace star290::cli {
 namespace {
@@ -70,8 +70,8 @@ int for_each_star(const fs::path& dir, const std::string& abbreviation, int only
     const fs::path path = area_file_path(dir, abbreviation, area_names[i]);
     const char* why = nullptr;
     std::string error_text;
-    if (!reader.open(path)) {
-      error_text = io_error_text(reader.open_error());
+    if (const read_result problem = reader.open(path)) {
+      error_text = problem->reason;
       why = error_text.c_str();
     } else if (reader.header_length() < header_size) {
       why = "its header is cut short";

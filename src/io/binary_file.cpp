@@ -42,58 +42,8 @@ binary_file binary_file::create(const std::filesystem::path& path) {
 }
 
 binary_file binary_file::create_private(const std::filesystem::path& path) {
-  return binary_file(open_checked(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600), path.string());
-}
-
-int open_regular_for_reading(const std::string& path, int& error, std::int64_t& size) {
-  error = 0;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = errno;
-    return -1;
-  }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    error = errno;
-  } else if (!S_ISREG(info.st_mode)) {
-    error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-  }
-  if (error != 0) {
-    ::close(fd);
-    return -1;
-  }
-  size = static_cast<std::int64_t>(info.st_size);
-  return fd;
-}
-
-int read_whole_file(const std::string& path, std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int error = 0;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    error = errno;
-  } else if (S_ISDIR(info.st_mode)) {
-    error = EISDIR;
-  } else {
-    // The size is a hint only: the loop reads until the end, whatever it is.
-    bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
-    std::size_t used = 0;
-    for (;;) {
-      if (used == bytes.size()) bytes.resize(bytes.size() * 2 + 4096);
-      const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        error = errno;
-        break;
-      }
-      if (got == 0) break;
-      used += static_cast<std::size_t>(got);
-    }
-    bytes.resize(used);
-  }
-  ::close(fd);
-  return error;
+  return binary_file(open_checked(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600),
+                     path.string());
 }
 
 binary_file binary_file::open_existing(const std::filesystem::path& path) {

@@ -10,17 +10,6 @@
 
 namespace star290 {
 
-// Opens an existing regular file for reading only and returns its descriptor
-// (the caller closes it) with its size; -1 with `error` set when it cannot:
-// errno, or EISDIR for a folder and EINVAL for any other kind of file, since
-// opening those for reading can succeed.
-int open_regular_for_reading(const std::string& path, int& error, std::int64_t& size);
-
-// Reads the whole file into `bytes`, whatever its size turns out to be while
-// it is read; returns 0 or the errno value of the failure (EISDIR for a
-// folder).
-int read_whole_file(const std::string& path, std::string& bytes);
-
 class binary_file {
  public:
   binary_file() = default;

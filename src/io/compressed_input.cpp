@@ -1,7 +1,5 @@
 #include "io/compressed_input.h"
 
-#include "io/binary_file.h"
-
 #include <bzlib.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,8 +10,10 @@
 #include <cerrno>
 #include <climits>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
+#include "io/input_file.h"
 #include "io/io_error.h"
 
 namespace star290 {
@@ -35,22 +35,15 @@ unsigned clamp_to_unsigned(std::size_t n) {
 
 // The open file, its input buffer and the decompressor of its current member.
 struct compressed_input::decoder {
-  decoder(int file, compression k) : fd(file), kind(k), in(input_buffer_size) {}
-  ~decoder() {
-    end_codec();
-    ::close(fd);
-  }
+  decoder(input_file f, compression k) : file(std::move(f)), kind(k), in(input_buffer_size) {}
+  ~decoder() { end_codec(); }
   decoder(const decoder&) = delete;
   decoder& operator=(const decoder&) = delete;
 
   void refill() {
-    ssize_t n;
-    do {
-      n = ::read(fd, in.data(), in.size());
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) throw_io_error(errno);
+    const std::size_t n = file.read_some(in.data(), in.size());
     in_pos = 0;
-    in_end = static_cast<std::size_t>(n);
+    in_end = n;
     file_ended = n == 0;
   }
 
@@ -117,7 +110,7 @@ struct compressed_input::decoder {
     return made;
   }
 
-  int fd;
+  input_file file;
   compression kind;
   std::vector<std::uint8_t> in;
   std::size_t in_pos = 0;
@@ -144,13 +137,12 @@ std::optional<compressed_form> find_compressed_form(const std::string& plain_pat
 compressed_input::compressed_input() = default;
 compressed_input::~compressed_input() = default;
 
-bool compressed_input::open(const std::string& path, compression kind) {
+read_result compressed_input::open(const std::string& path, compression kind) {
   close();
-  std::int64_t size = 0;
-  const int fd = open_regular_for_reading(path, open_error_, size);
-  if (fd < 0) return false;
-  decoder_ = std::make_unique<decoder>(fd, kind);
-  return true;
+  input_file file;
+  if (read_result problem = file.open(path)) return problem;
+  decoder_ = std::make_unique<decoder>(std::move(file), kind);
+  return std::nullopt;
 }
 
 std::size_t compressed_input::read(std::uint8_t* out, std::size_t capacity) {
@@ -185,10 +177,10 @@ bool compressed_input::corrupt() const { return decoder_ && decoder_->corrupt; }
 
 void compressed_input::close() { decoder_.reset(); }
 
-std::string read_compressed_file(const compressed_form& form, std::string& bytes) {
+read_result read_compressed_file(const compressed_form& form, std::string& bytes) {
   bytes.clear();
   compressed_input input;
-  if (!input.open(form.path, form.kind)) return io_error_text(input.open_error());
+  if (read_result problem = input.open(form.path, form.kind)) return problem;
   constexpr std::size_t chunk = std::size_t{1} << 20;
   try {
     for (;;) {
@@ -201,13 +193,15 @@ std::string read_compressed_file(const compressed_form& form, std::string& bytes
     }
   } catch (const io_error& error) {
     bytes.clear();
-    return error.what();
+    return input_problem{form.path, error.code(), error.what()};
   }
   if (input.corrupt()) {
     bytes.clear();
-    return "Damaged compressed file " + std::filesystem::path(form.path).filename().string();
+    return input_problem{
+        form.path, EBADMSG,
+        "Damaged compressed file " + std::filesystem::path(form.path).filename().string()};
   }
-  return {};
+  return std::nullopt;
 }
 
 }  // namespace star290

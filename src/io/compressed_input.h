@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "io/io_error.h"
+
 namespace star290 {
 
 enum class compression : std::uint8_t { gzip, bzip2 };
@@ -34,10 +36,9 @@ class compressed_input {
   compressed_input(const compressed_input&) = delete;
   compressed_input& operator=(const compressed_input&) = delete;
 
-  // Opens the file; false with its errno in open_error() when it cannot be
-  // opened. Whether the content is valid shows on reading.
-  bool open(const std::string& path, compression kind);
-  int open_error() const { return open_error_; }
+  // Opens the file; the problem when it cannot be opened. Whether the
+  // content is valid shows on reading.
+  read_result open(const std::string& path, compression kind);
 
   // Decompresses up to `capacity` bytes into `out` and returns how many. 0
   // means the end: of the data, or of what could be decompressed when
@@ -51,12 +52,11 @@ class compressed_input {
  private:
   struct decoder;
   std::unique_ptr<decoder> decoder_;
-  int open_error_ = 0;
 };
 
-// Reads all the data of a compressed file into `bytes`. Returns an empty
-// text on success, otherwise why it failed, for the user: the text of the
-// open or read error, or that the named file is damaged.
-std::string read_compressed_file(const compressed_form& form, std::string& bytes);
+// Reads all the data of a compressed file into `bytes`. The problem when it
+// fails names the compressed file; its reason is the text of the open or read
+// error, or that the named file is damaged.
+read_result read_compressed_file(const compressed_form& form, std::string& bytes);
 
 }  // namespace star290

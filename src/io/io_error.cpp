@@ -1,6 +1,7 @@
 #include "io/io_error.h"
 
 #include <cerrno>
+#include <utility>
 
 namespace star290 {
 
@@ -21,6 +22,10 @@ std::string io_error_text(int code) {
     default:
       return "I/O error " + std::to_string(code);
   }
+}
+
+input_problem unreadable_input(int code, std::string path) {
+  return {std::move(path), code, io_error_text(code)};
 }
 
 void throw_io_error(int code, const std::string& path) {

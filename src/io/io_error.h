@@ -6,6 +6,7 @@
 // operation ends the run, and the front end reports the text.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -25,6 +26,21 @@ class io_error : public std::runtime_error {
   int code_;
   std::string path_;
 };
+
+// An input that could not be read while the run goes on (a missing zone,
+// damaged compressed data, text that is not valid UTF-8). Returned, never
+// thrown: the run reports it once through its host and carries on.
+struct input_problem {
+  std::string path;    // the input the run asked for
+  int code = 0;        // errno; 0 when the content is at fault
+  std::string reason;  // for the user
+};
+
+// What reading an input gives: nothing when it went well.
+using read_result = std::optional<input_problem>;
+
+// The problem of errno `code` on `path`, with io_error_text as its reason.
+input_problem unreadable_input(int code, std::string path);
 
 // The user text for an errno value: ENOENT "The specified file was not found",
 // EACCES/EPERM/EROFS "File access denied", EMFILE "Too many open files",

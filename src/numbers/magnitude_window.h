@@ -8,13 +8,6 @@
 
 namespace star290 {
 
-// mag10 values that mean "no star"; none falls inside any window.
-inline constexpr std::int32_t mag10_unusable_line = 999;
-inline constexpr std::int32_t mag10_end_of_lines = 1000;
-inline constexpr std::int32_t mag10_no_magnitude = 9990;
-inline constexpr std::int32_t mag10_zone_not_open = 10000;
-inline constexpr std::int32_t mag10_tycho2_label = 99999;
-
 struct magnitude_window {
   double pass_low = 0.0;
   double pass_width = 0.0;
@@ -23,9 +16,7 @@ struct magnitude_window {
   std::int64_t high_bound() const {
     return std::llrint((static_cast<long double>(pass_low) + pass_width) * 10.0L);
   }
-  bool contains(std::int32_t mag10) const {
-    return mag10 > low_bound() && mag10 <= high_bound();
-  }
+  bool contains(std::int32_t mag10) const { return mag10 > low_bound() && mag10 <= high_bound(); }
 };
 
 // Whether a star of this mag10 can be written: -2.0 <= mag10 / 10 <= 23.4,

@@ -12,15 +12,14 @@
 #include <system_error>
 #include <thread>
 
+#include "io/io_error.h"
 #include "numbers/little_endian.h"
 #include "stardb/area_format.h"
-#include "io/io_error.h"
 #include "stardb/partition.h"
 #include "tycho2/tycho_conversion.h"
 #include "tycho2/tycho_reader.h"
 
 namespace star290 {
-
 
 namespace {
 
@@ -35,7 +34,6 @@ int read_ahead_workers() {
   return cores <= 1 ? 1 : (cores >= 4 ? 3 : static_cast<int>(cores));
 }
 
-
 }  // namespace
 
 // Where one pass's stars of a file stand in the cache file: one stretch for
@@ -47,7 +45,7 @@ struct cache_segment {
 
 struct pass_cache::entry {
   file_identity id;
-  int first_pass = 0;                               // the first pass kept
+  int first_pass = 0;                              // the first pass kept
   std::vector<std::vector<cache_segment>> slices;  // passes first_pass.. in order
 };
 
@@ -84,7 +82,7 @@ void pass_cache::remove_abandoned_caches() const {
 }
 
 pass_cache::~pass_cache() {
-  ahead_.reset();  // the workers stop before the folder goes
+  ahead_.reset();         // the workers stop before the folder goes
   file_ = binary_file();  // closed before its folder goes
   if (!temp_dir_.empty()) {
     std::error_code ignored;
@@ -159,8 +157,7 @@ void pass_cache::want(std::size_t slot, const std::string& path, int tycho_file_
   ahead_->want(slot, path, tycho_file_index, zone);
 }
 
-bool pass_cache::file_decoded(std::size_t slot, const std::string& path, int pass,
-                              delivery& to) {
+bool pass_cache::file_decoded(std::size_t slot, const std::string& path, int pass, delivery& to) {
   const std::unique_ptr<decoded_file> decoded = ahead_->take(slot, path);
   if (!decoded) return false;
   filing f = begin_filing(pass);
@@ -190,12 +187,10 @@ void pass_cache::deliver_kept(const entry& e, int pass, delivery& to) {
   }
 }
 
-zone_conversion_result pass_cache::convert_zone(int pass, ucac4_reader& reader,
-                                                const std::string& zone_path,
-                                                std::int32_t ucac4_zone,
-                                                const std::function<bool()>& tycho2_selected,
-                                                conversion_target& target,
-                                                std::int32_t& uc4_stars) {
+read_result pass_cache::convert_zone(int pass, ucac4_reader& reader, const std::string& zone_path,
+                                     std::int32_t ucac4_zone,
+                                     const std::function<bool()>& tycho2_selected,
+                                     conversion_target& target, std::int32_t& uc4_stars) {
   delivery to{&tycho2_selected, target, &uc4_stars};
   const auto slot = static_cast<std::size_t>(tycho_file_count + ucac4_zone - 1);
   if (const entry* e = kept(slot, zone_path)) {
@@ -217,20 +212,14 @@ zone_conversion_result pass_cache::convert_zone(int pass, ucac4_reader& reader,
     file_star(f, pass, star.mag10, star.tag, star.record, to);
     return true;
   });
-  zone_conversion_result result;
-  result.open_failed = reader.open_failed;
-  if (result.open_failed) {
-    // Not kept: every pass tries the file again, as re-reading does.
-    result.open_error = reader.stream.open_error();
-    return result;
-  }
+  // Not kept when unreadable: every pass tries the file again, as re-reading does.
+  if (reader.problem) return reader.problem;
   finish_filing(f, slot, zone_path);
-  return result;
+  return std::nullopt;
 }
 
-tycho_load_result pass_cache::convert_tycho(int pass, tycho_line_list& list,
-                                            const std::string& path, int tycho_file_index,
-                                            conversion_target& target) {
+read_result pass_cache::convert_tycho(int pass, tycho_line_list& list, const std::string& path,
+                                      int tycho_file_index, conversion_target& target) {
   delivery to{nullptr, target, nullptr};
   const auto slot = static_cast<std::size_t>(tycho_file_index);
   if (const entry* e = kept(slot, path)) {
@@ -243,8 +232,7 @@ tycho_load_result pass_cache::convert_tycho(int pass, tycho_line_list& list,
     want(static_cast<std::size_t>(next), folder + tycho_file_name(next), next, 0);
   if (file_decoded(slot, path, pass, to)) return {};
 
-  const tycho_load_result loaded = load_tycho_file(path, list);
-  if (!loaded.ok) return loaded;
+  if (read_result problem = load_tycho_file(path, list)) return problem;
   filing f = begin_filing(pass);
   decode_tycho_stars(list, tycho_file_index, epoch_, type_, [&](const decoded_star& star) {
     file_star(f, pass, star.mag10, star.tag, star.record, to);
@@ -254,7 +242,7 @@ tycho_load_result pass_cache::convert_tycho(int pass, tycho_line_list& list,
   list.tycho_line_index = static_cast<std::int32_t>(list.tycho_lines.size());
   std::vector<std::string>().swap(list.tycho_lines);
   finish_filing(f, slot, path);
-  return loaded;
+  return std::nullopt;
 }
 
 void pass_cache::write_cache(const std::uint8_t* data, std::size_t size) {

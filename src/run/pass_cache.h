@@ -25,8 +25,8 @@
 
 #include "io/binary_file.h"
 #include "numbers/magnitude_window.h"
-#include "stardb/appender.h"
 #include "run/read_ahead.h"
+#include "stardb/appender.h"
 #include "stardb/area_writer.h"
 #include "tycho2/tycho_file.h"
 #include "ucac4/zone_conversion.h"
@@ -47,15 +47,14 @@ class pass_cache {
   pass_cache& operator=(const pass_cache&) = delete;
 
   // The UCAC4 zone in pass `pass` (0-based), as convert_ucac4_zone does it.
-  zone_conversion_result convert_zone(int pass, ucac4_reader& reader, const std::string& zone_path,
-                                      std::int32_t ucac4_zone,
-                                      const std::function<bool()>& tycho2_selected,
-                                      conversion_target& target, std::int32_t& uc4_stars);
+  read_result convert_zone(int pass, ucac4_reader& reader, const std::string& zone_path,
+                           std::int32_t ucac4_zone, const std::function<bool()>& tycho2_selected,
+                           conversion_target& target, std::int32_t& uc4_stars);
 
   // The Tycho-2 file in pass `pass`, as load_tycho_file and
-  // convert_tycho_file do it; the load result tells whether it could be read.
-  tycho_load_result convert_tycho(int pass, tycho_line_list& list, const std::string& path,
-                                  int tycho_file_index, conversion_target& target);
+  // convert_tycho_file do it; the problem when it could not be read.
+  read_result convert_tycho(int pass, tycho_line_list& list, const std::string& path,
+                            int tycho_file_index, conversion_target& target);
 
   // Bytes kept in the cache file so far (for reports).
   std::int64_t cached_bytes() const { return file_end_; }
@@ -117,7 +116,7 @@ class pass_cache {
   std::vector<std::int64_t> low_;   // window bounds of every pass
   std::vector<std::int64_t> high_;
   std::vector<std::unique_ptr<entry>> entries_;  // by slot: Tycho-2 files, then zones
-  std::vector<std::uint8_t> buffer_;  // a slice read back
+  std::vector<std::uint8_t> buffer_;             // a slice read back
   // Stars of later passes waiting for the cache file, as they will stand
   // there, by pass; they belong to the one file being read afresh.
   std::vector<std::vector<std::uint8_t>> gathered_;

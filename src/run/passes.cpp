@@ -1,15 +1,16 @@
 #include <functional>
 #include <memory>
 
+#include "io/io_error.h"
 #include "numbers/numbers.h"
 #include "numbers/pass_plan.h"
 #include "run/control_keys.h"
 #include "run/pass_cache.h"
 #include "run/run_log.h"
 #include "run/run_steps.h"
-#include "run/work_meter.h"
 #include "io/file_identity.h"
 #include "io/io_error.h"
+#include "run/work_meter.h"
 #include "tycho2/tycho_conversion.h"
 #include "ucac4/zone_conversion.h"
 
@@ -58,29 +59,28 @@ std::string zone_name(std::int32_t zone) {
 }
 
 void sweep_tycho_files(host& h, run_state& run, progress_counter& progress, pass_cache* cache) {
-  for (run.tycho_file_index = 0; run.tycho_file_index < tycho_file_count;
-       ++run.tycho_file_index) {
+  for (run.tycho_file_index = 0; run.tycho_file_index < tycho_file_count; ++run.tycho_file_index) {
     const std::string name = tycho_file_name(run.tycho_file_index);
     h.progress_point(progress.pass, progress.pass_estimate, ++progress.file,
                      progress.files_per_pass);
     const std::string path = input_path(h.tycho2_folder(), name);
     conversion_target target{run.files, run.record, run.stars_done};
     const std::int64_t records_before = cache != nullptr ? cache->records_read() : 0;
-    tycho_load_result loaded;
+    read_result problem;
     if (cache != nullptr) {
-      loaded = cache->convert_tycho(progress.pass - 1, run.tycho, path, run.tycho_file_index,
-                                    target);
+      problem =
+          cache->convert_tycho(progress.pass - 1, run.tycho, path, run.tycho_file_index, target);
     } else {
-      loaded = load_tycho_file(path, run.tycho);
-      if (loaded.ok)
+      problem = load_tycho_file(path, run.tycho);
+      if (!problem)
         convert_tycho_file(run.tycho, run.tycho_file_index, run.epoch, run.window(), target);
     }
     count_work(h, progress, cache, path, true, records_before);
-    if (!loaded.ok) {
+    if (problem) {
       // Nothing of a file that failed to load reaches the area files.
       h.beep();
-      h.set_caption("Error reading file: " + path);
-      h.input_unreadable(path, loaded.error);
+      h.set_caption("Error reading file: " + problem->path);
+      h.input_unreadable(problem->path, problem->reason);
     }
     poll_control_keys(h, key_form::tycho2, progress.before_holding);
     show_progress(h, progress_text(run, true, name));
@@ -100,16 +100,15 @@ void sweep_ucac4_zones(host& h, run_state& run, progress_counter& progress, pass
     const std::string path = input_path(h.ucac4_folder(), run.zone_file_name);
     conversion_target target{run.files, run.record, run.stars_done};
     const std::int64_t records_before = cache != nullptr ? cache->records_read() : 0;
-    const zone_conversion_result result =
-        cache != nullptr
-            ? cache->convert_zone(progress.pass - 1, run.ucac4, path, run.ucac4_zone,
-                                  tycho2_selected, target, run.uc4_stars)
-            : convert_ucac4_zone(run.ucac4, path, run.ucac4_zone, run.epoch, run.window(),
-                                 tycho2_selected, target, run.uc4_stars);
+    const read_result problem =
+        cache != nullptr ? cache->convert_zone(progress.pass - 1, run.ucac4, path, run.ucac4_zone,
+                                               tycho2_selected, target, run.uc4_stars)
+                         : convert_ucac4_zone(run.ucac4, path, run.ucac4_zone, run.epoch,
+                                              run.window(), tycho2_selected, target, run.uc4_stars);
     count_work(h, progress, cache, path, false, records_before);
-    if (result.open_failed) {
+    if (problem) {
       h.beep();
-      h.input_unreadable(path, io_error_text(result.open_error));
+      h.input_unreadable(problem->path, problem->reason);
     }
     poll_control_keys(h, key_form::ucac4, progress.before_holding);
   }

@@ -116,14 +116,14 @@ std::unique_ptr<decoded_file> read_ahead::decode_zone(const job& j) const {
     file->stars.push_back(star);
     return true;
   });
-  if (!complete || reader.open_failed) return nullptr;
+  if (!complete || reader.problem) return nullptr;
   return file;
 }
 
 std::unique_ptr<decoded_file> read_ahead::decode_tycho(const job& j) const {
   auto file = std::make_unique<decoded_file>();
   tycho_line_list list;
-  if (!load_tycho_file(j.path, list).ok) return nullptr;
+  if (load_tycho_file(j.path, list)) return nullptr;
   bool complete = true;
   decode_tycho_stars(list, j.tycho_file_index, epoch_, type_, [&](const decoded_star& star) {
     if (file->stars.size() >= star_limit_ || stopping_) return complete = false;

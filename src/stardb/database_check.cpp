@@ -6,10 +6,10 @@
 #include <map>
 #include <numbers>
 
+#include "io/io_error.h"
 #include "numbers/numbers.h"
 #include "numbers/pass_plan.h"
 #include "stardb/database_reader.h"
-#include "io/io_error.h"
 #include "stardb/partition.h"
 
 namespace star290 {
@@ -111,7 +111,7 @@ std::string identifier_problem(std::int32_t id) {
 // What is known of every file before its records are read.
 struct file_head {
   bool present = false;
-  int open_error = 0;
+  std::string missing_reason;  // why it could not be opened
   std::uint64_t size = 0;
   std::size_t header_length = 0;
   header_bytes header{};
@@ -122,9 +122,12 @@ std::vector<file_head> read_heads(const std::filesystem::path& dir, const std::s
   area_file_reader reader;
   for (std::size_t i = 0; i < area_names.size(); ++i) {
     file_head& h = heads[i];
-    h.present = reader.open(area_file_path(dir, abb, area_names[i]));
-    h.open_error = reader.open_error();
-    if (!h.present) continue;
+    const read_result problem = reader.open(area_file_path(dir, abb, area_names[i]));
+    h.present = !problem;
+    if (problem) {
+      h.missing_reason = problem->reason;
+      continue;
+    }
     h.size = reader.size();
     h.header_length = reader.header_length();
     h.header = reader.header();
@@ -163,7 +166,7 @@ std::string header_difference(const header_bytes& h, const header_bytes& referen
 bool check_head(const file_head& h, const database_summary& s, bool reference_reported,
                 file_problems& problems) {
   if (!h.present) {
-    problems.add(-1, "missing (" + io_error_text(h.open_error) + ")");
+    problems.add(-1, "missing (" + h.missing_reason + ")");
     return false;
   }
   if (h.header_length < header_size) {
@@ -292,7 +295,8 @@ database_report check_database(const std::filesystem::path& dir, const std::stri
 
   std::vector<magnitude_window> plan;
   if (options.sort_step)
-    plan = pass_plan(*options.sort_step, options.max_magnitude.value_or(header_magnitude(s.fields)));
+    plan =
+        pass_plan(*options.sort_step, options.max_magnitude.value_or(header_magnitude(s.fields)));
   record_checker records(s, plan);
   bool reference_reported = false;
   area_file_reader reader;
@@ -305,8 +309,8 @@ database_report check_database(const std::filesystem::path& dir, const std::stri
     if (!readable) continue;
     area_cell cell;
     decode_area_name(area_names[i], cell);
-    if (!reader.open(area_file_path(dir, abbreviation, area_names[i]))) {
-      problems.add(-1, "cannot be read again (" + io_error_text(reader.open_error()) + ")");
+    if (const read_result problem = reader.open(area_file_path(dir, abbreviation, area_names[i]))) {
+      problems.add(-1, "cannot be read again (" + problem->reason + ")");
       continue;
     }
     records.check_file(reader, cell, problems);

@@ -1,11 +1,5 @@
 #include "stardb/database_reader.h"
 
-#include "io/binary_file.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -17,19 +11,6 @@ namespace star290 {
 namespace {
 
 constexpr std::size_t read_buffer_size = std::size_t{1} << 20;
-
-// Reads up to `count` bytes at the current position; fewer only at the end.
-std::size_t read_fully(int fd, std::uint8_t* out, std::size_t count) {
-  std::size_t got = 0;
-  while (got < count) {
-    const ssize_t n = ::read(fd, out + got, count - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw_io_error(errno);
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return got;
-}
 
 }  // namespace
 
@@ -55,16 +36,13 @@ std::filesystem::path area_file_path(const std::filesystem::path& dir,
 
 area_file_reader::~area_file_reader() { close(); }
 
-bool area_file_reader::open(const std::filesystem::path& path) {
+read_result area_file_reader::open(const std::filesystem::path& path) {
   close();
-  std::int64_t size = 0;
-  const int fd = open_regular_for_reading(path.string(), open_error_, size);
-  if (fd < 0) return false;
-  fd_ = fd;
-  size_ = static_cast<std::uint64_t>(size);
+  if (read_result problem = file_.open(path.string())) return problem;
+  size_ = static_cast<std::uint64_t>(file_.size());
   header_ = {};
-  header_length_ = read_fully(fd_, header_.data(), header_.size());
-  return true;
+  header_length_ = file_.read_fully(header_.data(), header_.size());
+  return std::nullopt;
 }
 
 std::uint64_t area_file_reader::whole_records(std::size_t record_bytes) const {
@@ -76,7 +54,7 @@ std::size_t area_file_reader::trailing_bytes(std::size_t record_bytes) const {
 }
 
 const std::uint8_t* area_file_reader::next_record(std::size_t record_bytes) {
-  if (fd_ < 0 || records_read_ >= whole_records(record_bytes)) return nullptr;
+  if (!file_.is_open() || records_read_ >= whole_records(record_bytes)) return nullptr;
   if (buffer_end_ - buffer_pos_ < record_bytes) {
     // Whole records per fill, so a record never straddles two fills, and no
     // more than the file has left: a small file gets a small buffer.
@@ -87,7 +65,7 @@ const std::uint8_t* area_file_reader::next_record(std::size_t record_bytes) {
     const std::size_t left = buffer_end_ - buffer_pos_;
     std::memmove(buffer_.data(), buffer_.data() + buffer_pos_, left);
     buffer_pos_ = 0;
-    buffer_end_ = left + read_fully(fd_, buffer_.data() + left, fill - left);
+    buffer_end_ = left + file_.read_fully(buffer_.data() + left, fill - left);
     // The size was taken at the open: a file cut since ends here.
     if (buffer_end_ < record_bytes) throw io_error(0, "Read beyond end of file");
   }
@@ -98,8 +76,7 @@ const std::uint8_t* area_file_reader::next_record(std::size_t record_bytes) {
 }
 
 void area_file_reader::close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  file_.close();
   size_ = 0;
   header_length_ = 0;
   records_read_ = 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "io/input_file.h"
 #include "stardb/area_format.h"
 
 namespace star290 {
@@ -29,10 +30,9 @@ class area_file_reader {
   area_file_reader(const area_file_reader&) = delete;
   area_file_reader& operator=(const area_file_reader&) = delete;
 
-  // Opens an existing regular file and reads its header; false (errno in
-  // open_error) when it cannot be opened.
-  bool open(const std::filesystem::path& path);
-  int open_error() const { return open_error_; }
+  // Opens an existing regular file and reads its header; the problem when it
+  // cannot be opened.
+  read_result open(const std::filesystem::path& path);
   std::uint64_t size() const { return size_; }
 
   // The header bytes; a file shorter than a header has only header_length()
@@ -52,8 +52,7 @@ class area_file_reader {
   void close();
 
  private:
-  int fd_ = -1;
-  int open_error_ = 0;
+  input_file file_;
   std::uint64_t size_ = 0;
   header_bytes header_{};
   std::size_t header_length_ = 0;

@@ -27,15 +27,12 @@ void convert_tycho_file(tycho_line_list& list, int tycho_file_index, double epoc
   std::int32_t tyc2 = 0;
   std::int32_t tyc3 = 0;
   while (static_cast<std::size_t>(list.tycho_line_index) < list.tycho_lines.size()) {
-    if (supplement) {
-      read_tycho_supplement_star(list, star_ra, star_dec, star_mag10, epoch, tyc1, tyc2, tyc3,
-                                 window);
-    } else {
-      read_tycho_main_star(list, star_ra, star_dec, star_mag10, epoch, tyc1, tyc2, tyc3, window);
-    }
-    // 999 and above: an unusable line, or the list ran out without a star.
-    if (star_mag10 >= mag10_unusable_line) continue;
-    if (!magnitude_writable(star_mag10)) continue;
+    const bool found = supplement ? read_tycho_supplement_star(list, star_ra, star_dec, star_mag10,
+                                                               epoch, tyc1, tyc2, tyc3, window)
+                                  : read_tycho_main_star(list, star_ra, star_dec, star_mag10, epoch,
+                                                         tyc1, tyc2, tyc3, window);
+    // Not found: the list ran out without a star in the window.
+    if (!found || !magnitude_writable(star_mag10)) continue;
     const star_record record = make_record(target.record, tycho2_star_id(tyc1, tyc2, tyc3),
                                            normalize_angle(star_ra), star_dec, star_mag10);
     append_record(appender, target.files, area_file_name(star_ra, star_dec), record.data(),
@@ -45,18 +42,18 @@ void convert_tycho_file(tycho_line_list& list, int tycho_file_index, double epoc
   close_area_file(appender);
 }
 
-
 void decode_tycho_stars(const tycho_line_list& list, int tycho_file_index, double epoch,
                         record_type type, const std::function<bool(const decoded_star&)>& each) {
-  const tycho_file_kind kind = tycho_file_index < 2 ? tycho_file_kind::supplement
-                                                    : tycho_file_kind::main;
+  const tycho_file_kind kind =
+      tycho_file_index < 2 ? tycho_file_kind::supplement : tycho_file_kind::main;
   tycho_star parsed;
   for (const std::string& line : list.tycho_lines) {
-    parse_tycho_line(line, kind, epoch, parsed);
-    if (parsed.mag10 >= mag10_unusable_line || !magnitude_writable(parsed.mag10)) continue;
-    if (!each({parsed.mag10, area_index(parsed.ra, parsed.dec),
+    if (!parse_tycho_line(line, kind, epoch, parsed) || !parsed.mag10) continue;
+    const std::int32_t mag10 = *parsed.mag10;
+    if (!magnitude_writable(mag10)) continue;
+    if (!each({mag10, area_index(parsed.ra, parsed.dec),
                make_record(type, tycho2_star_id(parsed.tyc1, parsed.tyc2, parsed.tyc3),
-                           normalize_angle(parsed.ra), parsed.dec, parsed.mag10)}))
+                           normalize_angle(parsed.ra), parsed.dec, mag10)}))
       return;
   }
 }

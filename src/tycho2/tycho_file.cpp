@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <new>
 
-#include "io/binary_file.h"
 #include "io/compressed_input.h"
+#include "io/input_file.h"
 #include "io/io_error.h"
 
 namespace star290 {
@@ -143,14 +143,14 @@ bool starts_with(std::string_view bytes, std::string_view mark) {
 }
 
 // The bytes of the file, or of its gzip or bzip2 form when the file itself
-// is missing. Returns an empty text, or why reading failed.
-std::string read_input_bytes(const std::string& path, std::string& bytes) {
-  const int error = read_whole_file(path, bytes);
-  if (error == 0) return {};
-  if (error == ENOENT) {
-    if (const auto form = find_compressed_form(path)) return read_compressed_file(*form, bytes);
+// is missing; the problem names the file asked for.
+read_result read_input_bytes(const std::string& path, std::string& bytes) {
+  read_result problem = read_whole_file(path, bytes);
+  if (problem && problem->code == ENOENT) {
+    if (const auto form = find_compressed_form(path)) problem = read_compressed_file(*form, bytes);
   }
-  return io_error_text(error);
+  if (problem) problem->path = path;
+  return problem;
 }
 
 }  // namespace
@@ -176,26 +176,21 @@ bool split_tycho_text(std::string_view bytes, std::vector<std::string>& lines) {
   return true;
 }
 
-tycho_load_result load_tycho_file(const std::string& path, tycho_line_list& list) {
+read_result load_tycho_file(const std::string& path, tycho_line_list& list) {
   list.tycho_line_index = 0;
   // Release the previous file first: only one file is held at a time.
   std::vector<std::string>().swap(list.tycho_lines);
-  tycho_load_result result;
+  read_result problem;
   try {
     std::string bytes;
-    if (std::string error = read_input_bytes(path, bytes); !error.empty()) {
-      result.ok = false;
-      result.error = std::move(error);
-    } else if (!split_tycho_text(bytes, list.tycho_lines)) {
-      result.ok = false;
-      result.error = "Invalid UTF-8 text";
-    }
+    problem = read_input_bytes(path, bytes);
+    if (!problem && !split_tycho_text(bytes, list.tycho_lines))
+      problem = input_problem{path, 0, "Invalid UTF-8 text"};
   } catch (const std::bad_alloc&) {
-    result.ok = false;
-    result.error = "Out of memory";
+    problem = input_problem{path, ENOMEM, "Out of memory"};
   }
-  if (!result.ok) std::vector<std::string>().swap(list.tycho_lines);
-  return result;
+  if (problem) std::vector<std::string>().swap(list.tycho_lines);
+  return problem;
 }
 
 }  // namespace star290

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "io/io_error.h"
+
 namespace star290 {
 
 // The line list of the Tycho-2 file being converted and the index of its next
@@ -14,11 +16,6 @@ namespace star290 {
 struct tycho_line_list {
   std::vector<std::string> tycho_lines;
   std::int32_t tycho_line_index = 0;
-};
-
-struct tycho_load_result {
-  bool ok = true;
-  std::string error;  // why loading failed, for the user
 };
 
 // Splits decoded text into lines at CR LF, lone CR and lone LF; a last line
@@ -31,7 +28,8 @@ bool split_tycho_text(std::string_view bytes, std::vector<std::string>& lines);
 // Replaces the list by the file's lines and sets tycho_line_index to 0. When
 // the file is missing, its gzip or bzip2 form (path + ".gz", ".bz2") is read
 // instead; damaged compressed data fails like an unreadable file. On
-// failure the list is left empty (the caller beeps and shows the error).
-tycho_load_result load_tycho_file(const std::string& path, tycho_line_list& list);
+// failure the list is left empty (the caller beeps and shows the error) and
+// the problem names `path`.
+read_result load_tycho_file(const std::string& path, tycho_line_list& list);
 
 }  // namespace star290

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <optional>
 
 #include "numbers/extended_cosine.h"
 #include "numbers/numbers.h"
@@ -39,28 +40,32 @@ std::string_view field(std::string_view line, std::size_t column, std::size_t wi
   return line.substr(column - 1, width);
 }
 
-std::int32_t mag10_from_magnitudes(std::string_view line, const tycho_layout& layout) {
+// V in tenths; nothing when the line gives no usable magnitude.
+std::optional<std::int32_t> mag10_from_magnitudes(std::string_view line,
+                                                  const tycho_layout& layout) {
   const parsed_number<long double> bt = parse_real(field(line, layout.bt_column, 6));
   const parsed_number<long double> vt = parse_real(field(line, layout.vt_column, 6));
-  long double v_ext = 999.0L;
+  long double v_ext = 0.0L;
   if (bt.ok && vt.ok) {
     v_ext = vt.value - 0.09L * (bt.value - vt.value);
   } else if (bt.ok) {
     v_ext = bt.value;
   } else if (vt.ok) {
     v_ext = vt.value;
+  } else {
+    return std::nullopt;
   }
   const double v = static_cast<double>(v_ext);
   const long double tenths = static_cast<long double>(v) * 10.0L;
   // A magnitude no star can have (such as "1e19", whose tenths do not fit a
   // mag10) counts as no usable magnitude instead of wrapping to a bright star.
-  if (!(tenths > -2147483648.0L && tenths < 2147483647.0L)) return mag10_no_magnitude;
+  if (!(tenths > -2147483648.0L && tenths < 2147483647.0L)) return std::nullopt;
   return static_cast<std::int32_t>(std::llrint(tenths));
 }
 
 }  // namespace
 
-void parse_tycho_line(std::string_view line, tycho_file_kind kind, double epoch, tycho_star& star) {
+bool parse_tycho_line(std::string_view line, tycho_file_kind kind, double epoch, tycho_star& star) {
   const tycho_layout& layout = kind == tycho_file_kind::main ? main_layout : supplement_layout;
   const parsed_number<std::int32_t> tyc1 = parse_int(field(line, 1, 4));
   const parsed_number<std::int32_t> tyc2 = parse_int(field(line, 6, 5));
@@ -98,8 +103,8 @@ void parse_tycho_line(std::string_view line, tycho_file_kind kind, double epoch,
     usable = true;
   }
   if (!usable) {
-    star.mag10 = mag10_unusable_line;
-    return;
+    star.mag10.reset();
+    return false;
   }
 
   const long double years = static_cast<long double>(epoch) - layout.catalogue_epoch;
@@ -110,11 +115,12 @@ void parse_tycho_line(std::string_view line, tycho_file_kind kind, double epoch,
   star.ra =
       static_cast<double>((years * (pm_ra / extended_cos(star.dec)) / mas_per_degree + ra_degrees) *
                           degrees_to_radians);
+  return true;
 }
 
 namespace {
 
-void read_tycho_star(tycho_line_list& list, tycho_file_kind kind, double& ra, double& dec,
+bool read_tycho_star(tycho_line_list& list, tycho_file_kind kind, double& ra, double& dec,
                      std::int32_t& mag10, double epoch, std::int32_t& tyc1, std::int32_t& tyc2,
                      std::int32_t& tyc3, const magnitude_window& window) {
   tycho_star star;
@@ -129,31 +135,32 @@ void read_tycho_star(tycho_line_list& list, tycho_file_kind kind, double& ra, do
     parse_tycho_line(list.tycho_lines[static_cast<std::size_t>(list.tycho_line_index)], kind, epoch,
                      star);
     ++list.tycho_line_index;
-    found = window.contains(star.mag10);
+    found = star.mag10 && window.contains(*star.mag10);
   }
   // The other outputs keep what the last line parsed left in them.
-  if (!found) star.mag10 = mag10_end_of_lines;
   ra = star.ra;
   dec = star.dec;
-  mag10 = star.mag10;
+  if (found) mag10 = *star.mag10;
   tyc1 = star.tyc1;
   tyc2 = star.tyc2;
   tyc3 = star.tyc3;
+  return found;
 }
 
 }  // namespace
 
-void read_tycho_supplement_star(tycho_line_list& list, double& ra, double& dec, std::int32_t& mag10,
+bool read_tycho_supplement_star(tycho_line_list& list, double& ra, double& dec, std::int32_t& mag10,
                                 double epoch, std::int32_t& tyc1, std::int32_t& tyc2,
                                 std::int32_t& tyc3, const magnitude_window& window) {
-  read_tycho_star(list, tycho_file_kind::supplement, ra, dec, mag10, epoch, tyc1, tyc2, tyc3,
-                  window);
+  return read_tycho_star(list, tycho_file_kind::supplement, ra, dec, mag10, epoch, tyc1, tyc2, tyc3,
+                         window);
 }
 
-void read_tycho_main_star(tycho_line_list& list, double& ra, double& dec, std::int32_t& mag10,
+bool read_tycho_main_star(tycho_line_list& list, double& ra, double& dec, std::int32_t& mag10,
                           double epoch, std::int32_t& tyc1, std::int32_t& tyc2, std::int32_t& tyc3,
                           const magnitude_window& window) {
-  read_tycho_star(list, tycho_file_kind::main, ra, dec, mag10, epoch, tyc1, tyc2, tyc3, window);
+  return read_tycho_star(list, tycho_file_kind::main, ra, dec, mag10, epoch, tyc1, tyc2, tyc3,
+                         window);
 }
 
 }  // namespace star290

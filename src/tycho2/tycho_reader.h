@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "numbers/magnitude_window.h"
@@ -13,27 +14,27 @@ enum class tycho_file_kind { supplement, main };
 
 // The result of parsing one line at the target epoch.
 struct tycho_star {
-  double ra = 0.0;   // radians, not normalized (unconverted when unusable)
-  double dec = 0.0;  // radians
-  std::int32_t mag10 = 0;  // 999: unusable line; 9990: no magnitude
+  double ra = 0.0;                    // radians, not normalized (unconverted when unusable)
+  double dec = 0.0;                   // radians
+  std::optional<std::int32_t> mag10;  // nothing: no usable line or no magnitude
   std::int32_t tyc1 = 0, tyc2 = 0, tyc3 = 0;
 };
 
 // Parses one line as the reader of its kind does (fields, X flag, V from VT
 // and BT, the fixed values of TYC 4628-237 in main files, propagation from
 // 2000.0 or 1991.25). ra/dec_in are the values the line leaves when it is
-// unusable (the previous outputs).
-void parse_tycho_line(std::string_view line, tycho_file_kind kind, double epoch, tycho_star& star);
+// unusable (the previous outputs). Returns whether the line is usable: one
+// without a magnitude is, yet holds no star.
+bool parse_tycho_line(std::string_view line, tycho_file_kind kind, double epoch, tycho_star& star);
 
 // Parse lines from tycho_line_index on until one whose mag10 lies in the
-// window; returns with that line's results, or with mag10 1000 when the list
-// ran out. Must be called only while lines remain.
-void read_tycho_supplement_star(tycho_line_list& list, double& ra, double& dec,
-                                std::int32_t& mag10, double epoch, std::int32_t& tyc1,
-                                std::int32_t& tyc2, std::int32_t& tyc3,
-                                const magnitude_window& window);
-void read_tycho_main_star(tycho_line_list& list, double& ra, double& dec, std::int32_t& mag10,
-                          double epoch, std::int32_t& tyc1, std::int32_t& tyc2,
-                          std::int32_t& tyc3, const magnitude_window& window);
+// window; returns true with that line's results, or false when the list ran
+// out (mag10 then untouched). Must be called only while lines remain.
+bool read_tycho_supplement_star(tycho_line_list& list, double& ra, double& dec, std::int32_t& mag10,
+                                double epoch, std::int32_t& tyc1, std::int32_t& tyc2,
+                                std::int32_t& tyc3, const magnitude_window& window);
+bool read_tycho_main_star(tycho_line_list& list, double& ra, double& dec, std::int32_t& mag10,
+                          double epoch, std::int32_t& tyc1, std::int32_t& tyc2, std::int32_t& tyc3,
+                          const magnitude_window& window);
 
 }  // namespace star290

@@ -4,17 +4,17 @@
 
 namespace star290 {
 
-zone_conversion_result convert_ucac4_zone(ucac4_reader& reader, const std::string& zone_path,
-                                          std::int32_t ucac4_zone, double epoch,
-                                          const magnitude_window& window,
-                                          const std::function<bool()>& tycho2_selected,
-                                          conversion_target& target, std::int32_t& uc4_stars) {
+read_result convert_ucac4_zone(ucac4_reader& reader, const std::string& zone_path,
+                               std::int32_t ucac4_zone, double epoch,
+                               const magnitude_window& window,
+                               const std::function<bool()>& tycho2_selected,
+                               conversion_target& target, std::int32_t& uc4_stars) {
   // A read error that ended an earlier run may have left a zone file open;
   // every zone starts from a closed reader so that no descriptor leaks.
   reader.stream.close();
   reader.ucac4_state = 0;
   reader.ucac4_index = 0;
-  reader.open_failed = false;
+  reader.problem.reset();
 
   appender_state appender;
   double star_ra = 0.0;
@@ -22,9 +22,9 @@ zone_conversion_result convert_ucac4_zone(ucac4_reader& reader, const std::strin
   std::int32_t star_mag10 = 0;
   std::int32_t star_number = 0;
   for (;;) {
-    read_ucac4_star(reader, zone_path, star_ra, star_dec, epoch, star_mag10, star_number, window,
-                    tycho2_selected);
-    if (reader.ucac4_state == 0) break;
+    if (!read_ucac4_star(reader, zone_path, star_ra, star_dec, epoch, star_mag10, star_number,
+                         window, tycho2_selected))
+      break;
     if (!magnitude_writable(star_mag10)) continue;
 
     const star_record record = make_record(target.record, ucac4_star_id(ucac4_zone, star_number),
@@ -36,13 +36,8 @@ zone_conversion_result convert_ucac4_zone(ucac4_reader& reader, const std::strin
     ++uc4_stars;
   }
   close_area_file(appender);
-
-  zone_conversion_result result;
-  result.open_failed = reader.open_failed;
-  if (result.open_failed) result.open_error = reader.stream.open_error();
-  return result;
+  return reader.problem;
 }
-
 
 void decode_zone_stars(ucac4_reader& reader, const std::string& path, std::int32_t zone,
                        double epoch, record_type type,
@@ -51,7 +46,7 @@ void decode_zone_stars(ucac4_reader& reader, const std::string& path, std::int32
   reader.stream.close();
   reader.ucac4_state = 0;
   reader.ucac4_index = 0;
-  reader.open_failed = false;
+  reader.problem.reset();
   bool labelled = false;
   // The label is noted, not applied: it acts when the star is delivered.
   const std::function<bool()> note_label = [&labelled] {
@@ -66,8 +61,8 @@ void decode_zone_stars(ucac4_reader& reader, const std::string& path, std::int32
   std::int32_t number = 0;
   for (;;) {
     labelled = false;
-    read_ucac4_star(reader, path, ra, dec, epoch, mag10, number, every_magnitude, note_label);
-    if (reader.ucac4_state == 0) return;
+    if (!read_ucac4_star(reader, path, ra, dec, epoch, mag10, number, every_magnitude, note_label))
+      return;
     if (!magnitude_writable(mag10)) continue;
     const auto tag = static_cast<std::uint16_t>(area_index(ra, dec) | (labelled ? label_bit : 0));
     if (!each({mag10, tag,

@@ -13,23 +13,20 @@
 
 namespace star290 {
 
-struct zone_conversion_result {
-  bool open_failed = false;  // the zone file could not be opened (caller beeps)
-  int open_error = 0;        // errno of the failed open
-};
-
 // Draws every star of the zone in the window from the reader, appends its
 // record to its area file, and counts it in stars_done and uc4_stars. Ends
-// with no zone file and no area file open. The key poll is the caller's.
-zone_conversion_result convert_ucac4_zone(ucac4_reader& reader, const std::string& zone_path,
-                                          std::int32_t ucac4_zone, double epoch,
-                                          const magnitude_window& window,
-                                          const std::function<bool()>& tycho2_selected,
-                                          conversion_target& target, std::int32_t& uc4_stars);
+// with no zone file and no area file open; the problem when the zone could
+// not be opened or was found damaged (the caller beeps). The key poll is the
+// caller's.
+read_result convert_ucac4_zone(ucac4_reader& reader, const std::string& zone_path,
+                               std::int32_t ucac4_zone, double epoch,
+                               const magnitude_window& window,
+                               const std::function<bool()>& tycho2_selected,
+                               conversion_target& target, std::int32_t& uc4_stars);
 
 // Decodes every record of a zone file in turn, from the reader's first call
 // for the zone: `each` gets every writable star in file order and returns
-// false to stop early. The reader is reset first; afterwards its open_failed
+// false to stop early. The reader is reset first; afterwards its problem
 // tells whether the file could not be opened or turned out damaged.
 void decode_zone_stars(ucac4_reader& reader, const std::string& path, std::int32_t zone,
                        double epoch, record_type type,

@@ -1,17 +1,12 @@
 #include "ucac4/zone_reader.h"
 
-#include "io/binary_file.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <utility>
 
 #include "io/compressed_input.h"
 #include "io/io_error.h"
@@ -36,7 +31,7 @@ constexpr std::int32_t tycho2_label_flag = 100000000;
 // Leaves the open state: the buffered reader goes first, then the file.
 // Compressed data found damaged ends the zone as an unreadable file.
 void finish_zone(ucac4_reader& reader) {
-  if (reader.stream.open_error() != 0) reader.open_failed = true;
+  if (reader.stream.damage()) reader.problem = reader.stream.damage();
   reader.stream.close();
   reader.ucac4_index = 0;
   reader.ucac4_state = 0;
@@ -76,29 +71,29 @@ ucac4_star decode_ucac4_star(const ucac4_fields& fields, double epoch) {
 
 zone_file_stream::~zone_file_stream() { close(); }
 
-bool zone_file_stream::open(const std::string& path) {
+read_result zone_file_stream::open(const std::string& path) {
   close();
+  damage_.reset();
   path_ = path;
-  std::int64_t size = 0;
-  const int fd = open_regular_for_reading(path, open_error_, size);
-  if (fd < 0) return open_error_ == ENOENT && open_compressed(path);
-  fd_ = fd;
-  size_ = size;
+  read_result problem = file_.open(path);
+  if (problem && problem->code == ENOENT) problem = open_compressed(path);
+  if (problem) return problem;
+  if (compressed_) return std::nullopt;
+  size_ = file_.size();
   buffer_.resize(ucac4_buffer_size);
   buffer_pos_ = 0;
   buffer_end_ = 0;
-  return true;
+  return std::nullopt;
 }
 
-bool zone_file_stream::open_compressed(const std::string& path) {
+read_result zone_file_stream::open_compressed(const std::string& path) {
   const auto form = find_compressed_form(path);
-  if (!form) return false;  // open_error_ stays ENOENT
+  if (!form) return unreadable_input(ENOENT, path);
   auto source = std::make_unique<compressed_input>();
-  if (!source->open(form->path, form->kind)) {
-    open_error_ = source->open_error();
-    return false;
+  if (read_result problem = source->open(form->path, form->kind)) {
+    problem->path = path;
+    return problem;
   }
-  open_error_ = 0;
   std::error_code ignored;
   size_ = static_cast<std::int64_t>(std::filesystem::file_size(form->path, ignored));
   compressed_ = std::move(source);
@@ -108,25 +103,25 @@ bool zone_file_stream::open_compressed(const std::string& path) {
   // Data that is not compressed data at all shows on the first fill: a file
   // damaged before its first whole record counts as one that cannot be opened.
   buffer_end_ = decompress_into_buffer();
-  if (open_error_ != 0 && buffer_end_ < ucac4_record_size) {
+  if (damage_ && buffer_end_ < ucac4_record_size) {
     close();
-    return false;
+    return std::exchange(damage_, std::nullopt);
   }
-  return true;
+  return std::nullopt;
 }
 
 // Fills the buffer from buffer_end_ on; returns the new end. Damage found
-// sets open_error_ to EBADMSG.
+// is kept in damage_.
 std::size_t zone_file_stream::decompress_into_buffer() {
   const std::size_t end =
       buffer_end_ + compressed_->read(buffer_.data() + buffer_end_, buffer_.size() - buffer_end_);
-  if (compressed_->corrupt()) open_error_ = EBADMSG;
+  if (compressed_->corrupt()) damage_ = unreadable_input(EBADMSG, path_);
   return end;
 }
 
 bool zone_file_stream::can_read(std::size_t count) {
   if (buffer_end_ - buffer_pos_ >= count) return true;
-  if (!compressed_ || open_error_ != 0) return false;
+  if (!compressed_ || damage_) return false;
   // Keep the unread bytes and decompress behind them.
   std::memmove(buffer_.data(), buffer_.data() + buffer_pos_, buffer_end_ - buffer_pos_);
   buffer_end_ -= buffer_pos_;
@@ -143,14 +138,10 @@ void zone_file_stream::read(std::uint8_t* out, std::size_t count) {
       buffer_end_ = decompress_into_buffer();
       if (buffer_end_ == 0) throw io_error(0, "Stream read error", path_);
     } else if (buffer_pos_ == buffer_end_) {
-      ssize_t n;
-      do {
-        n = ::read(fd_, buffer_.data(), buffer_.size());
-      } while (n < 0 && errno == EINTR);
-      if (n < 0) throw_io_error(errno, path_);
+      const std::size_t n = file_.read_some(buffer_.data(), buffer_.size());
       if (n == 0) throw io_error(0, "Stream read error", path_);
       buffer_pos_ = 0;
-      buffer_end_ = static_cast<std::size_t>(n);
+      buffer_end_ = n;
     }
     const std::size_t take = std::min(count, buffer_end_ - buffer_pos_);
     std::memcpy(out, buffer_.data() + buffer_pos_, take);
@@ -165,28 +156,23 @@ void zone_file_stream::close() {
   std::vector<std::uint8_t>().swap(buffer_);
   buffer_pos_ = 0;
   buffer_end_ = 0;
-  if (fd_ >= 0) {
-    // Nothing was written, so a failing close loses nothing.
-    ::close(fd_);
-    fd_ = -1;
-  }
+  file_.close();
   size_ = 0;
 }
 
-void read_ucac4_star(ucac4_reader& reader, const std::string& path, double& star_ra,
+bool read_ucac4_star(ucac4_reader& reader, const std::string& path, double& star_ra,
                      double& star_dec, double epoch, std::int32_t& star_mag10,
                      std::int32_t& star_number, const magnitude_window& window,
                      const std::function<bool()>& tycho2_selected) {
   if (reader.ucac4_state != 0 && zone_exhausted(reader)) {
     finish_zone(reader);
-    return;
+    return false;
   }
   if (reader.ucac4_state == 0) {
-    reader.open_failed = !reader.stream.open(path);
-    if (reader.open_failed) {
+    reader.problem = reader.stream.open(path);
+    if (reader.problem) {
       reader.ucac4_state = 0;
-      star_mag10 = mag10_zone_not_open;
-      return;
+      return false;
     }
     // Compressed data has no size ahead: its end is found by reading.
     reader.ucac4_count =
@@ -206,13 +192,14 @@ void read_ucac4_star(ucac4_reader& reader, const std::string& path, double& star
     star_ra = star.ra;
     star_mag10 = star.mag10;
     star_number = reader.ucac4_index + 1;
-    if (star.tycho2_label && tycho2_selected()) star_mag10 = mag10_tycho2_label;
+    // A star Tycho-2 also holds is left to Tycho-2 while it is selected.
+    const bool left_to_tycho2 = star.tycho2_label && tycho2_selected();
     ++reader.ucac4_index;
 
-    if (window.contains(star_mag10)) return;
+    if (!left_to_tycho2 && window.contains(star_mag10)) return true;
     if (zone_exhausted(reader)) {
       finish_zone(reader);
-      return;
+      return false;
     }
   }
 }

@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "numbers/magnitude_window.h"
 #include "io/compressed_input.h"
+#include "io/input_file.h"
+#include "numbers/magnitude_window.h"
 #include "ucac4/zone_record.h"
 
 namespace star290 {
@@ -39,16 +40,16 @@ class zone_file_stream {
   zone_file_stream(const zone_file_stream&) = delete;
   zone_file_stream& operator=(const zone_file_stream&) = delete;
   // Opens an existing regular file for reading, or its compressed form when
-  // it is missing; false (errno kept in open_error) when it cannot be opened.
+  // it is missing; the problem, naming `path`, when it cannot be opened.
   // Compressed data that cannot be decompressed from its start fails with
   // EBADMSG.
-  bool open(const std::string& path);
-  bool is_open() const { return fd_ >= 0 || compressed_ != nullptr; }
+  read_result open(const std::string& path);
+  bool is_open() const { return file_.is_open() || compressed_ != nullptr; }
   // The size of the file on disk (of the compressed file, for one).
   std::int64_t size() const { return size_; }
-  // errno of the failed open; EBADMSG also when compressed data turns out
-  // damaged after the open (kept after close, until the next open).
-  int open_error() const { return open_error_; }
+  // Compressed data that turned out damaged after the open (EBADMSG), kept
+  // after close until the next open.
+  const read_result& damage() const { return damage_; }
   // Whether the data is decompressed; its length is then unknown ahead.
   bool compressed() const { return compressed_ != nullptr; }
   // Compressed data only: whether `count` (at most the buffer size) more
@@ -60,16 +61,16 @@ class zone_file_stream {
   void close();
 
  private:
-  int fd_ = -1;
+  input_file file_;
+  std::string path_;
   std::int64_t size_ = 0;
-  int open_error_ = 0;
-  std::string path_;  // named in read errors
+  read_result damage_;
   std::vector<std::uint8_t> buffer_;
   std::size_t buffer_pos_ = 0;
   std::size_t buffer_end_ = 0;
   std::unique_ptr<compressed_input> compressed_;
 
-  bool open_compressed(const std::string& path);
+  read_result open_compressed(const std::string& path);
   std::size_t decompress_into_buffer();
 };
 
@@ -80,17 +81,21 @@ struct ucac4_reader {
   std::int32_t ucac4_count = 0;
   zone_file_stream stream;
   std::array<std::uint8_t, ucac4_record_size> ucac4_record{};
-  bool open_failed = false;  // the last open attempt failed (the caller beeps)
+  // Why the zone last read could not be opened or was found damaged (the
+  // caller beeps); nothing when it was read through.
+  read_result problem;
 };
 
 // One call: opens the file on the first call for a zone, skips records outside
-// the window and returns with ucac4_state 2 and a star, or 0 when the zone is
-// finished or could not be opened (then star_mag10 is 10000 and open_failed
-// is set). tycho2_selected is asked for every record carrying the label.
+// the window and those carrying the Tycho-2 label while tycho2_selected says
+// so (asked for every labelled record), and returns true with ucac4_state 2
+// and a star, or false with ucac4_state 0 when the zone is finished or could
+// not be opened (then the reader's problem is set and the outputs are left
+// alone).
 // A compressed zone holds as many records as its data has whole records; one
 // found damaged part way ends after its last whole record before the damage,
-// with open_failed set as for a file that could not be opened.
-void read_ucac4_star(ucac4_reader& reader, const std::string& path, double& star_ra,
+// with the problem set as for a file that could not be opened.
+bool read_ucac4_star(ucac4_reader& reader, const std::string& path, double& star_ra,
                      double& star_dec, double epoch, std::int32_t& star_mag10,
                      std::int32_t& star_number, const magnitude_window& window,
                      const std::function<bool()>& tycho2_selected);

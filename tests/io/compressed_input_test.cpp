@@ -66,13 +66,14 @@ TEST(CompressedInput, ReadsBackWhatWasCompressed) {
   for (const auto& c : cases) {
     write_bytes(dir / "packed", c.file);
     compressed_input input;
-    ASSERT_TRUE(input.open((dir / "packed").string(), c.kind)) << c.name;
+    ASSERT_EQ(input.open((dir / "packed").string(), c.kind), std::nullopt) << c.name;
     EXPECT_EQ(read_all(input), c.data) << c.name;
     EXPECT_FALSE(input.corrupt()) << c.name;
     EXPECT_EQ(input.read(nullptr, 0), 0u) << c.name;
 
     std::string bytes;
-    EXPECT_EQ(read_compressed_file({(dir / "packed").string(), c.kind}, bytes), "") << c.name;
+    EXPECT_EQ(read_compressed_file({(dir / "packed").string(), c.kind}, bytes), std::nullopt)
+        << c.name;
     EXPECT_EQ(bytes, std::string(c.data.begin(), c.data.end())) << c.name;
   }
 }
@@ -97,15 +98,16 @@ TEST(CompressedInput, TellsDamagedDataFromTheEnd) {
   for (const auto& c : cases) {
     write_bytes(dir / "z001.gz", c.file);
     compressed_input input;
-    ASSERT_TRUE(input.open((dir / "z001.gz").string(), c.kind)) << c.name;
+    ASSERT_EQ(input.open((dir / "z001.gz").string(), c.kind), std::nullopt) << c.name;
     const auto got = read_all(input);
     EXPECT_TRUE(input.corrupt()) << c.name;
     EXPECT_LE(got.size(), data.size()) << c.name;
 
     std::string bytes = "old";
-    EXPECT_EQ(read_compressed_file({(dir / "z001.gz").string(), c.kind}, bytes),
-              "Damaged compressed file z001.gz")
-        << c.name;
+    const read_result problem = read_compressed_file({(dir / "z001.gz").string(), c.kind}, bytes);
+    ASSERT_TRUE(problem) << c.name;
+    EXPECT_EQ(problem->reason, "Damaged compressed file z001.gz") << c.name;
+    EXPECT_EQ(problem->code, EBADMSG) << c.name;
     EXPECT_EQ(bytes, "") << c.name;
   }
 }
@@ -113,13 +115,18 @@ TEST(CompressedInput, TellsDamagedDataFromTheEnd) {
 TEST(CompressedInput, ReportsAFileThatCannotBeOpened) {
   temp_dir dir;
   compressed_input input;
-  EXPECT_FALSE(input.open((dir / "absent.gz").string(), compression::gzip));
-  EXPECT_EQ(input.open_error(), ENOENT);
-  EXPECT_FALSE(input.open(dir.path().string(), compression::gzip));
-  EXPECT_EQ(input.open_error(), EISDIR);
+  const std::string absent = (dir / "absent.gz").string();
+  const read_result missing = input.open(absent, compression::gzip);
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->code, ENOENT);
+  EXPECT_EQ(missing->path, absent);
+  const read_result folder = input.open(dir.path().string(), compression::gzip);
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(folder->code, EISDIR);
   std::string bytes;
-  EXPECT_EQ(read_compressed_file({(dir / "absent.gz").string(), compression::gzip}, bytes),
-            "The specified file was not found");
+  const read_result unread = read_compressed_file({absent, compression::gzip}, bytes);
+  ASSERT_TRUE(unread);
+  EXPECT_EQ(unread->reason, "The specified file was not found");
 }
 
 TEST(FindCompressedForm, PrefersGzipAndNeedsARegularFile) {

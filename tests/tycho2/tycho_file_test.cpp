@@ -93,9 +93,9 @@ TEST(SplitTychoText, InvalidUtf8AfterMarkFails) {
 TEST(LoadTychoFile, ReadsRealCatalogueLines) {
   tycho_line_list list;
   list.tycho_line_index = 7;
-  const tycho_load_result result =
+  const read_result problem =
       load_tycho_file((testing::test_data_dir() / "tyc2.dat.00.head").string(), list);
-  ASSERT_TRUE(result.ok) << result.error;
+  ASSERT_FALSE(problem) << problem->reason;
   EXPECT_EQ(list.tycho_line_index, 0);
   ASSERT_EQ(list.tycho_lines.size(), 20u);
   for (const std::string& line : list.tycho_lines) EXPECT_EQ(line.size(), 206u);
@@ -108,10 +108,10 @@ TEST(LoadTychoFile, ReplacesEarlierLines) {
   testing::write_text(dir / "a.dat", "one\r\ntwo\r\n");
   testing::write_text(dir / "empty.dat", "");
   tycho_line_list list;
-  ASSERT_TRUE(load_tycho_file((dir / "a.dat").string(), list).ok);
+  ASSERT_FALSE(load_tycho_file((dir / "a.dat").string(), list));
   EXPECT_EQ(list.tycho_lines, (lines_t{"one", "two"}));
   list.tycho_line_index = 2;
-  ASSERT_TRUE(load_tycho_file((dir / "empty.dat").string(), list).ok);
+  ASSERT_FALSE(load_tycho_file((dir / "empty.dat").string(), list));
   EXPECT_TRUE(list.tycho_lines.empty());
   EXPECT_EQ(list.tycho_line_index, 0);
 }
@@ -134,9 +134,10 @@ TEST(LoadTychoFile, FailureLeavesAnEmptyList) {
     tycho_line_list list;
     list.tycho_lines = {"from the file before"};
     list.tycho_line_index = 1;
-    const tycho_load_result result = load_tycho_file(c.path, list);
-    EXPECT_FALSE(result.ok) << c.path;
-    EXPECT_EQ(result.error, c.error) << c.path;
+    const read_result problem = load_tycho_file(c.path, list);
+    ASSERT_TRUE(problem) << c.path;
+    EXPECT_EQ(problem->reason, c.error) << c.path;
+    EXPECT_EQ(problem->path, c.path);
     EXPECT_TRUE(list.tycho_lines.empty()) << c.path;
     EXPECT_EQ(list.tycho_line_index, 0) << c.path;
   }

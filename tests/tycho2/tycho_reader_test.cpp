@@ -39,6 +39,10 @@ std::string with_magnitudes(std::string_view bt, std::string_view vt) {
   return place(place(main_line(), 111, bt), 124, vt);
 }
 
+// Table values of mag10 for lines that give no star.
+constexpr std::int32_t unusable = -1000;
+constexpr std::int32_t no_magnitude = -2000;
+
 struct line_case {
   const char* name;
   std::string line;
@@ -64,24 +68,26 @@ TEST(ParseTychoLine, FieldsAtTheCatalogueEpoch) {
        2.23184345},
       {"only BT", with_magnitudes("11.000", "      "), main, 110, 1, 8, 1, 2.31750494, 2.23184345},
       {"only VT", with_magnitudes("      ", " 7.500"), main, 75, 1, 8, 1, 2.31750494, 2.23184345},
-      {"no magnitude", blank_bt_vt, main, 9990, 1, 8, 1, 2.31750494, 2.23184345},
+      {"no magnitude", blank_bt_vt, main, no_magnitude, 1, 8, 1, 2.31750494, 2.23184345},
       {"a magnitude beyond any mag10 is no magnitude", with_magnitudes("  1e19", "      "), main,
-       9990, 1, 8, 1, 2.31750494, 2.23184345},
+       no_magnitude, 1, 8, 1, 2.31750494, 2.23184345},
       {"left-aligned VT does not parse", with_magnitudes("10.000", "9.0   "), main, 100, 1, 8, 1,
        2.31750494, 2.23184345},
       {"decimal comma in VT", with_magnitudes("10.000", " 9,000"), main, 100, 1, 8, 1, 2.31750494,
        2.23184345},
-      {"left-aligned RA", place(main_line(), 16, "2.31750494  "), main, 999, 1, 8, 1, 0, 0},
-      {"decimal comma in Dec", place(main_line(), 29, "  2,23184345"), main, 999, 1, 8, 1, 0, 0},
-      {"blank TYC3", place(main_line(), 12, " "), main, 999, 1, 8, 0, 0, 0},
-      {"TYC2 not a number", place(main_line(), 6, "0000x"), main, 999, 1, 0, 1, 0, 0},
+      {"left-aligned RA", place(main_line(), 16, "2.31750494  "), main, unusable, 1, 8, 1, 0, 0},
+      {"decimal comma in Dec", place(main_line(), 29, "  2,23184345"), main, unusable, 1, 8, 1, 0,
+       0},
+      {"blank TYC3", place(main_line(), 12, " "), main, unusable, 1, 8, 0, 0, 0},
+      {"TYC2 not a number", place(main_line(), 6, "0000x"), main, unusable, 1, 0, 1, 0, 0},
       {"line ends inside BT", main_line().substr(0, 113), main, 120, 1, 8, 1, 2.31750494,
        2.23184345},
-      {"line ends inside Dec", main_line().substr(0, 35), main, 9990, 1, 8, 1, 2.31750494, 2.231},
-      {"line ends before Dec", main_line().substr(0, 27), main, 999, 1, 8, 1, 0, 0},
-      {"empty line", "", main, 999, 0, 0, 0, 0, 0},
-      {"X flag without observed position", main_head_line(11).substr(0, 152), main, 999, 1, 41, 1,
-       0, 0},
+      {"line ends inside Dec", main_line().substr(0, 35), main, no_magnitude, 1, 8, 1, 2.31750494,
+       2.231},
+      {"line ends before Dec", main_line().substr(0, 27), main, unusable, 1, 8, 1, 0, 0},
+      {"empty line", "", main, unusable, 0, 0, 0, 0, 0},
+      {"X flag without observed position", main_head_line(11).substr(0, 152), main, unusable, 1, 41,
+       1, 0, 0},
       {"fixed values, blank fields", line_of(206, {{1, "4628 00237"}}), main, 20, 4628, 237, 0,
        fixed_ra, fixed_dec},
       {"fixed values replace a line", place(main_line(), 1, "4628 00237 3"), main, 20, 4628, 237, 3,
@@ -95,22 +101,28 @@ TEST(ParseTychoLine, FieldsAtTheCatalogueEpoch) {
        9537, 387, 1, 359.99917361, -82.5},
       {"supplement columns differ",
        place(supplement_line("0001 00013 1", "  1.0", "  2.0", "", "", "", ""), 111, "12.000"),
-       suppl, 9990, 1, 13, 1, 1.0, 2.0},
+       suppl, no_magnitude, 1, 13, 1, 1.0, 2.0},
       {"no fixed values in a supplement",
        supplement_line("4628 00237 1", "  1.0", "  2.0", "", "", " 9.000", " 9.000"), suppl, 90,
        4628, 237, 1, 1.0, 2.0},
       {"supplement fixed TYC, no position",
-       supplement_line("4628 00237 1", "", "  2.0", "", "", " 9.000", " 9.000"), suppl, 999, 4628,
-       237, 1, 0, 0},
+       supplement_line("4628 00237 1", "", "  2.0", "", "", " 9.000", " 9.000"), suppl, unusable,
+       4628, 237, 1, 0, 0},
   };
   for (const line_case& c : cases) {
     const double epoch = c.kind == main ? 2000.0 : 1991.25;
     const tycho_star star = parse(c.line, c.kind, epoch);
-    EXPECT_EQ(star.mag10, c.mag10) << c.name;
+    tycho_star again;
+    EXPECT_EQ(parse_tycho_line(c.line, c.kind, epoch, again), c.mag10 != unusable) << c.name;
+    if (c.mag10 == unusable || c.mag10 == no_magnitude) {
+      EXPECT_EQ(star.mag10, std::nullopt) << c.name;
+    } else {
+      EXPECT_EQ(star.mag10, c.mag10) << c.name;
+    }
     EXPECT_EQ(star.tyc1, c.tyc1) << c.name;
     EXPECT_EQ(star.tyc2, c.tyc2) << c.name;
     EXPECT_EQ(star.tyc3, c.tyc3) << c.name;
-    const bool usable = c.mag10 != 999;
+    const bool usable = c.mag10 != unusable;
     EXPECT_EQ(star.ra, usable ? radians(c.ra_degrees) : untouched_ra) << c.name;
     EXPECT_EQ(star.dec, usable ? radians(c.dec_degrees) : untouched_dec) << c.name;
   }
@@ -163,28 +175,26 @@ std::vector<std::string> lines_of_mag10_10_and_20(tycho_file_kind kind) {
           supplement_line("0001 00014 1", "  1.0", "  2.0", "", "", " 2.000", " 2.000")};
 }
 
-void read_star(tycho_file_kind kind, tycho_line_list& list, const magnitude_window& window,
+bool read_star(tycho_file_kind kind, tycho_line_list& list, const magnitude_window& window,
                std::int32_t& mag10) {
   double ra = 0, dec = 0;
   std::int32_t tyc1 = 0, tyc2 = 0, tyc3 = 0;
-  if (kind == tycho_file_kind::main) {
-    read_tycho_main_star(list, ra, dec, mag10, 2000.0, tyc1, tyc2, tyc3, window);
-  } else {
-    read_tycho_supplement_star(list, ra, dec, mag10, 2000.0, tyc1, tyc2, tyc3, window);
-  }
+  if (kind == tycho_file_kind::main)
+    return read_tycho_main_star(list, ra, dec, mag10, 2000.0, tyc1, tyc2, tyc3, window);
+  return read_tycho_supplement_star(list, ra, dec, mag10, 2000.0, tyc1, tyc2, tyc3, window);
 }
 
 TEST(ReadTychoStar, WindowExcludesItsLowerBoundAndIncludesItsUpper) {
   for (const tycho_file_kind kind : {tycho_file_kind::main, tycho_file_kind::supplement}) {
     tycho_line_list list{lines_of_mag10_10_and_20(kind), 0};
     std::int32_t mag10 = 0;
-    read_star(kind, list, {1.0, 1.0}, mag10);
+    EXPECT_TRUE(read_star(kind, list, {1.0, 1.0}, mag10));
     EXPECT_EQ(mag10, 20);
     EXPECT_EQ(list.tycho_line_index, 2);  // the last line qualified
 
     list.tycho_line_index = 0;
-    read_star(kind, list, {2.0, 1.0}, mag10);
-    EXPECT_EQ(mag10, 1000);
+    EXPECT_FALSE(read_star(kind, list, {2.0, 1.0}, mag10));
+    EXPECT_EQ(mag10, 20);  // untouched
     EXPECT_EQ(list.tycho_line_index, 2);
   }
 }
@@ -193,15 +203,16 @@ TEST(ReadTychoStar, StopsAfterEachStarInTheWindow) {
   tycho_line_list list{{main_line(), place(main_line(), 1, "x"), main_line(), main_line()}, 0};
   const magnitude_window window{12.0, 1.0};
   std::int32_t mag10 = 0;
-  read_star(tycho_file_kind::main, list, window, mag10);
+  EXPECT_TRUE(read_star(tycho_file_kind::main, list, window, mag10));
   EXPECT_EQ(mag10, 121);
   EXPECT_EQ(list.tycho_line_index, 1);
-  read_star(tycho_file_kind::main, list, window, mag10);  // passes over the unusable line
+  mag10 = 0;
+  // passes over the unusable line
+  EXPECT_TRUE(read_star(tycho_file_kind::main, list, window, mag10));
   EXPECT_EQ(mag10, 121);
   EXPECT_EQ(list.tycho_line_index, 3);
   list.tycho_lines.back() = with_magnitudes("      ", "      ");
-  read_star(tycho_file_kind::main, list, window, mag10);
-  EXPECT_EQ(mag10, 1000);
+  EXPECT_FALSE(read_star(tycho_file_kind::main, list, window, mag10));
   EXPECT_EQ(list.tycho_line_index, 4);
 }
 

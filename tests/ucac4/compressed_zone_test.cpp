@@ -44,7 +44,7 @@ class CompressedZoneTest : public ::testing::Test {
   std::vector<star> delivered(const magnitude_window& window) {
     reader.ucac4_state = 0;
     reader.ucac4_index = 0;
-    reader.open_failed = false;
+    reader.problem.reset();
     std::vector<star> stars;
     for (;;) {
       double ra = 0, dec = 0;
@@ -81,7 +81,7 @@ TEST_F(CompressedZoneTest, DeliversTheStarsOfThePlainFile) {
       write_compressed(plain, bzip2);
       EXPECT_EQ(delivered(all_magnitudes), expected_all) << bzip2;
       EXPECT_EQ(delivered(mag_12), expected_12) << bzip2;
-      EXPECT_FALSE(reader.open_failed);
+      EXPECT_FALSE(reader.problem);
       EXPECT_FALSE(reader.stream.is_open());
     }
   }
@@ -108,8 +108,8 @@ TEST_F(CompressedZoneTest, DataShorterThanOneRecordIsAStreamReadError) {
 TEST_F(CompressedZoneTest, DataDamagedFromTheStartCannotBeOpened) {
   testing::write_bytes(dir / "z001.gz", zone_bytes(3));  // not gzip data at all
   EXPECT_TRUE(delivered(all_magnitudes).empty());
-  EXPECT_TRUE(reader.open_failed);
-  EXPECT_EQ(reader.stream.open_error(), EBADMSG);
+  ASSERT_TRUE(reader.problem);
+  EXPECT_EQ(reader.problem->code, EBADMSG);
   EXPECT_FALSE(reader.stream.is_open());
 }
 
@@ -128,8 +128,8 @@ TEST_F(CompressedZoneTest, DataCutShortEndsTheZoneAfterItsLastWholeRecord) {
     ASSERT_LT(stars.size(), 3000u);
     for (std::size_t i = 0; i < stars.size(); ++i)
       EXPECT_EQ(std::get<0>(stars[i]), static_cast<std::int32_t>(i + 1));
-    EXPECT_TRUE(reader.open_failed) << bzip2;
-    EXPECT_EQ(reader.stream.open_error(), EBADMSG);
+    ASSERT_TRUE(reader.problem) << bzip2;
+    EXPECT_EQ(reader.problem->code, EBADMSG);
     EXPECT_EQ(reader.ucac4_state, 0);
     EXPECT_FALSE(reader.stream.is_open());
   }

@@ -62,8 +62,8 @@ class ZoneConversionTest : public ::testing::Test {
     return {all.begin() + static_cast<std::ptrdiff_t>(header_size), all.end()};
   }
 
-  zone_conversion_result convert(std::int32_t zone, const magnitude_window& window,
-                                 record_type type = record_type::standard_record) {
+  read_result convert(std::int32_t zone, const magnitude_window& window,
+                      record_type type = record_type::standard_record) {
     conversion_target target{files, type, stars_done};
     return convert_ucac4_zone(reader, zone_path.string(), zone, epoch, window, tycho2_selected,
                               target, uc4_stars);
@@ -83,9 +83,9 @@ TEST_F(ZoneConversionTest, StandardRecordsGoToTheAreasOfTheirStars) {
   create_area_files();
   write_zone_file(zone_path,
                   {star_in_0404(80), star_in_0404(124), star_in_1201(125), star_in_0404(121)});
-  const zone_conversion_result result = convert(7, mag_12);
+  const read_result problem = convert(7, mag_12);
 
-  EXPECT_FALSE(result.open_failed);
+  EXPECT_FALSE(problem);
   const bytes area_a = records_of("0404.290");
   ASSERT_EQ(area_a.size(), 22u);
   // Zone 7, running number 2: 7 * 1048576 + 2.
@@ -146,17 +146,18 @@ TEST_F(ZoneConversionTest, AreaComesFromTheRightAscensionBeforeNormalizing) {
 TEST_F(ZoneConversionTest, ZoneWithoutStarsInTheWindowOpensNoAreaFile) {
   // No area file exists: opening any of them would fail.
   write_zone_file(zone_path, {star_in_0404(80), star_in_1201(140)});
-  const zone_conversion_result result = convert(7, mag_12);
-  EXPECT_FALSE(result.open_failed);
+  const read_result problem = convert(7, mag_12);
+  EXPECT_FALSE(problem);
   EXPECT_EQ(stars_done, 5);
   EXPECT_EQ(uc4_stars, 2);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 TEST_F(ZoneConversionTest, MissingZoneFileWritesNothing) {
-  const zone_conversion_result result = convert(7, all_magnitudes);
-  EXPECT_TRUE(result.open_failed);
-  EXPECT_EQ(result.open_error, ENOENT);
+  const read_result problem = convert(7, all_magnitudes);
+  ASSERT_TRUE(problem);
+  EXPECT_EQ(problem->code, ENOENT);
+  EXPECT_EQ(problem->reason, "The specified file was not found");
   EXPECT_EQ(stars_done, 5);
   EXPECT_EQ(uc4_stars, 2);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));

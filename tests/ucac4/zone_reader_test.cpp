@@ -25,6 +25,7 @@ constexpr std::int32_t untouched = -777;
 
 // One star as a call of the reader left it.
 struct call_result {
+  bool star = false;
   std::int32_t state = 0;
   double ra = untouched;
   double dec = untouched;
@@ -36,9 +37,10 @@ class ZoneReaderTest : public ::testing::Test {
  protected:
   call_result next(const magnitude_window& window) {
     call_result r;
-    read_ucac4_star(reader, path.string(), r.ra, r.dec, epoch, r.mag10, r.number, window,
-                    tycho2_selected);
+    r.star = read_ucac4_star(reader, path.string(), r.ra, r.dec, epoch, r.mag10, r.number, window,
+                             tycho2_selected);
     r.state = reader.ucac4_state;
+    EXPECT_EQ(r.star, r.state == 2);
     return r;
   }
 
@@ -231,31 +233,32 @@ TEST_F(ZoneReaderTest, Tycho2SelectionIsAskedAnewForEveryLabelledRecord) {
 
   write_zone_file(path, {labelled});
   call_result r = next(all_magnitudes);
+  EXPECT_FALSE(r.star);
   EXPECT_EQ(r.state, 0);
-  EXPECT_EQ(r.mag10, mag10_tycho2_label);
 }
 
 TEST_F(ZoneReaderTest, MissingZoneFileFailsEveryOpen) {
   for (int call = 0; call < 2; ++call) {
     const call_result r = next(all_magnitudes);
     EXPECT_EQ(r.state, 0);
-    EXPECT_TRUE(reader.open_failed);
-    EXPECT_EQ(reader.stream.open_error(), ENOENT);
-    EXPECT_EQ(r.mag10, mag10_zone_not_open);
+    ASSERT_TRUE(reader.problem);
+    EXPECT_EQ(reader.problem->code, ENOENT);
+    EXPECT_FALSE(r.star);
+    EXPECT_EQ(r.mag10, untouched);
     EXPECT_EQ(r.ra, untouched);
     EXPECT_EQ(r.dec, untouched);
     EXPECT_EQ(r.number, untouched);
   }
   write_zone_file(path, {record_of_mag10(125)});
   EXPECT_EQ(next(all_magnitudes).state, 2);
-  EXPECT_FALSE(reader.open_failed);
+  EXPECT_FALSE(reader.problem);
 }
 
 TEST_F(ZoneReaderTest, FolderAsZoneFileFailsToOpen) {
   std::filesystem::create_directory(path);
-  EXPECT_EQ(next(all_magnitudes).mag10, mag10_zone_not_open);
-  EXPECT_TRUE(reader.open_failed);
-  EXPECT_EQ(reader.stream.open_error(), EISDIR);
+  EXPECT_FALSE(next(all_magnitudes).star);
+  ASSERT_TRUE(reader.problem);
+  EXPECT_EQ(reader.problem->code, EISDIR);
   EXPECT_FALSE(reader.stream.is_open());
 }
 

@@ -1,0 +1,103 @@
+#include "io/input_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace star290 {
+
+input_file::~input_file() { close(); }
+
+input_file::input_file(input_file&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), size_(std::exchange(other.size_, 0)) {}
+
+input_file& input_file::operator=(input_file&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+    size_ = std::exchange(other.size_, 0);
+  }
+  return *this;
+}
+
+read_result input_file::open(const std::string& path) {
+  close();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return unreadable_input(errno, path);
+  int error = 0;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    error = errno;
+  } else if (!S_ISREG(info.st_mode)) {
+    error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+  }
+  if (error != 0) {
+    ::close(fd);
+    return unreadable_input(error, path);
+  }
+  fd_ = fd;
+  size_ = static_cast<std::int64_t>(info.st_size);
+  return std::nullopt;
+}
+
+std::size_t input_file::read_some(void* out, std::size_t count) {
+  ssize_t n;
+  do {
+    n = ::read(fd_, out, count);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) throw_io_error(errno);
+  return static_cast<std::size_t>(n);
+}
+
+std::size_t input_file::read_fully(void* out, std::size_t count) {
+  auto* bytes = static_cast<std::uint8_t*>(out);
+  std::size_t got = 0;
+  while (got < count) {
+    const std::size_t n = read_some(bytes + got, count - got);
+    if (n == 0) break;
+    got += n;
+  }
+  return got;
+}
+
+void input_file::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  size_ = 0;
+}
+
+read_result read_whole_file(const std::string& path, std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return unreadable_input(errno, path);
+  int error = 0;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    error = errno;
+  } else if (S_ISDIR(info.st_mode)) {
+    error = EISDIR;
+  } else {
+    // The size is a hint only: the loop reads until the end, whatever it is.
+    bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
+    std::size_t used = 0;
+    for (;;) {
+      if (used == bytes.size()) bytes.resize(bytes.size() * 2 + 4096);
+      const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        error = errno;
+        break;
+      }
+      if (got == 0) break;
+      used += static_cast<std::size_t>(got);
+    }
+    bytes.resize(used);
+  }
+  ::close(fd);
+  if (error != 0) return unreadable_input(error, path);
+  return std::nullopt;
+}
+
+}  // namespace star290
