@@ -33,8 +33,7 @@ int main(int argc, char** argv) {
   options.realistic_magnitudes = true;
   options.stars_per_zone = static_cast<int>(ucac4_records * scale / 900.0 - 1.5);
   const double tycho2 = tycho2_lines * (scale < 1.0 ? scale : 1.0);
-  options.tycho2_only_stars =
-      static_cast<int>(tycho2 - labelled_share * ucac4_records * scale);
+  options.tycho2_only_stars = static_cast<int>(tycho2 - labelled_share * ucac4_records * scale);
   if (options.tycho2_only_stars < 0) options.tycho2_only_stars = 0;
   const auto counts = star290::sample::write_sample_catalogue(argv[1], options);
   std::printf("%lld UCAC4 records (%lld with the Tycho-2 label), %lld Tycho-2 lines\n",

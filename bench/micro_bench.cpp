@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "numbers/extended_cosine.h"
-
 #include "tycho2/tycho_reader.h"
 #include "ucac4/zone_reader.h"
 

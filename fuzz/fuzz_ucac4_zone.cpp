@@ -14,9 +14,9 @@
 #include <string_view>
 
 #include "fuzz_support.h"
+#include "io/io_error.h"
 #include "numbers/magnitude_window.h"
 #include "stardb/area_format.h"
-#include "io/io_error.h"
 #include "stardb/partition.h"
 #include "ucac4/zone_reader.h"
 

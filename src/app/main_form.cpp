@@ -14,8 +14,8 @@
 #include "app/error_report.h"
 #include "app/folder_box.h"
 #include "app/window_host.h"
-#include "run/conversion_run.h"
 #include "io/io_error.h"
+#include "run/conversion_run.h"
 #include "ui_main_form.h"
 
 namespace star290::app {

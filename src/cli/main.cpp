@@ -7,7 +7,6 @@
 // when an area file was skipped as unreadable. Each subcommand's --help lists
 // its own.
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <csignal>
@@ -16,12 +15,12 @@
 #include <iostream>
 
 #include "cli/database_commands.h"
-#include "sample/sample_catalogue.h"
 #include "cli/terminal_host.h"
 #include "cli/terminal_text.h"
+#include "io/io_error.h"
 #include "numbers/numbers.h"
 #include "run/conversion_run.h"
-#include "io/io_error.h"
+#include "sample/sample_catalogue.h"
 
 #ifndef STAR290_VERSION
 #define STAR290_VERSION "unknown"
@@ -35,8 +34,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum exit_code { exit_completed = 0, exit_io_error = 1, exit_usage = 2, exit_answered_no = 3,
-                 exit_stopped = 4 };
+enum exit_code {
+  exit_completed = 0,
+  exit_io_error = 1,
+  exit_usage = 2,
+  exit_answered_no = 3,
+  exit_stopped = 4
+};
 
 struct convert_flags {
   std::string output_dir = ".";
@@ -185,11 +189,12 @@ int run_convert(const convert_flags& flags) {
 int run_sample(const std::string& dir) {
   try {
     const sample::sample_counts counts = sample::write_sample_catalogue(dir);
-    std::printf("Sample catalogue in %s: %lld UCAC4 records (%lld with the Tycho-2 label) in "
-                "%s/ucac4, %lld Tycho-2 lines in %s/tycho2\n",
-                dir.c_str(), static_cast<long long>(counts.ucac4_records),
-                static_cast<long long>(counts.ucac4_labelled), dir.c_str(),
-                static_cast<long long>(counts.tycho2_lines), dir.c_str());
+    std::printf(
+        "Sample catalogue in %s: %lld UCAC4 records (%lld with the Tycho-2 label) in "
+        "%s/ucac4, %lld Tycho-2 lines in %s/tycho2\n",
+        dir.c_str(), static_cast<long long>(counts.ucac4_records),
+        static_cast<long long>(counts.ucac4_labelled), dir.c_str(),
+        static_cast<long long>(counts.tycho2_lines), dir.c_str());
     return exit_completed;
   } catch (const io_error& error) {
     std::fprintf(stderr, "star290: %s\n", io_error_report(error, dir).c_str());

@@ -49,7 +49,8 @@ std::string power_off() {
                                         "PowerOff", &request.error, nullptr, "b", 0);
   if (result >= 0) return "Shutdown Initiated";
   const int code = sd_bus_error_get_errno(&request.error);
-  return "Shutdown failed with " + std::to_string(static_cast<unsigned>(code != 0 ? code : -result));
+  return "Shutdown failed with " +
+         std::to_string(static_cast<unsigned>(code != 0 ? code : -result));
 }
 
 }  // namespace star290

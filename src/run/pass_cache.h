@@ -113,7 +113,7 @@ class pass_cache {
   binary_file file_;  // the cache file, once a star has to be kept
   std::int64_t file_end_ = 0;
   std::int64_t records_read_ = 0;
-  std::vector<std::int64_t> low_;   // window bounds of every pass
+  std::vector<std::int64_t> low_;  // window bounds of every pass
   std::vector<std::int64_t> high_;
   std::vector<std::unique_ptr<entry>> entries_;  // by slot: Tycho-2 files, then zones
   std::vector<std::uint8_t> buffer_;             // a slice read back

@@ -1,6 +1,7 @@
 #include <functional>
 #include <memory>
 
+#include "io/file_identity.h"
 #include "io/io_error.h"
 #include "numbers/numbers.h"
 #include "numbers/pass_plan.h"
@@ -8,8 +9,6 @@
 #include "run/pass_cache.h"
 #include "run/run_log.h"
 #include "run/run_steps.h"
-#include "io/file_identity.h"
-#include "io/io_error.h"
 #include "run/work_meter.h"
 #include "tycho2/tycho_conversion.h"
 #include "ucac4/zone_conversion.h"

@@ -72,7 +72,8 @@ std::array<std::uint8_t, ucac4_record_size> ucac4_record(const sample_star& star
 // A fixed-column text line: fields right-aligned at 1-based columns.
 void put_field(std::string& line, int column, int width, const std::string& text) {
   const auto at = static_cast<std::size_t>(column - 1);
-  line.replace(at, static_cast<std::size_t>(width), std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text);
+  line.replace(at, static_cast<std::size_t>(width),
+               std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text);
 }
 
 std::string fixed(double value, int width, int decimals) {
@@ -96,8 +97,8 @@ struct tycho2_line_options {
 std::string main_line(int tyc1, int tyc2, int tyc3, const sample_star& star,
                       const tycho2_line_options& options) {
   std::string line(206, ' ');
-  for (int column : {13, 15, 28, 41, 49, 57, 61, 65, 70, 75, 83, 91, 94, 98, 102, 106, 110, 117,
-                     123, 130, 136, 140, 142, 152, 165, 178, 183, 188, 194, 200, 202})
+  for (int column : {13,  15,  28,  41,  49,  57,  61,  65,  70,  75,  83,  91,  94,  98,  102, 106,
+                     110, 117, 123, 130, 136, 140, 142, 152, 165, 178, 183, 188, 194, 200, 202})
     line[static_cast<std::size_t>(column - 1)] = '|';
   put_field(line, 1, 4, number(tyc1, 4, true));
   put_field(line, 6, 5, number(tyc2, 5, true));
@@ -210,8 +211,8 @@ sample_counts write_sample_catalogue(const std::filesystem::path& dir,
       sample_star star;
       star.ra_deg = random.uniform() * 360.0;
       star.dec_deg = -90.0 + (zone - 1 + random.uniform()) * 0.2;
-      star.mag = options.realistic_magnitudes ? realistic_magnitude(random)
-                                              : sample_magnitude(random);
+      star.mag =
+          options.realistic_magnitudes ? realistic_magnitude(random) : sample_magnitude(random);
       star.pm_ra = (random.uniform() - 0.5) * 120.0;
       star.pm_dec = (random.uniform() - 0.5) * 120.0;
       // Bright stars are mostly Tycho-2 stars too.

@@ -14,8 +14,8 @@ struct sample_counts {
 };
 
 struct sample_options {
-  int stars_per_zone = 20;   // on average; more near the equator
-  int tycho2_only_stars = 400;  // Tycho-2 stars not repeated in UCAC4
+  int stars_per_zone = 20;            // on average; more near the equator
+  int tycho2_only_stars = 400;        // Tycho-2 stars not repeated in UCAC4
   bool realistic_magnitudes = false;  // 6 to 17.5, peaking near 16, as the real catalogue
   std::uint64_t seed = 290;
 };

@@ -29,8 +29,8 @@ void flush(appender_state& state) {
     try {
       const std::int64_t landed = state.area_file.size() - state.written_end;
       if (landed > 0)
-        state.area_file.truncate(state.written_end +
-                                 landed - landed % static_cast<std::int64_t>(state.record_bytes));
+        state.area_file.truncate(state.written_end + landed -
+                                 landed % static_cast<std::int64_t>(state.record_bytes));
     } catch (const io_error&) {
       // The write's error is the one to report.
     }

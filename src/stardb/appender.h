@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "stardb/area_format.h"
 #include "io/binary_file.h"
+#include "stardb/area_format.h"
 
 namespace star290 {
 

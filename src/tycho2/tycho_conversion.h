@@ -7,11 +7,11 @@
 #include <functional>
 #include <string>
 
-#include "tycho2/tycho_file.h"
 #include "numbers/magnitude_window.h"
 #include "stardb/appender.h"
 #include "stardb/area_format.h"
 #include "stardb/decoded_star.h"
+#include "tycho2/tycho_file.h"
 
 namespace star290 {
 

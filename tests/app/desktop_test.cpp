@@ -3,8 +3,8 @@
 #include <QTest>
 #include <QWidget>
 
-#include "platform/key_state.h"
 #include "app/window_host.h"
+#include "platform/key_state.h"
 
 using star290::control_key;
 using star290::platform::key_state;

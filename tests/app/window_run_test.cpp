@@ -12,8 +12,8 @@
 #include <filesystem>
 
 #include "app/main_form.h"
-#include "sample/sample_catalogue.h"
 #include "run/conversion_run.h"
+#include "sample/sample_catalogue.h"
 #include "scripted_desktop.h"
 #include "stardb/area_format.h"
 #include "support/fake_host.h"

@@ -1,6 +1,6 @@
 // End to end: the star290 executable on a generated catalogue.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -11,8 +11,8 @@
 #include <set>
 #include <thread>
 
-#include "sample/sample_catalogue.h"
 #include "numbers/pass_plan.h"
+#include "sample/sample_catalogue.h"
 #include "stardb/area_format.h"
 #include "support/temp_dir.h"
 
@@ -43,8 +43,10 @@ pid_t start_star290(const std::vector<std::string>& args, const fs::path& out_fi
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   pid_t pid = -1;
   EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
   posix_spawn_file_actions_destroy(&actions);
@@ -128,17 +130,17 @@ TEST_F(Cli, MergedConversionForEverySortingAndRecordType) {
     double step;
   };
   for (const char* record : {"short", "standard"}) {
-    for (const sorting s : {sorting{"none", 25.0}, sorting{"3", 3.0}, sorting{"1", 1.0},
-                            sorting{"0.1", 0.1}}) {
+    for (const sorting s :
+         {sorting{"none", 25.0}, sorting{"3", 3.0}, sorting{"1", 1.0}, sorting{"0.1", 0.1}}) {
       SCOPED_TRACE(std::string(record) + " records, sorting " + s.flag);
       temp_dir out;
-      const auto result = run_star290({"convert", "--ucac4", ucac4_dir(), "--tycho2",
-                                       tycho2_dir(), "--record", record, "--sort", s.flag,
-                                       "--output-dir", out.path().string()});
+      const auto result =
+          run_star290({"convert", "--ucac4", ucac4_dir(), "--tycho2", tycho2_dir(), "--record",
+                       record, "--sort", s.flag, "--output-dir", out.path().string()});
       ASSERT_EQ(result.exit_code, 0) << result.err;
       EXPECT_EQ(result.out, "Ready.   Stars done:" + std::to_string(expected_stars) + "\n");
-      const auto type = std::string(record) == "short" ? record_type::short_record
-                                                       : record_type::standard_record;
+      const auto type =
+          std::string(record) == "short" ? record_type::short_record : record_type::standard_record;
       const auto header = build_header(true, true, "180", "2017", type);
       const auto db = read_database(out.path(), "tyc_", header, s.step);
       EXPECT_EQ(db.records, expected_stars);
@@ -147,8 +149,8 @@ TEST_F(Cli, MergedConversionForEverySortingAndRecordType) {
         // Merged without duplicates: no identifier twice, labelled UCAC4 stars left out.
         const std::set<std::int32_t> unique(db.ids.begin(), db.ids.end());
         EXPECT_EQ(unique.size(), db.ids.size());
-        const auto tycho2_ids = std::count_if(db.ids.begin(), db.ids.end(),
-                                              [](std::int32_t id) { return id < 0; });
+        const auto tycho2_ids =
+            std::count_if(db.ids.begin(), db.ids.end(), [](std::int32_t id) { return id < 0; });
         EXPECT_EQ(tycho2_ids, counts_.tycho2_lines);
       }
     }
@@ -169,23 +171,71 @@ TEST_F(Cli, ExitCodesAndMessages) {
   };
   const exit_case cases[] = {
       {"no catalogue", {"convert", "--output-dir", dir}, 2, "star290: select a catalogue"},
-      {"epoch not a number", {"convert", "--ucac4", ucac4_dir(), "--epoch", "2017,5", "--output-dir", dir}, 2, "is not a number"},
-      {"epoch beyond a double", {"convert", "--ucac4", ucac4_dir(), "--epoch", "1e400", "--output-dir", dir}, 2, "is not a number"},
-      {"abbreviation with a separator", {"convert", "--ucac4", ucac4_dir(), "--abbreviation", "a/b", "--output-dir", dir}, 2, "path separator"},
-      {"abbreviation longer than the window's box", {"convert", "--ucac4", ucac4_dir(), "--abbreviation", "abcd", "--output-dir", dir}, 2, "at most 3 characters"},
-      {"empty abbreviation is the default", {"convert", "--ucac4", ucac4_dir(), "--abbreviation", "", "--sort", "1.0", "--output-dir", dir + "/db"}, 0, "(uc4_*.290, result.txt)"},
-      {"magnitude out of range", {"convert", "--ucac4", ucac4_dir(), "--max-mag", "30", "--output-dir", dir}, 2, "--max-mag"},
-      {"unknown sorting", {"convert", "--ucac4", ucac4_dir(), "--sort", "2"}, 2, "star290: --sort: 2 not in"},
-      {"no such catalogue folder, even with --yes", {"convert", "--ucac4", dir + "/nowhere", "--yes", "--output-dir", dir}, 2, "the folder " + dir + "/nowhere given with --ucac4 does not exist"},
-      {"catalogue folder is a file", {"convert", "--ucac4", dir + "/a-file", "--output-dir", dir}, 3, "in " + dir + "/a-file: that is not a folder"},
-      {"catalogue folder without the file", {"convert", "--ucac4", dir, "--output-dir", dir}, 3, "in " + dir + ": the folder holds none of them\nError: Can not find UCAC4 catalogue input file \"z001\", continue ? no"},
-      {"a zone shorter than a record", {"convert", "--ucac4", dir + "/short", "--output-dir", dir}, 1, "cannot read " + dir + "/short/z001: Stream read error (the file holds 50 bytes"},
-      {"output folder is a file", {"convert", "--ucac4", ucac4_dir(), "--output-dir", dir + "/a-file"}, 1, "cannot use " + dir + "/a-file as the output folder: it is a file, not a folder"},
-      {"unknown subcommand", {"conver"}, 2, "star290: unknown subcommand 'conver'; did you mean 'convert'?"},
-      {"unknown option", {"convert", "--output", dir}, 2, "star290: unknown option '--output' of convert; did you mean '--output-dir'?"},
+      {"epoch not a number",
+       {"convert", "--ucac4", ucac4_dir(), "--epoch", "2017,5", "--output-dir", dir},
+       2,
+       "is not a number"},
+      {"epoch beyond a double",
+       {"convert", "--ucac4", ucac4_dir(), "--epoch", "1e400", "--output-dir", dir},
+       2,
+       "is not a number"},
+      {"abbreviation with a separator",
+       {"convert", "--ucac4", ucac4_dir(), "--abbreviation", "a/b", "--output-dir", dir},
+       2,
+       "path separator"},
+      {"abbreviation longer than the window's box",
+       {"convert", "--ucac4", ucac4_dir(), "--abbreviation", "abcd", "--output-dir", dir},
+       2,
+       "at most 3 characters"},
+      {"empty abbreviation is the default",
+       {"convert", "--ucac4", ucac4_dir(), "--abbreviation", "", "--sort", "1.0", "--output-dir",
+        dir + "/db"},
+       0,
+       "(uc4_*.290, result.txt)"},
+      {"magnitude out of range",
+       {"convert", "--ucac4", ucac4_dir(), "--max-mag", "30", "--output-dir", dir},
+       2,
+       "--max-mag"},
+      {"unknown sorting",
+       {"convert", "--ucac4", ucac4_dir(), "--sort", "2"},
+       2,
+       "star290: --sort: 2 not in"},
+      {"no such catalogue folder, even with --yes",
+       {"convert", "--ucac4", dir + "/nowhere", "--yes", "--output-dir", dir},
+       2,
+       "the folder " + dir + "/nowhere given with --ucac4 does not exist"},
+      {"catalogue folder is a file",
+       {"convert", "--ucac4", dir + "/a-file", "--output-dir", dir},
+       3,
+       "in " + dir + "/a-file: that is not a folder"},
+      {"catalogue folder without the file",
+       {"convert", "--ucac4", dir, "--output-dir", dir},
+       3,
+       "in " + dir +
+           ": the folder holds none of them\nError: Can not find UCAC4 catalogue input file "
+           "\"z001\", continue ? no"},
+      {"a zone shorter than a record",
+       {"convert", "--ucac4", dir + "/short", "--output-dir", dir},
+       1,
+       "cannot read " + dir + "/short/z001: Stream read error (the file holds 50 bytes"},
+      {"output folder is a file",
+       {"convert", "--ucac4", ucac4_dir(), "--output-dir", dir + "/a-file"},
+       1,
+       "cannot use " + dir + "/a-file as the output folder: it is a file, not a folder"},
+      {"unknown subcommand",
+       {"conver"},
+       2,
+       "star290: unknown subcommand 'conver'; did you mean 'convert'?"},
+      {"unknown option",
+       {"convert", "--output", dir},
+       2,
+       "star290: unknown option '--output' of convert; did you mean '--output-dir'?"},
       {"no subcommand", {}, 2, "star290: a subcommand is required"},
       {"version", {"--version"}, 0, "star290 0."},
-      {"help names the program and the values", {"convert", "--help"}, 0, "star290 convert [OPTIONS]"},
+      {"help names the program and the values",
+       {"convert", "--help"},
+       0,
+       "star290 convert [OPTIONS]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -218,8 +268,8 @@ TEST_F(Cli, HelpListsOnlyEachSubcommandsOwnExitCodes) {
 TEST_F(Cli, SigtermStopsAtTheEndOfAFileWithWholeRecords) {
   temp_dir out;
   temp_dir io;
-  const pid_t pid = start_star290({"convert", "--ucac4", ucac4_dir(), "--sort", "0.1",
-                                   "--record", "standard", "--output-dir", out.path().string()},
+  const pid_t pid = start_star290({"convert", "--ucac4", ucac4_dir(), "--sort", "0.1", "--record",
+                                   "standard", "--output-dir", out.path().string()},
                                   io / "out", io / "err");
   // Wait until the first pass has been logged, then stop.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

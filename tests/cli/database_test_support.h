@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "sample/sample_catalogue.h"
 #include "run/conversion_run.h"
+#include "sample/sample_catalogue.h"
 #include "stardb/database_check.h"
 #include "support/fake_host.h"
 #include "support/temp_dir.h"
@@ -87,8 +87,7 @@ class Inspect : public ::testing::Test {
 
   static database_report check(const fs::path& dir, double sort_step = 0.1) {
     check_options options;
-    if (sort_step > 0)
-      options.sort_step = sort_step;
+    if (sort_step > 0) options.sort_step = sort_step;
     return check_database(dir, "tyc", options);
   }
 

@@ -10,8 +10,8 @@
 
 #include "cli/sky_map.h"
 #include "database_test_support.h"
-#include "stardb/area_format.h"
 #include "io/io_error.h"
+#include "stardb/area_format.h"
 
 namespace star290 {
 namespace {

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <regex>
 
-#include "run/conversion_run.h"
 #include "numbers/pass_plan.h"
+#include "run/conversion_run.h"
 #include "support/temp_dir.h"
 
 namespace star290::cli {

@@ -7,8 +7,8 @@
 
 #include <functional>
 
-#include "sample/sample_catalogue.h"
 #include "fault_support.h"
+#include "sample/sample_catalogue.h"
 #include "stardb/area_format.h"
 #include "stardb/partition.h"
 #include "ucac4/zone_reader.h"

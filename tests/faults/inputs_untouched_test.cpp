@@ -5,8 +5,8 @@
 #include <signal.h>
 #include <zlib.h>
 
-#include "sample/sample_catalogue.h"
 #include "fault_support.h"
+#include "sample/sample_catalogue.h"
 #include "stardb/area_format.h"
 
 namespace star290::faults {

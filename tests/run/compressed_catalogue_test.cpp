@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "sample/sample_catalogue.h"
 #include "run/conversion_run.h"
+#include "sample/sample_catalogue.h"
 #include "stardb/area_format.h"
 #include "support/compress.h"
 #include "support/fake_host.h"

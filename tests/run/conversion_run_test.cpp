@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <set>
 
+#include "io/io_error.h"
 #include "numbers/pass_plan.h"
 #include "run/run_steps.h"
 #include "stardb/area_format.h"
-#include "io/io_error.h"
 #include "support/fake_host.h"
 #include "support/temp_dir.h"
 #include "ucac4/zone_records.h"
@@ -89,9 +89,8 @@ TEST_F(ConversionRun, SetupStepsComeInOrderAndCreateAll290Headers) {
   ASSERT_EQ(header.size(), header_size);
   EXPECT_EQ(header[109], 7);
   EXPECT_EQ(std::count(header.begin(), header.begin() + 109, 0), 109);
-  EXPECT_EQ(log_texts(out.path()),
-            (std::vector<std::string>{"Started", "Up_to_mag 18 stars_done:0",
-                                      "Ready.   Stars done:0"}));
+  EXPECT_EQ(log_texts(out.path()), (std::vector<std::string>{"Started", "Up_to_mag 18 stars_done:0",
+                                                             "Ready.   Stars done:0"}));
   EXPECT_EQ(h.lines("message:"), (std::vector<std::string>{"Ready:Ready.   Stars done:0"}));
   EXPECT_EQ(h.trace.back(), "state:Finished");
 }
@@ -126,8 +125,9 @@ TEST_F(ConversionRun, EpochTexts) {
 TEST_F(ConversionRun, MissingFirstZoneAskedAndNoEndsTheProgram) {
   h.answers = {false};
   run_expecting_end(end_reason::answered_no);
-  EXPECT_EQ(h.lines("ask:"), std::vector<std::string>{
-                                 "Error:Can not find UCAC4 catalogue input file \"z001\", continue ?"});
+  EXPECT_EQ(h.lines("ask:"),
+            std::vector<std::string>{
+                "Error:Can not find UCAC4 catalogue input file \"z001\", continue ?"});
   EXPECT_EQ(log_texts(out.path()), std::vector<std::string>{"Started"});
   EXPECT_EQ(area_file_count(), 0);
 }
@@ -231,18 +231,14 @@ TEST_F(ConversionRun, ProgressTextBeforeEachZoneAndLogLinesInTheUsersLocale) {
   EXPECT_EQ(status[3],
             "Now doing magnitude: -2.0 to 1.0    Zone: z002    Stars done: 1   UC4_stars: 1");
   EXPECT_EQ(h.lines("caption:")[1], status[3]);
-  EXPECT_EQ(log_texts(out.path()),
-            (std::vector<std::string>{"Started", "Up_to_mag 1 stars_done:1",
-                                      "Up_to_mag 1,1 stars_done:2", "Up_to_mag 1,2 stars_done:2",
-                                      "Up_to_mag 1,3 stars_done:2",
-                                      "Up_to_mag 1,4 stars_done:2",
-                                      "Up_to_mag 1,5 stars_done:2",
-                                      "Up_to_mag 1,6 stars_done:2",
-                                      "Up_to_mag 1,7 stars_done:2",
-                                      "Up_to_mag 1,8 stars_done:2",
-                                      "Up_to_mag 1,9 stars_done:2", "Up_to_mag 2 stars_done:2",
-                                      "Up_to_mag 2,1 stars_done:2",
-                                      "Ready.   Stars done:2"}));
+  EXPECT_EQ(
+      log_texts(out.path()),
+      (std::vector<std::string>{
+          "Started", "Up_to_mag 1 stars_done:1", "Up_to_mag 1,1 stars_done:2",
+          "Up_to_mag 1,2 stars_done:2", "Up_to_mag 1,3 stars_done:2", "Up_to_mag 1,4 stars_done:2",
+          "Up_to_mag 1,5 stars_done:2", "Up_to_mag 1,6 stars_done:2", "Up_to_mag 1,7 stars_done:2",
+          "Up_to_mag 1,8 stars_done:2", "Up_to_mag 1,9 stars_done:2", "Up_to_mag 2 stars_done:2",
+          "Up_to_mag 2,1 stars_done:2", "Ready.   Stars done:2"}));
 }
 
 TEST_F(ConversionRun, StopKeyEndsWithWholePassesAndNoReadyLine) {

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "sample/sample_catalogue.h"
 #include "run/conversion_run.h"
+#include "sample/sample_catalogue.h"
 #include "stardb/area_format.h"
 #include "support/fake_host.h"
 #include "support/temp_dir.h"

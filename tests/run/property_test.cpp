@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "io/io_error.h"
 #include "numbers/numbers.h"
 #include "run/conversion_run.h"
 #include "run/run_steps.h"
 #include "stardb/area_format.h"
 #include "stardb/database_check.h"
-#include "io/io_error.h"
 #include "support/fake_host.h"
 #include "support/temp_dir.h"
 #include "ucac4/zone_records.h"

@@ -103,8 +103,8 @@ TEST_P(WorkShare, FirstPassGrowsWithTheBytesOnDisk) {
 INSTANTIATE_TEST_SUITE_P(Strategies, WorkShare,
                          ::testing::Values(read_strategy::cached, read_strategy::reread),
                          [](const ::testing::TestParamInfo<read_strategy>& strategy) {
-                           return std::string(
-                               strategy.param == read_strategy::cached ? "cached" : "reread");
+                           return std::string(strategy.param == read_strategy::cached ? "cached"
+                                                                                      : "reread");
                          });
 
 // The meter alone: an estimate of the later passes that grows during the

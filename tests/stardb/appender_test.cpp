@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-
-#include <csignal>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <string>

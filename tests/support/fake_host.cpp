@@ -1,8 +1,8 @@
 #include "support/fake_host.h"
 
-#include <algorithm>
-
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace star290::testing {
 namespace {
