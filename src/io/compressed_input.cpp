@@ -2,10 +2,9 @@
 
 #include "io/binary_file.h"
 
+#ifdef STAR290_WITH_BZIP2
 #include <bzlib.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#endif
 #include <zlib.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "io/io_error.h"
+#include "io/native_file.h"
 
 namespace star290 {
 namespace {
@@ -23,8 +23,8 @@ constexpr std::size_t input_buffer_size = 65536;
 constexpr int gzip_or_zlib_header = 15 + 32;  // largest window, header detected
 
 bool is_regular_file(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  native::file_status info{};
+  return native::status_of(std::filesystem::path(path), info) == 0 && S_ISREG(info.st_mode);
 }
 
 unsigned clamp_to_unsigned(std::size_t n) {
@@ -38,15 +38,15 @@ struct compressed_input::decoder {
   decoder(int file, compression k) : fd(file), kind(k), in(input_buffer_size) {}
   ~decoder() {
     end_codec();
-    ::close(fd);
+    native::close_file(fd);
   }
   decoder(const decoder&) = delete;
   decoder& operator=(const decoder&) = delete;
 
   void refill() {
-    ssize_t n;
+    native::io_result n;
     do {
-      n = ::read(fd, in.data(), in.size());
+      n = native::read_some(fd, in.data(), in.size());
     } while (n < 0 && errno == EINTR);
     if (n < 0) throw_io_error(errno);
     in_pos = 0;
@@ -62,10 +62,14 @@ struct compressed_input::decoder {
         return false;
       if (!z_ready) return false;
     } else {
+#ifdef STAR290_WITH_BZIP2
       if (bz_ready) BZ2_bzDecompressEnd(&bz);
       bz = bz_stream{};
       bz_ready = BZ2_bzDecompressInit(&bz, 0, 0) == BZ_OK;
       if (!bz_ready) return false;
+#else
+      return false;  // not opened in a build without bzip2
+#endif
     }
     in_member = true;
     members_seen = true;
@@ -74,7 +78,9 @@ struct compressed_input::decoder {
 
   void end_codec() {
     if (z_ready) inflateEnd(&z);
+#ifdef STAR290_WITH_BZIP2
     if (bz_ready) BZ2_bzDecompressEnd(&bz);
+#endif
     z_ready = bz_ready = false;
   }
 
@@ -98,6 +104,7 @@ struct compressed_input::decoder {
       left_in = z.avail_in;
       left_out = z.avail_out;
     } else {
+#ifdef STAR290_WITH_BZIP2
       bz.next_in = reinterpret_cast<char*>(in.data() + in_pos);
       bz.avail_in = avail_in;
       bz.next_out = reinterpret_cast<char*>(out);
@@ -107,6 +114,7 @@ struct compressed_input::decoder {
       bad = ret != BZ_OK && ret != BZ_STREAM_END;
       left_in = bz.avail_in;
       left_out = bz.avail_out;
+#endif
     }
     in_pos += avail_in - left_in;
     const std::size_t made = avail_out - left_out;
@@ -128,7 +136,9 @@ struct compressed_input::decoder {
   bool ended = false;         // the data ended cleanly
   bool corrupt = false;
   z_stream z{};
+#ifdef STAR290_WITH_BZIP2
   bz_stream bz{};
+#endif
   bool z_ready = false;
   bool bz_ready = false;
 };
@@ -146,6 +156,12 @@ compressed_input::~compressed_input() = default;
 
 bool compressed_input::open(const std::string& path, compression kind) {
   close();
+#ifndef STAR290_WITH_BZIP2
+  if (kind == compression::bzip2) {
+    open_error_ = bzip2_not_built;
+    return false;
+  }
+#endif
   std::int64_t size = 0;
   const int fd = open_regular_for_reading(path, open_error_, size);
   if (fd < 0) return false;

@@ -1,6 +1,11 @@
 #include "run/pass_cache.h"
 
+#ifdef _WIN32
+#include <process.h>
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -9,18 +14,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <system_error>
 #include <thread>
 
+#include "io/io_error.h"
 #include "numbers/little_endian.h"
 #include "stardb/area_format.h"
-#include "io/io_error.h"
 #include "stardb/partition.h"
 #include "tycho2/tycho_conversion.h"
 #include "tycho2/tycho_reader.h"
 
 namespace star290 {
-
 
 namespace {
 
@@ -35,7 +40,6 @@ int read_ahead_workers() {
   return cores <= 1 ? 1 : (cores >= 4 ? 3 : static_cast<int>(cores));
 }
 
-
 }  // namespace
 
 // Where one pass's stars of a file stand in the cache file: one stretch for
@@ -47,7 +51,7 @@ struct cache_segment {
 
 struct pass_cache::entry {
   file_identity id;
-  int first_pass = 0;                               // the first pass kept
+  int first_pass = 0;                              // the first pass kept
   std::vector<std::vector<cache_segment>> slices;  // passes first_pass.. in order
 };
 
@@ -69,6 +73,55 @@ pass_cache::pass_cache(std::vector<magnitude_window> plan, record_type type, dou
   remove_abandoned_caches();
 }
 
+namespace {
+
+int process_id() {
+#ifdef _WIN32
+  return ::_getpid();
+#else
+  return static_cast<int>(::getpid());
+#endif
+}
+
+// Whether process `pid` may still be running: yes unless it surely is not.
+bool may_be_running(long pid) {
+#ifdef _WIN32
+  const HANDLE process =
+      OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;
+  DWORD code = 0;
+  const bool running = !GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
+  CloseHandle(process);
+  return running;
+#else
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+#endif
+}
+
+// A new folder "<pattern>XXXXXX" with a random ending, as mkdtemp(3) makes.
+std::filesystem::path make_unique_folder(const std::string& pattern) {
+#ifdef _WIN32
+  static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device seed;
+  std::mt19937 random(seed());
+  const std::string stem = pattern.substr(0, pattern.size() - 6);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = stem;
+    for (int i = 0; i < 6; ++i) name += letters[random() % (sizeof letters - 1)];
+    std::error_code error;
+    if (std::filesystem::create_directory(name, error)) return name;
+    if (error) throw_io_error(error.value());
+  }
+  throw_io_error(EEXIST);
+#else
+  std::string name = pattern;
+  if (::mkdtemp(name.data()) == nullptr) throw_io_error(errno);
+  return name;
+#endif
+}
+
+}  // namespace
+
 // A run that was killed could not remove its cache folder; the folder names
 // the process that made it, and one whose process is gone is removed here.
 void pass_cache::remove_abandoned_caches() const {
@@ -77,14 +130,14 @@ void pass_cache::remove_abandoned_caches() const {
     const std::string name = item.path().filename().string();
     if (name.rfind(cache_folder_prefix, 0) != 0) continue;
     const long pid = std::strtol(name.c_str() + cache_folder_prefix.size(), nullptr, 10);
-    if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    if (pid <= 0 || may_be_running(pid)) continue;
     std::error_code ignored;
     std::filesystem::remove_all(item.path(), ignored);
   }
 }
 
 pass_cache::~pass_cache() {
-  ahead_.reset();  // the workers stop before the folder goes
+  ahead_.reset();         // the workers stop before the folder goes
   file_ = binary_file();  // closed before its folder goes
   if (!temp_dir_.empty()) {
     std::error_code ignored;
@@ -159,8 +212,7 @@ void pass_cache::want(std::size_t slot, const std::string& path, int tycho_file_
   ahead_->want(slot, path, tycho_file_index, zone);
 }
 
-bool pass_cache::file_decoded(std::size_t slot, const std::string& path, int pass,
-                              delivery& to) {
+bool pass_cache::file_decoded(std::size_t slot, const std::string& path, int pass, delivery& to) {
   const std::unique_ptr<decoded_file> decoded = ahead_->take(slot, path);
   if (!decoded) return false;
   filing f = begin_filing(pass);
@@ -258,10 +310,8 @@ tycho_load_result pass_cache::convert_tycho(int pass, tycho_line_list& list,
 
 void pass_cache::write_cache(const std::uint8_t* data, std::size_t size) {
   if (!file_.is_open()) {
-    std::string pattern =
-        (temp_parent_ / (cache_folder_prefix + std::to_string(::getpid()) + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw_io_error(errno);
-    temp_dir_ = pattern;
+    temp_dir_ = make_unique_folder(
+        (temp_parent_ / (cache_folder_prefix + std::to_string(process_id()) + "-XXXXXX")).string());
     file_ = binary_file::create_private(temp_dir_ / "stars");
   }
   file_.write_at(file_end_, data, size);

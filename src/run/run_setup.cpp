@@ -3,16 +3,21 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "io/binary_file.h"
+#include "io/io_error.h"
 #include "numbers/numbers.h"
 #include "run/run_log.h"
 #include "run/run_steps.h"
-#include "io/binary_file.h"
-#include "io/io_error.h"
 
 namespace star290 {
 namespace {
 
-bool no_room_left(int code) { return code == ENOSPC || code == EFBIG || code == EDQUOT; }
+bool no_room_left(int code) {
+#ifdef EDQUOT  // no disk quotas on Windows
+  if (code == EDQUOT) return true;
+#endif
+  return code == ENOSPC || code == EFBIG;
+}
 
 bool file_exists(const std::string& path) {
   std::error_code ignored;
@@ -25,8 +30,8 @@ void check_presence(host& h, const std::string& folder, const std::string& catal
   const std::string path = input_path(folder, first_file);
   // The catalogue may be kept compressed: z001.gz, tyc2.dat.00.bz2, ...
   if (file_exists(path) || file_exists(path + ".gz") || file_exists(path + ".bz2")) return;
-  const std::string question = "Can not find " + catalogue + " catalogue input file \"" +
-                               first_file + "\", continue ?";
+  const std::string question =
+      "Can not find " + catalogue + " catalogue input file \"" + first_file + "\", continue ?";
   if (!h.ask_yes_no(question, "Error")) throw program_ended{end_reason::answered_no};
 }
 

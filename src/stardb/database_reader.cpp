@@ -1,17 +1,13 @@
 #include "stardb/database_reader.h"
 
-#include "io/binary_file.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <set>
 
+#include "io/binary_file.h"
 #include "io/io_error.h"
+#include "io/native_file.h"
 
 namespace star290 {
 namespace {
@@ -22,7 +18,7 @@ constexpr std::size_t read_buffer_size = std::size_t{1} << 20;
 std::size_t read_fully(int fd, std::uint8_t* out, std::size_t count) {
   std::size_t got = 0;
   while (got < count) {
-    const ssize_t n = ::read(fd, out + got, count - got);
+    const native::io_result n = native::read_some(fd, out + got, count - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) throw_io_error(errno);
     if (n == 0) break;
@@ -98,7 +94,7 @@ const std::uint8_t* area_file_reader::next_record(std::size_t record_bytes) {
 }
 
 void area_file_reader::close() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) native::close_file(fd_);
   fd_ = -1;
   size_ = 0;
   header_length_ = 0;

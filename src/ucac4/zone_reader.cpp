@@ -1,11 +1,5 @@
 #include "ucac4/zone_reader.h"
 
-#include "io/binary_file.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -13,8 +7,10 @@
 #include <filesystem>
 #include <limits>
 
+#include "io/binary_file.h"
 #include "io/compressed_input.h"
 #include "io/io_error.h"
+#include "io/native_file.h"
 #include "numbers/extended_cosine.h"
 
 namespace star290 {
@@ -143,9 +139,9 @@ void zone_file_stream::read(std::uint8_t* out, std::size_t count) {
       buffer_end_ = decompress_into_buffer();
       if (buffer_end_ == 0) throw io_error(0, "Stream read error", path_);
     } else if (buffer_pos_ == buffer_end_) {
-      ssize_t n;
+      native::io_result n;
       do {
-        n = ::read(fd_, buffer_.data(), buffer_.size());
+        n = native::read_some(fd_, buffer_.data(), buffer_.size());
       } while (n < 0 && errno == EINTR);
       if (n < 0) throw_io_error(errno, path_);
       if (n == 0) throw io_error(0, "Stream read error", path_);
@@ -167,7 +163,7 @@ void zone_file_stream::close() {
   buffer_end_ = 0;
   if (fd_ >= 0) {
     // Nothing was written, so a failing close loses nothing.
-    ::close(fd_);
+    native::close_file(fd_);
     fd_ = -1;
   }
   size_ = 0;
