@@ -1,4 +1,5 @@
 #include "cli/terminal_text.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
