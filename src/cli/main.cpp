@@ -7,6 +7,11 @@
 // when an area file was skipped as unreadable. Each subcommand's --help lists
 // its own.
 #include <CLI/CLI.hpp>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 #include <algorithm>
 #include <cmath>
 #include <csignal>
@@ -264,6 +269,10 @@ std::optional<int> check_names(const CLI::App& app, int argc, char** argv) {
 
 int main(int argc, char** argv) {
   use_extended_precision();
+#ifdef _WIN32
+  // dump's rows end in "\n" as on Linux, not the console's "\r\n".
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
   CLI::App app{
       "star290: converts the Tycho-2 and UCAC4 star catalogues into the 290-area star "
       "database of the ORLIMAP planetarium.",
