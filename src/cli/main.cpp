@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <io.h>
 #endif
+
 #include <algorithm>
 #include <cmath>
 #include <csignal>
