@@ -10,7 +10,7 @@ PROPERTY_RUNS ?= 1000
 PROPERTY_SEED ?= $(shell date +%s)
 
 .PHONY: all deps configure build test sanitize demo bench fuzz property format format-check clean \
-        install uninstall package package-check
+        install uninstall package package-check windows windows-test
 
 all: build
 
@@ -69,6 +69,19 @@ property: build
 	@echo "PROPERTY_SEED=$(PROPERTY_SEED) PROPERTY_RUNS=$(PROPERTY_RUNS)"
 	@PROPERTY_RUNS=$(PROPERTY_RUNS) PROPERTY_SEED=$(PROPERTY_SEED) \
 		ctest --preset default -R '^Property\.' --output-on-failure --timeout 86400
+
+# star290.exe for 64-bit Windows, cross-built with MinGW-w64, and
+# build/windows/star290-windows-x86_64.zip (the .exe, README-windows.txt and
+# the licences of what is linked in).
+windows:
+	@scripts/install-windows-deps
+	@cmake --preset windows >/dev/null
+	@cmake --build --preset windows -j $(JOBS)
+
+# The Windows build under Wine against the Linux build: the sample converted
+# by both at every sorting and record type, byte for byte, and the error texts.
+windows-test: windows build
+	@scripts/with-wine scripts/windows-compare $(BUILD) build/windows
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i

@@ -8,7 +8,9 @@
 #include <functional>
 #include <numbers>
 
+#ifdef STAR290_WITH_MAP
 #include "cli/sky_map.h"
+#endif
 #include "cli/terminal_text.h"
 #include "cli/verify_report.h"
 #include "io/io_error.h"
@@ -111,7 +113,7 @@ double degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
 // Why the run that wrote the database in dir did not finish, from its log
 // result.txt; empty when it finished or when there is no log to tell.
 std::string unfinished_run(const fs::path& dir) {
-  std::FILE* log = std::fopen((dir / "result.txt").c_str(), "rb");
+  std::FILE* log = std::fopen((dir / "result.txt").string().c_str(), "rb");
   if (log == nullptr) return {};
   std::string text;
   char chunk[4096];
@@ -184,6 +186,7 @@ int run_dump(const database_commands::flags& f) {
   return skipped == 0 ? exit_ok : exit_io_error;
 }
 
+#ifdef STAR290_WITH_MAP
 int run_map(const database_commands::flags& f) {
   std::string abbreviation;
   if (const int code = find_abbreviation(f, abbreviation); code != exit_ok) return code;
@@ -209,6 +212,7 @@ int run_map(const database_commands::flags& f) {
               fs::absolute(f.output).lexically_normal().string().c_str());
   return skipped == 0 ? exit_ok : exit_io_error;
 }
+#endif
 
 }  // namespace
 
@@ -244,6 +248,7 @@ database_commands::database_commands(CLI::App& app) {
       ->type_name("csv|json")
       ->check(CLI::IsMember({"csv", "json"}).description(""));
 
+#ifdef STAR290_WITH_MAP
   map_ = app.add_subcommand("map", "Draw an all-sky picture of a database as PNG");
   add_database(map_);
   map_->add_option("--output", flags_.output, "The PNG file to write")
@@ -255,14 +260,19 @@ database_commands::database_commands(CLI::App& app) {
       ->check(CLI::Range(720, 16384));
   map_->add_option("--title", flags_.title,
                    "Heading of the picture, empty for none (default: the database's files)");
+#endif
 }
 
 std::optional<int> database_commands::run() const {
-  if (!*verify_ && !*dump_ && !*map_) return std::nullopt;
+  if (!*verify_ && !*dump_ && (map_ == nullptr || !*map_)) return std::nullopt;
   try {
     if (*verify_) return run_verify(flags_);
     if (*dump_) return run_dump(flags_);
+#ifdef STAR290_WITH_MAP
     return run_map(flags_);
+#else
+    return std::nullopt;
+#endif
   } catch (const io_error& error) {
     std::fprintf(stderr, "star290: %s\n", io_error_report(error, flags_.dir).c_str());
     return exit_io_error;

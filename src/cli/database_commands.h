@@ -1,4 +1,5 @@
-// The commands that look inside a star database: verify, dump and map.
+// The commands that look inside a star database: verify, dump and map (map
+// only where Cairo is built in: not in the Windows build).
 #pragma once
 
 #include <optional>
@@ -42,7 +43,7 @@ class database_commands {
   flags flags_;
   CLI::App* verify_ = nullptr;
   CLI::App* dump_ = nullptr;
-  CLI::App* map_ = nullptr;
+  CLI::App* map_ = nullptr;  // stays null in a build without the map
 };
 
 }  // namespace star290::cli

@@ -7,6 +7,12 @@
 // when an area file was skipped as unreadable. Each subcommand's --help lists
 // its own.
 #include <CLI/CLI.hpp>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <csignal>
@@ -18,6 +24,7 @@
 #include "cli/terminal_host.h"
 #include "cli/terminal_text.h"
 #include "io/io_error.h"
+#include "numbers/extended_precision.h"
 #include "numbers/numbers.h"
 #include "run/conversion_run.h"
 #include "sample/sample_catalogue.h"
@@ -145,14 +152,16 @@ int run_convert(const convert_flags& flags) {
   options.strategy = flags.strategy == "reread" ? read_strategy::reread : read_strategy::cached;
   // A refused abbreviation leaves everything as it was, a new folder included.
   if (abbreviation_problem(settings.abbreviation).empty()) {
-    if (const int code = prepare_output_folder(options.output_dir); code != exit_completed)
+    if (const int code = prepare_output_folder(options.output_dir.string()); code != exit_completed)
       return code;
   }
 
   install_stop_signals();
   // A file size limit then fails the write (a clear I/O error) instead of
   // killing the program in the middle of a record.
+#ifdef SIGXFSZ
   std::signal(SIGXFSZ, SIG_IGN);
+#endif
   terminal_host host(settings);
   try {
     const run_outcome outcome = run_conversion(host, options);
@@ -160,9 +169,10 @@ int run_convert(const convert_flags& flags) {
     switch (outcome) {
       case run_outcome::completed:
         host.report_power_off();
-        std::fprintf(stderr, "star290: database written to %s (%s*.290, result.txt)\n",
-                     fs::absolute(options.output_dir).lexically_normal().c_str(),
-                     (settings.abbreviation + "_").c_str());
+        std::fprintf(
+            stderr, "star290: database written to %s (%s*.290, result.txt)\n",
+            fs::absolute(options.output_dir).lexically_normal().make_preferred().string().c_str(),
+            (settings.abbreviation + "_").c_str());
         return exit_completed;
       case run_outcome::epoch_refused:
         return report_usage("the epoch \"" + settings.epoch + "\" is not a number");
@@ -173,7 +183,8 @@ int run_convert(const convert_flags& flags) {
     }
   } catch (const io_error& error) {
     host.finish();
-    std::fprintf(stderr, "star290: %s\n", io_error_report(error, options.output_dir).c_str());
+    std::fprintf(stderr, "star290: %s\n",
+                 io_error_report(error, options.output_dir.string()).c_str());
     return exit_io_error;
   } catch (const program_ended& ended) {
     host.finish();
@@ -222,7 +233,11 @@ std::optional<int> check_names(const CLI::App& app, int argc, char** argv) {
   };
   if (argc < 2) {
     return report_usage(
+#ifdef STAR290_WITH_MAP
         "a subcommand is required: convert, sample, verify, dump or map "
+#else
+        "a subcommand is required: convert, sample, verify or dump "
+#endif
         "(star290 --help says more)");
   }
   const std::string first = argv[1];
@@ -254,6 +269,11 @@ std::optional<int> check_names(const CLI::App& app, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  use_extended_precision();
+#ifdef _WIN32
+  // dump's rows end in "\n" as on Linux, not the console's "\r\n".
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
   CLI::App app{
       "star290: converts the Tycho-2 and UCAC4 star catalogues into the 290-area star "
       "database of the ORLIMAP planetarium.",

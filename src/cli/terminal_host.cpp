@@ -1,9 +1,5 @@
 #include "cli/terminal_host.h"
 
-#include <langinfo.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <csignal>
@@ -13,6 +9,7 @@
 #include <iostream>
 #include <thread>
 
+#include "cli/console.h"
 #include "cli/grouped_digits.h"
 #include "cli/terminal_text.h"
 #include "io/io_error.h"
@@ -28,8 +25,8 @@ namespace fs = std::filesystem;
 std::atomic<bool> stop_requested{false};
 std::atomic<bool> width_changed{true};
 
-extern "C" void on_stop_signal(int) { stop_requested.store(true); }
-extern "C" void on_resize(int) { width_changed.store(true); }
+void on_stop() { stop_requested.store(true); }
+void on_resize() { width_changed.store(true); }
 
 constexpr auto redraw_interval = std::chrono::milliseconds(100);
 constexpr auto dated_interval = std::chrono::seconds(5);
@@ -50,28 +47,15 @@ int zone_number(const std::string& name) {
   return std::atoi(name.c_str() + 1);
 }
 
-std::string time_stamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
-}
+std::string time_stamp() { return console::local_time_stamp(); }
 
 }  // namespace
 
-void install_stop_signals() {
-  struct sigaction action {};
-  action.sa_handler = on_stop_signal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-}
+void install_stop_signals() { console::on_stop_request(on_stop); }
 
 terminal_io terminal_io::process() {
   terminal_io io;
-  io.err_is_terminal = isatty(STDERR_FILENO) == 1;
+  io.err_is_terminal = console::is_terminal(stderr);
   io.power_off = [] { return star290::power_off(); };
   return io;
 }
@@ -79,32 +63,19 @@ terminal_io terminal_io::process() {
 terminal_host::terminal_host(convert_settings settings, terminal_io io)
     : settings_(std::move(settings)),
       io_(std::move(io)),
-      // The user's regional settings are used for the log alone; the rest of
-      // the program keeps the "C" locale, so numbers always use ".".
-      user_locale_(newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr))),
+      region_(console::read_user_region()),
       started_(std::chrono::steady_clock::now()) {
-  if (user_locale_ == nullptr) user_locale_ = newlocale(LC_ALL_MASK, "C", nullptr);
-  const char* codeset = nl_langinfo_l(CODESET, user_locale_);
-  if (codeset != nullptr && std::string(codeset) == "UTF-8") dash_ = "\u2013";
-  if (io_.err_is_terminal && io_.fixed_width == 0) {
-    struct sigaction action {};
-    action.sa_handler = on_resize;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGWINCH, &action, nullptr);
-  }
+  if (region_.utf8) dash_ = "\u2013";
+  if (io_.err_is_terminal && io_.fixed_width == 0) console::on_width_change(on_resize);
 }
 
-terminal_host::~terminal_host() {
-  if (user_locale_ != nullptr) freelocale(user_locale_);
-}
+terminal_host::~terminal_host() = default;
 
 std::size_t terminal_host::width() {
   if (io_.fixed_width != 0) return io_.fixed_width;
-  if (width_changed.exchange(false)) {
-    winsize size{};
-    if (ioctl(fileno(io_.err), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-      width_ = size.ws_col;
+  if (width_changed.exchange(false) || !console::resizes_announced) {
+    if (const std::size_t shown = console::columns(io_.err); shown > 0) {
+      width_ = shown;
     } else if (const char* columns = std::getenv("COLUMNS"); columns && std::atoi(columns) > 0) {
       width_ = static_cast<std::size_t>(std::atoi(columns));
     } else {
@@ -299,7 +270,7 @@ bool terminal_host::ask_yes_no(const std::string& text, const std::string& capti
     std::fprintf(io_.err, "%s: %s yes\n", caption.c_str(), text.c_str());
     return true;
   }
-  if (isatty(STDIN_FILENO) != 1) {
+  if (!console::input_is_terminal()) {
     std::fprintf(io_.err, "%s: %s no (use --yes to answer yes)\n", caption.c_str(), text.c_str());
     return false;
   }
@@ -343,10 +314,7 @@ void terminal_host::beep() {
 
 local_time_texts terminal_host::local_time() { return read_local_time(); }
 
-std::string terminal_host::decimal_separator() {
-  const char* radix = nl_langinfo_l(RADIXCHAR, user_locale_);
-  return radix != nullptr && *radix != '\0' ? radix : ".";
-}
+std::string terminal_host::decimal_separator() { return region_.decimal_separator; }
 
 void terminal_host::area_file_unwritable(const std::string& path, const std::string& reason) {
   unwritable_ = path + ": " + error_box_text(reason);

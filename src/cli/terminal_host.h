@@ -3,7 +3,6 @@
 #pragma once
 
 #include <chrono>
-#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/console.h"
 #include "run/host.h"
 
 namespace star290::cli {
@@ -103,8 +103,8 @@ class terminal_host : public host {
 
   convert_settings settings_;
   terminal_io io_;
-  locale_t user_locale_ = nullptr;  // the user's regional settings, for the log
-  std::string dash_ = "-";          // between the ends of a range of file names
+  console::user_region region_;  // the user's regional settings, for the log
+  std::string dash_ = "-";       // between the ends of a range of file names
   std::string status_;
   double done_share_ = 0.0;
   int pass_ = 0;

@@ -1,7 +1,5 @@
 #include "cli/terminal_text.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -161,12 +159,12 @@ std::string io_error_report(const io_error& error, const std::string& output_dir
   std::string hint;
   switch (error.code()) {
     case 0: {
-      struct stat info {};
-      const std::string size = ::stat(path.c_str(), &info) == 0
-                                   ? "the file holds " +
-                                         grouped_digits(static_cast<std::int64_t>(info.st_size)) +
-                                         " bytes and ends inside a record"
-                                   : "its decompressed data ends inside a record";
+      std::error_code failed;
+      const std::uintmax_t bytes = fs::file_size(path, failed);
+      const std::string size = !failed ? "the file holds " +
+                                             grouped_digits(static_cast<std::int64_t>(bytes)) +
+                                             " bytes and ends inside a record"
+                                       : "its decompressed data ends inside a record";
       reason = size + "; a UCAC4 record is 78 bytes";
       hint = "the file is cut short: fetch it again";
       break;
@@ -196,7 +194,9 @@ std::string io_error_report(const io_error& error, const std::string& output_dir
       reason = "it is a folder";
       break;
     case ENOSPC:
+#ifdef EDQUOT  // no disk quotas on Windows
     case EDQUOT:
+#endif
       reason = "no space left on the device holding " + folder_of(path);
       hint = "free some space or choose another folder with --output-dir";
       break;

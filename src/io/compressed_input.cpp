@@ -1,9 +1,10 @@
 #include "io/compressed_input.h"
 
+#include "io/binary_file.h"
+
+#ifdef STAR290_WITH_BZIP2
 #include <bzlib.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#endif
 #include <zlib.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 
 #include "io/input_file.h"
 #include "io/io_error.h"
+#include "io/native_file.h"
 
 namespace star290 {
 namespace {
@@ -23,8 +25,8 @@ constexpr std::size_t input_buffer_size = 65536;
 constexpr int gzip_or_zlib_header = 15 + 32;  // largest window, header detected
 
 bool is_regular_file(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  native::file_status info{};
+  return native::status_of(std::filesystem::path(path), info) == 0 && S_ISREG(info.st_mode);
 }
 
 unsigned clamp_to_unsigned(std::size_t n) {
@@ -55,10 +57,14 @@ struct compressed_input::decoder {
         return false;
       if (!z_ready) return false;
     } else {
+#ifdef STAR290_WITH_BZIP2
       if (bz_ready) BZ2_bzDecompressEnd(&bz);
       bz = bz_stream{};
       bz_ready = BZ2_bzDecompressInit(&bz, 0, 0) == BZ_OK;
       if (!bz_ready) return false;
+#else
+      return false;  // not opened in a build without bzip2
+#endif
     }
     in_member = true;
     members_seen = true;
@@ -67,7 +73,9 @@ struct compressed_input::decoder {
 
   void end_codec() {
     if (z_ready) inflateEnd(&z);
+#ifdef STAR290_WITH_BZIP2
     if (bz_ready) BZ2_bzDecompressEnd(&bz);
+#endif
     z_ready = bz_ready = false;
   }
 
@@ -91,6 +99,7 @@ struct compressed_input::decoder {
       left_in = z.avail_in;
       left_out = z.avail_out;
     } else {
+#ifdef STAR290_WITH_BZIP2
       bz.next_in = reinterpret_cast<char*>(in.data() + in_pos);
       bz.avail_in = avail_in;
       bz.next_out = reinterpret_cast<char*>(out);
@@ -100,6 +109,7 @@ struct compressed_input::decoder {
       bad = ret != BZ_OK && ret != BZ_STREAM_END;
       left_in = bz.avail_in;
       left_out = bz.avail_out;
+#endif
     }
     in_pos += avail_in - left_in;
     const std::size_t made = avail_out - left_out;
@@ -121,7 +131,9 @@ struct compressed_input::decoder {
   bool ended = false;         // the data ended cleanly
   bool corrupt = false;
   z_stream z{};
+#ifdef STAR290_WITH_BZIP2
   bz_stream bz{};
+#endif
   bool z_ready = false;
   bool bz_ready = false;
 };
@@ -139,6 +151,10 @@ compressed_input::~compressed_input() = default;
 
 read_result compressed_input::open(const std::string& path, compression kind) {
   close();
+#ifndef STAR290_WITH_BZIP2
+  if (kind == compression::bzip2)
+    return input_problem{path, bzip2_not_built, io_error_text(bzip2_not_built)};
+#endif
   input_file file;
   if (read_result problem = file.open(path)) return problem;
   decoder_ = std::make_unique<decoder>(std::move(file), kind);

@@ -1,16 +1,24 @@
 #include "io/file_identity.h"
 
-#include <sys/stat.h>
+#include "io/native_file.h"
 
 namespace star290 {
 
 bool identify(const std::string& path, file_identity& id) {
   for (const char* suffix : {"", ".gz", ".bz2"}) {
-    struct stat info {};
+    native::file_status info{};
     const std::string candidate = path + suffix;
-    if (::stat(candidate.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    id = {candidate, info.st_dev, info.st_ino, info.st_size,
-          std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec};
+    if (native::status_of(std::filesystem::path(candidate), info) != 0 || !S_ISREG(info.st_mode))
+      continue;
+#ifdef _WIN32
+    // Windows has no inode here and whole seconds only.
+    const std::int64_t mtime_ns = std::int64_t{info.st_mtime} * 1000000000;
+#else
+    const std::int64_t mtime_ns =
+        std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+#endif
+    id = {candidate, static_cast<dev_t>(info.st_dev), static_cast<ino_t>(info.st_ino),
+          static_cast<std::int64_t>(info.st_size), mtime_ns};
     return true;
   }
   return false;

@@ -13,7 +13,7 @@ struct file_identity {
   std::string path;
   dev_t device = 0;
   ino_t inode = 0;
-  off_t size = 0;
+  std::int64_t size = 0;
   std::int64_t mtime_ns = 0;
   bool operator==(const file_identity&) const = default;
 };

@@ -2,10 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <utility>
+
+#include "io/native_file.h"
 
 namespace star290 {
 
@@ -25,17 +26,17 @@ input_file& input_file::operator=(input_file&& other) noexcept {
 
 read_result input_file::open(const std::string& path) {
   close();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = native::open_file(path, O_RDONLY);
   if (fd < 0) return unreadable_input(errno, path);
   int error = 0;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
+  native::file_status info{};
+  if (native::status_of(fd, info) != 0) {
     error = errno;
   } else if (!S_ISREG(info.st_mode)) {
     error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
   }
   if (error != 0) {
-    ::close(fd);
+    native::close_file(fd);
     return unreadable_input(error, path);
   }
   fd_ = fd;
@@ -44,9 +45,9 @@ read_result input_file::open(const std::string& path) {
 }
 
 std::size_t input_file::read_some(void* out, std::size_t count) {
-  ssize_t n;
+  native::io_result n;
   do {
-    n = ::read(fd_, out, count);
+    n = native::read_some(fd_, out, count);
   } while (n < 0 && errno == EINTR);
   if (n < 0) throw_io_error(errno);
   return static_cast<std::size_t>(n);
@@ -64,17 +65,17 @@ std::size_t input_file::read_fully(void* out, std::size_t count) {
 }
 
 void input_file::close() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) native::close_file(fd_);
   fd_ = -1;
   size_ = 0;
 }
 
 read_result read_whole_file(const std::string& path, std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = native::open_file(path, O_RDONLY);
   if (fd < 0) return unreadable_input(errno, path);
   int error = 0;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
+  native::file_status info{};
+  if (native::status_of(fd, info) != 0) {
     error = errno;
   } else if (S_ISDIR(info.st_mode)) {
     error = EISDIR;
@@ -84,7 +85,7 @@ read_result read_whole_file(const std::string& path, std::string& bytes) {
     std::size_t used = 0;
     for (;;) {
       if (used == bytes.size()) bytes.resize(bytes.size() * 2 + 4096);
-      const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
+      const native::io_result got = native::read_some(fd, bytes.data() + used, bytes.size() - used);
       if (got < 0) {
         if (errno == EINTR) continue;
         error = errno;
@@ -95,7 +96,7 @@ read_result read_whole_file(const std::string& path, std::string& bytes) {
     }
     bytes.resize(used);
   }
-  ::close(fd);
+  native::close_file(fd);
   if (error != 0) return unreadable_input(error, path);
   return std::nullopt;
 }

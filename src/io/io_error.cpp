@@ -19,6 +19,8 @@ std::string io_error_text(int code) {
       return "Disk full";
     case EBADMSG:  // only from reading a gzip or bzip2 catalogue file
       return "Damaged compressed file";
+    case bzip2_not_built:
+      return "bzip2 files are not read by this build (decompress it, or recompress it with gzip)";
     default:
       return "I/O error " + std::to_string(code);
   }

@@ -41,11 +41,15 @@ using read_result = std::optional<input_problem>;
 
 // The problem of errno `code` on `path`, with io_error_text as its reason.
 input_problem unreadable_input(int code, std::string path);
+// The code of a bzip2 file met by a build that reads gzip only (the Windows
+// build): no errno value, so it cannot be mistaken for one.
+inline constexpr int bzip2_not_built = -2;
 
 // The user text for an errno value: ENOENT "The specified file was not found",
 // EACCES/EPERM/EROFS "File access denied", EMFILE "Too many open files",
 // ENOSPC "Disk full", EBADMSG (damaged gzip or bzip2 data) "Damaged compressed
-// file", any other "I/O error <code>".
+// file", bzip2_not_built that bzip2 files are not read, any other "I/O error
+// <code>".
 std::string io_error_text(int code);
 
 // Throws io_error for errno value `code`, failed on `path`.

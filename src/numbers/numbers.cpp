@@ -28,11 +28,18 @@ std::size_t skip_digits(std::string_view text, std::size_t i) {
   return i;
 }
 
+#ifdef _WIN32
+// The program keeps the "C" locale on Windows (no per-call locales in its C
+// runtime), and MinGW's strtold rounds exactly as glibc's does.
+long double strtold_c(const char* text) { return std::strtold(text, nullptr); }
+#else
 // The "C" locale, so that "." is the decimal point under any regional setting.
 locale_t c_locale() {
   static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
   return locale;
 }
+long double strtold_c(const char* text) { return strtold_l(text, nullptr, c_locale()); }
+#endif
 
 // The magnitude of a number in scientific form: digits[0] '.' digits[1..]
 // times 10^exponent. digits holds no trailing zeros; zero is the empty string.
@@ -239,7 +246,7 @@ parsed_number<long double> parse_real_general(std::string_view text) {
   // The syntax is settled; the C library converts the digits exactly, from
   // the sign on so that "-0" keeps its sign.
   const std::string number(text.substr(sign));
-  const long double value = strtold_l(number.c_str(), nullptr, c_locale());
+  const long double value = strtold_c(number.c_str());
   // A number beyond the extended range has no nearest value to stand for it.
   if (std::isinf(value)) return {};
   return {true, value};

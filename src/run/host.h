@@ -25,9 +25,15 @@ enum class message_icon { warning, error, information };
 struct local_time_texts {
   std::tm local{};  // the local date and time
   int millisecond = 0;
-  std::string date_format;   // the user's short date format, a strftime pattern
-  std::string time_format;   // the user's long time format, a strftime pattern
-  locale_t names = nullptr;  // month and day names, AM and PM; null: the "C" locale
+  std::string date_format;  // the user's short date format, a strftime pattern
+  std::string time_format;  // the user's long time format, a strftime pattern
+  // Month and day names, AM and PM; null: the "C" locale. Windows keeps the
+  // C runtime's "C" names, so it has no locale here.
+#ifdef _WIN32
+  const void* names = nullptr;
+#else
+  locale_t names = nullptr;
+#endif
 };
 
 class host {

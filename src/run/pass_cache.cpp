@@ -1,6 +1,11 @@
 #include "run/pass_cache.h"
 
+#ifdef _WIN32
+#include <process.h>
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -9,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <system_error>
 #include <thread>
 
@@ -67,6 +73,55 @@ pass_cache::pass_cache(std::vector<magnitude_window> plan, record_type type, dou
   remove_abandoned_caches();
 }
 
+namespace {
+
+int process_id() {
+#ifdef _WIN32
+  return ::_getpid();
+#else
+  return static_cast<int>(::getpid());
+#endif
+}
+
+// Whether process `pid` may still be running: yes unless it surely is not.
+bool may_be_running(long pid) {
+#ifdef _WIN32
+  const HANDLE process =
+      OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;
+  DWORD code = 0;
+  const bool running = !GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
+  CloseHandle(process);
+  return running;
+#else
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+#endif
+}
+
+// A new folder "<pattern>XXXXXX" with a random ending, as mkdtemp(3) makes.
+std::filesystem::path make_unique_folder(const std::string& pattern) {
+#ifdef _WIN32
+  static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device seed;
+  std::mt19937 random(seed());
+  const std::string stem = pattern.substr(0, pattern.size() - 6);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = stem;
+    for (int i = 0; i < 6; ++i) name += letters[random() % (sizeof letters - 1)];
+    std::error_code error;
+    if (std::filesystem::create_directory(name, error)) return name;
+    if (error) throw_io_error(error.value());
+  }
+  throw_io_error(EEXIST);
+#else
+  std::string name = pattern;
+  if (::mkdtemp(name.data()) == nullptr) throw_io_error(errno);
+  return name;
+#endif
+}
+
+}  // namespace
+
 // A run that was killed could not remove its cache folder; the folder names
 // the process that made it, and one whose process is gone is removed here.
 void pass_cache::remove_abandoned_caches() const {
@@ -75,7 +130,7 @@ void pass_cache::remove_abandoned_caches() const {
     const std::string name = item.path().filename().string();
     if (name.rfind(cache_folder_prefix, 0) != 0) continue;
     const long pid = std::strtol(name.c_str() + cache_folder_prefix.size(), nullptr, 10);
-    if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    if (pid <= 0 || may_be_running(pid)) continue;
     std::error_code ignored;
     std::filesystem::remove_all(item.path(), ignored);
   }
@@ -247,10 +302,8 @@ read_result pass_cache::convert_tycho(int pass, tycho_line_list& list, const std
 
 void pass_cache::write_cache(const std::uint8_t* data, std::size_t size) {
   if (!file_.is_open()) {
-    std::string pattern =
-        (temp_parent_ / (cache_folder_prefix + std::to_string(::getpid()) + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw_io_error(errno);
-    temp_dir_ = pattern;
+    temp_dir_ = make_unique_folder(
+        (temp_parent_ / (cache_folder_prefix + std::to_string(process_id()) + "-XXXXXX")).string());
     file_ = binary_file::create_private(temp_dir_ / "stars");
   }
   file_.write_at(file_end_, data, size);

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "io/io_error.h"
+#include "numbers/extended_precision.h"
 #include "tycho2/tycho_conversion.h"
 #include "tycho2/tycho_file.h"
 #include "ucac4/zone_conversion.h"
@@ -12,7 +13,12 @@ namespace star290 {
 
 read_ahead::read_ahead(record_type type, double epoch, std::size_t star_limit, int workers)
     : type_(type), epoch_(epoch), star_limit_(star_limit) {
-  for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
+  for (int i = 0; i < workers; ++i) {
+    workers_.emplace_back([this] {
+      use_extended_precision();
+      work();
+    });
+  }
 }
 
 read_ahead::~read_ahead() {

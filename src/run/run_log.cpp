@@ -1,7 +1,12 @@
 #include "run/run_log.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <langinfo.h>
+#endif
 
+#include <ctime>
 #include <string_view>
 #include <vector>
 
@@ -86,14 +91,37 @@ std::string stamp_pattern(const std::string& pattern, const std::string& am_pm_p
   return result;
 }
 
-std::string formatted(const std::string& pattern, const std::tm& local, locale_t names) {
+#ifdef _WIN32
+using name_locale = const void*;
+#else
+using name_locale = locale_t;
+#endif
+
+std::string formatted(const std::string& pattern, const std::tm& local, name_locale names) {
   if (pattern.empty()) return {};
+#ifdef _WIN32
+  static_cast<void>(names);
+  // The C runtime writes glibc's "%-I" (no leading zero) as "%#I".
+  std::string runtime_pattern;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    runtime_pattern += pattern[i];
+    if (pattern[i] != '%' || i + 1 == pattern.size()) continue;
+    ++i;
+    runtime_pattern += pattern[i] == '-' ? '#' : pattern[i];
+  }
+#else
   static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+#endif
   // The pattern itself never yields an empty text, so 0 means "too small".
   for (std::size_t size = 128; size <= 65536; size *= 4) {
     std::string text(size, '\0');
+#ifdef _WIN32
+    const std::size_t length =
+        std::strftime(text.data(), text.size(), runtime_pattern.c_str(), &local);
+#else
     const std::size_t length = strftime_l(text.data(), text.size(), pattern.c_str(), &local,
                                           names != nullptr ? names : c_locale);
+#endif
     if (length > 0) {
       text.resize(length);
       return text;
@@ -103,10 +131,94 @@ std::string formatted(const std::string& pattern, const std::tm& local, locale_t
 }
 
 // A locale's AM/PM time pattern, "%I:%M:%S %p" where it has none.
-std::string am_pm_pattern_of(locale_t names) {
+std::string am_pm_pattern_of(name_locale names) {
+#ifdef _WIN32
+  const char* pattern = names != nullptr ? "" : nullptr;
+#else
   const char* pattern = names != nullptr ? nl_langinfo_l(T_FMT_AMPM, names) : nullptr;
+#endif
   return pattern != nullptr && *pattern != '\0' ? pattern : "%I:%M:%S %p";
 }
+
+#ifdef _WIN32
+// A Windows date or time picture ("dd.MM.yyyy", "h:mm:ss tt") as the strftime
+// pattern of the C runtime ("%d.%m.%Y", "%#I:%M:%S %p"), in the ANSI code page.
+std::string strftime_pattern_of(const std::wstring& picture) {
+  std::wstring pattern;
+  for (std::size_t i = 0; i < picture.size();) {
+    const wchar_t c = picture[i];
+    std::size_t run = 1;
+    while (i + run < picture.size() && picture[i + run] == c) ++run;
+    if (c == L'\'') {  // quoted text; '' inside is one quote
+      std::size_t j = i + 1;
+      for (; j < picture.size(); ++j) {
+        if (picture[j] != L'\'') {
+          pattern += picture[j] == L'%' ? std::wstring(L"%%") : std::wstring(1, picture[j]);
+        } else if (j + 1 < picture.size() && picture[j + 1] == L'\'') {
+          pattern += L'\'';
+          ++j;
+        } else {
+          break;
+        }
+      }
+      i = j + 1;
+      continue;
+    }
+    const auto pick = [run](const wchar_t* one, const wchar_t* two, const wchar_t* three,
+                            const wchar_t* four) {
+      return run == 1 ? one : run == 2 ? two : run == 3 ? three : four;
+    };
+    switch (c) {
+      case L'd':
+        pattern += pick(L"%#d", L"%d", L"%a", L"%A");
+        break;
+      case L'M':
+        pattern += pick(L"%#m", L"%m", L"%b", L"%B");
+        break;
+      case L'y':
+        pattern += run <= 2 ? L"%y" : L"%Y";
+        break;
+      case L'h':
+        pattern += run == 1 ? L"%#I" : L"%I";
+        break;
+      case L'H':
+        pattern += run == 1 ? L"%#H" : L"%H";
+        break;
+      case L'm':
+        pattern += run == 1 ? L"%#M" : L"%M";
+        break;
+      case L's':
+        pattern += run == 1 ? L"%#S" : L"%S";
+        break;
+      case L't':
+        pattern += L"%p";
+        break;
+      case L'g':
+        break;  // the era: none in the Gregorian calendar
+      case L'%':
+        pattern += std::wstring(2 * run, L'%');
+        break;
+      default:
+        pattern += std::wstring(run, c);
+        break;
+    }
+    i += run;
+  }
+  const int size =
+      WideCharToMultiByte(CP_ACP, 0, pattern.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 1) return {};
+  std::string text(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_ACP, 0, pattern.c_str(), -1, text.data(), size, nullptr, nullptr);
+  text.resize(static_cast<std::size_t>(size - 1));
+  return text;
+}
+
+std::wstring user_picture(LCTYPE kind, const wchar_t* fallback) {
+  wchar_t picture[128] = {};
+  if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, kind, picture, 128) <= 0) return fallback;
+  return picture;
+}
+#endif
 
 }  // namespace
 
@@ -119,6 +231,29 @@ std::string time_stamp_text(const local_time_texts& now) {
   return date + " " + formatted(stamp_pattern(now.time_format, am_pm), now.local, now.names);
 }
 
+#ifdef _WIN32
+local_time_texts read_local_time() {
+  SYSTEMTIME clock{};
+  GetLocalTime(&clock);
+  local_time_texts now;
+  now.local.tm_year = clock.wYear - 1900;
+  now.local.tm_mon = clock.wMonth - 1;
+  now.local.tm_mday = clock.wDay;
+  now.local.tm_hour = clock.wHour;
+  now.local.tm_min = clock.wMinute;
+  now.local.tm_sec = clock.wSecond;
+  now.local.tm_isdst = -1;
+  std::tm filled = now.local;  // the weekday and day of the year
+  if (std::mktime(&filled) != -1) {
+    now.local.tm_wday = filled.tm_wday;
+    now.local.tm_yday = filled.tm_yday;
+  }
+  now.millisecond = clock.wMilliseconds;
+  now.date_format = strftime_pattern_of(user_picture(LOCALE_SSHORTDATE, L"M/d/yyyy"));
+  now.time_format = strftime_pattern_of(user_picture(LOCALE_STIMEFORMAT, L"h:mm:ss tt"));
+  return now;
+}
+#else
 local_time_texts read_local_time() {
   static const locale_t user_locale = [] {
     locale_t locale = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr));
@@ -134,6 +269,7 @@ local_time_texts read_local_time() {
   now.names = user_locale;
   return now;
 }
+#endif
 
 void write_log(const std::filesystem::path& dir, const local_time_texts& now, bool start_new,
                const std::string& text) {

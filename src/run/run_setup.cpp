@@ -12,7 +12,12 @@
 namespace star290 {
 namespace {
 
-bool no_room_left(int code) { return code == ENOSPC || code == EFBIG || code == EDQUOT; }
+bool no_room_left(int code) {
+#ifdef EDQUOT  // no disk quotas on Windows
+  if (code == EDQUOT) return true;
+#endif
+  return code == ENOSPC || code == EFBIG;
+}
 
 bool file_exists(const std::string& path) {
   std::error_code ignored;

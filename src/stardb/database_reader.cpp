@@ -5,7 +5,9 @@
 #include <cstring>
 #include <set>
 
+#include "io/binary_file.h"
 #include "io/io_error.h"
+#include "io/native_file.h"
 
 namespace star290 {
 namespace {

@@ -8,8 +8,10 @@
 #include <limits>
 #include <utility>
 
+#include "io/binary_file.h"
 #include "io/compressed_input.h"
 #include "io/io_error.h"
+#include "io/native_file.h"
 #include "numbers/extended_cosine.h"
 
 namespace star290 {

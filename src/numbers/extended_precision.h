@@ -1,0 +1,25 @@
+// The x87 precision the database arithmetic needs in every thread that does
+// it: a 64-bit significand. Linux starts every thread so; Windows may start
+// threads with a 53-bit significand, which would round every long double
+// operation to double.
+#pragma once
+
+#include <cstdint>
+
+namespace star290 {
+
+// The x87 control word of the calling thread.
+inline std::uint16_t x87_control_word() {
+  std::uint16_t word = 0;
+  __asm__ volatile("fnstcw %0" : "=m"(word));
+  return word;
+}
+
+// Sets the calling thread's x87 precision control to 64 bits (bits 8 and 9).
+inline void use_extended_precision() {
+  std::uint16_t word = x87_control_word();
+  word = static_cast<std::uint16_t>(word | 0x0300);
+  __asm__ volatile("fldcw %0" : : "m"(word));
+}
+
+}  // namespace star290
