@@ -32,7 +32,7 @@ void write_file(const std::string& path, std::string_view bytes) {
 // One file through the reader: the header, then every whole record.
 void read_one(const std::string& path, std::size_t size, std::size_t record_bytes) {
   area_file_reader reader;
-  FUZZ_CHECK(reader.open(path));
+  FUZZ_CHECK(!reader.open(path));  // no problem: the file opens
   FUZZ_CHECK(reader.size() == size);
   FUZZ_CHECK(reader.header_length() == std::min(size, header_size));
   const std::uint64_t whole = reader.whole_records(record_bytes);

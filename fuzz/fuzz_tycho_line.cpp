@@ -22,15 +22,15 @@ bool known_area(const std::string& name) {
 }
 
 // What the converter does with a star of the window.
-void check_star(const tycho_star& star, record_type type) {
+void check_star(const tycho_star& star, std::int32_t mag10, record_type type) {
   FUZZ_CHECK(known_area(area_file_name(star.ra, star.dec)));
   const double ra = normalize_angle(star.ra);
   FUZZ_CHECK(ra >= 0.0 && static_cast<long double>(ra) <= two_pi_l);
   const std::int32_t id = tycho2_star_id(star.tyc1, star.tyc2, star.tyc3);
-  const star_record record = make_record(type, id, ra, star.dec, star.mag10);
+  const star_record record = make_record(type, id, ra, star.dec, mag10);
   FUZZ_CHECK(record.size == record_size(type));
   const decoded_record back = decode_record(type, record.data());
-  FUZZ_CHECK(back.mag10 == star.mag10);
+  FUZZ_CHECK(back.mag10 == mag10);
   FUZZ_CHECK(back.ra_field <= 16777215u);
   if (type == record_type::standard_record) FUZZ_CHECK(back.id == id);
 }
@@ -49,9 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view line = input.rest();
 
   tycho_star star;
-  parse_tycho_line(line, kind, epoch, star);
-  if (star.mag10 == mag10_unusable_line) return 0;
-  if (magnitude_writable(star.mag10)) check_star(star, type);
+  const bool usable = parse_tycho_line(line, kind, epoch, star);
+  if (!usable) return 0;
+  if (star.mag10 && magnitude_writable(*star.mag10)) check_star(star, *star.mag10, type);
 
   // The scanning reader stops at the same line with the same result.
   tycho_line_list list;
@@ -59,11 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const magnitude_window window{-2.0, 25.4};
   double ra = 0.0, dec = 0.0;
   std::int32_t mag10 = 0, tyc1 = 0, tyc2 = 0, tyc3 = 0;
-  if (kind == tycho_file_kind::main)
-    read_tycho_main_star(list, ra, dec, mag10, epoch, tyc1, tyc2, tyc3, window);
-  else
-    read_tycho_supplement_star(list, ra, dec, mag10, epoch, tyc1, tyc2, tyc3, window);
+  const bool delivered =
+      kind == tycho_file_kind::main
+          ? read_tycho_main_star(list, ra, dec, mag10, epoch, tyc1, tyc2, tyc3, window)
+          : read_tycho_supplement_star(list, ra, dec, mag10, epoch, tyc1, tyc2, tyc3, window);
   FUZZ_CHECK(list.tycho_line_index == 1);
-  FUZZ_CHECK(mag10 == (window.contains(star.mag10) ? star.mag10 : mag10_end_of_lines));
+  const bool in_window = star.mag10 && window.contains(*star.mag10);
+  FUZZ_CHECK(delivered == in_window);
+  if (delivered) FUZZ_CHECK(mag10 == *star.mag10);
   return 0;
 }

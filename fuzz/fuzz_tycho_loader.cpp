@@ -63,12 +63,12 @@ void sweep(tycho_line_list list, bool main_file) {
   std::int32_t mag10 = 0, tyc1 = 0, tyc2 = 0, tyc3 = 0;
   while (static_cast<std::size_t>(list.tycho_line_index) < list.tycho_lines.size()) {
     const std::int32_t before = list.tycho_line_index;
-    if (main_file)
-      read_tycho_main_star(list, ra, dec, mag10, 2017.0, tyc1, tyc2, tyc3, window);
-    else
-      read_tycho_supplement_star(list, ra, dec, mag10, 2017.0, tyc1, tyc2, tyc3, window);
+    const bool delivered =
+        main_file
+            ? read_tycho_main_star(list, ra, dec, mag10, 2017.0, tyc1, tyc2, tyc3, window)
+            : read_tycho_supplement_star(list, ra, dec, mag10, 2017.0, tyc1, tyc2, tyc3, window);
     FUZZ_CHECK(list.tycho_line_index > before);
-    FUZZ_CHECK(window.contains(mag10) || mag10 == mag10_end_of_lines);
+    if (delivered) FUZZ_CHECK(window.contains(mag10));
   }
 }
 
@@ -96,9 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   list.tycho_lines = {"left over from the file before"};
   list.tycho_line_index = 7;
   const memory_file file(bytes);
-  const tycho_load_result loaded = load_tycho_file(file.path(), list);
-  FUZZ_CHECK(loaded.ok == decoded);
-  FUZZ_CHECK(loaded.ok == loaded.error.empty());
+  const read_result problem = load_tycho_file(file.path(), list);
+  FUZZ_CHECK(!problem == decoded);
+  if (problem) FUZZ_CHECK(!problem->reason.empty() && problem->path == file.path());
   FUZZ_CHECK(list.tycho_lines == lines);
   FUZZ_CHECK(list.tycho_line_index == 0);
 

@@ -71,7 +71,7 @@ std::int64_t sweep(const std::string& path, double epoch, const magnitude_window
     ++stars;
   }
   FUZZ_CHECK(!reader.stream.is_open());
-  FUZZ_CHECK(compressed || !reader.open_failed);
+  FUZZ_CHECK(compressed || !reader.problem);
   return stars;
 }
 
