@@ -24,11 +24,6 @@ namespace {
 constexpr std::size_t input_buffer_size = 65536;
 constexpr int gzip_or_zlib_header = 15 + 32;  // largest window, header detected
 
-bool is_regular_file(const std::string& path) {
-  native::file_status info{};
-  return native::status_of(std::filesystem::path(path), info) == 0 && S_ISREG(info.st_mode);
-}
-
 unsigned clamp_to_unsigned(std::size_t n) {
   return static_cast<unsigned>(std::min<std::size_t>(n, UINT_MAX));
 }
@@ -139,9 +134,9 @@ struct compressed_input::decoder {
 };
 
 std::optional<compressed_form> find_compressed_form(const std::string& plain_path) {
-  if (is_regular_file(plain_path + ".gz"))
+  if (regular_file_exists(plain_path + ".gz"))
     return compressed_form{plain_path + ".gz", compression::gzip};
-  if (is_regular_file(plain_path + ".bz2"))
+  if (regular_file_exists(plain_path + ".bz2"))
     return compressed_form{plain_path + ".bz2", compression::bzip2};
   return std::nullopt;
 }
