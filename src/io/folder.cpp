@@ -10,12 +10,20 @@
 namespace star290 {
 namespace {
 
+char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 std::string folded(std::string_view name) {
   std::string text(name);
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : text) c = folded(c);
   return text;
+}
+
+// The order of names ignoring the case of ASCII letters, bytes compared as
+// unsigned; it folds as it goes, so a name looked up needs no folded copy.
+bool folded_less(std::string_view a, std::string_view b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return static_cast<unsigned char>(folded(x)) < static_cast<unsigned char>(folded(y));
+  });
 }
 
 bool plain_ascii(std::string_view name) {
@@ -56,12 +64,16 @@ folder_listing::folder_listing(const std::filesystem::path& dir) {
   listed_ = true;
   folded_.reserve(names_.size());
   for (const std::string& name : names_) folded_.push_back(folded(name));
-  std::sort(folded_.begin(), folded_.end());
+  std::sort(folded_.begin(), folded_.end(), folded_less);
 }
 
 bool folder_listing::may_hold(std::string_view name) const {
   if (!listed_ || !plain_ascii(name)) return true;
-  return std::binary_search(folded_.begin(), folded_.end(), folded(name));
+  const auto at = std::lower_bound(folded_.begin(), folded_.end(), name,
+                                   [](const std::string& listed, std::string_view wanted) {
+                                     return folded_less(listed, wanted);
+                                   });
+  return at != folded_.end() && !folded_less(name, *at);
 }
 
 }  // namespace star290

@@ -124,11 +124,15 @@ struct file_head {
 std::vector<file_head> read_heads(const std::filesystem::path& dir, const std::string& abb) {
   std::vector<file_head> heads(area_names.size());
   const folder_listing listing(dir);
+  const std::string not_found = io_error_text(ENOENT);
+  std::string name = abb + "_";
+  const std::size_t area_at = name.size();
   area_file_reader reader;
   for (std::size_t i = 0; i < area_names.size(); ++i) {
     file_head& h = heads[i];
-    if (!listing.may_hold(abb + "_" + area_names[i])) {
-      h.missing_reason = io_error_text(ENOENT);
+    name.replace(area_at, std::string::npos, area_names[i]);
+    if (!listing.may_hold(name)) {
+      h.missing_reason = not_found;
       continue;
     }
     const read_result problem = reader.open(area_file_path(dir, abb, area_names[i]));
