@@ -13,6 +13,8 @@
 #endif
 #include "cli/terminal_text.h"
 #include "cli/verify_report.h"
+#include "io/folder.h"
+#include "io/input_file.h"
 #include "io/io_error.h"
 #include "numbers/pass_plan.h"
 #include "stardb/area_format.h"
@@ -36,8 +38,7 @@ int usage_error(const std::string& message) {
 // The abbreviation of the database in dir: the one given (a trailing "_"
 // may be part of it or not), else the only one there.
 int find_abbreviation(const database_commands::flags& f, std::string& abbreviation) {
-  std::error_code error;
-  if (!fs::is_directory(f.dir, error)) return usage_error("no folder " + f.dir);
+  if (kind_of(f.dir) != path_kind::folder) return usage_error("no folder " + f.dir);
   const std::vector<std::string> found = find_database_abbreviations(f.dir);
   const auto has = [&](const std::string& a) {
     return std::find(found.begin(), found.end(), a) != found.end();
@@ -113,12 +114,8 @@ double degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
 // Why the run that wrote the database in dir did not finish, from its log
 // result.txt; empty when it finished or when there is no log to tell.
 std::string unfinished_run(const fs::path& dir) {
-  std::FILE* log = std::fopen((dir / "result.txt").string().c_str(), "rb");
-  if (log == nullptr) return {};
   std::string text;
-  char chunk[4096];
-  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, log)) > 0;) text.append(chunk, n);
-  std::fclose(log);
+  if (read_whole_file((dir / "result.txt").string(), text)) return {};
   std::string last_pass;
   std::size_t at = 0;
   while (at < text.size()) {

@@ -23,6 +23,7 @@
 #include "cli/database_commands.h"
 #include "cli/terminal_host.h"
 #include "cli/terminal_text.h"
+#include "io/folder.h"
 #include "io/io_error.h"
 #include "numbers/extended_precision.h"
 #include "numbers/numbers.h"
@@ -83,26 +84,23 @@ int report_usage(const std::string& message) {
 // A catalogue folder that is not there at all is a typo, not a question.
 int check_catalogue_folder(const std::string& option, const std::string& folder,
                            const std::string& files) {
-  std::error_code error;
-  if (fs::exists(folder, error) || (error && error != std::errc::no_such_file_or_directory))
-    return exit_completed;
+  if (kind_of(folder) != path_kind::nothing) return exit_completed;
   return report_usage("the folder " + folder + " given with " + option +
                       " does not exist; give the folder that holds " + files);
 }
 
 // Makes the output folder, or says why it cannot be one.
 int prepare_output_folder(const std::string& dir) {
-  std::error_code error;
-  if (fs::exists(dir, error) && !fs::is_directory(dir, error)) {
+  if (kind_of(dir) == path_kind::file) {
     std::fprintf(stderr,
                  "star290: cannot use %s as the output folder: it is a file, not a folder; "
                  "choose a folder with --output-dir\n",
                  dir.c_str());
     return exit_io_error;
   }
-  fs::create_directories(dir, error);
-  if (error) {
-    const io_error failure(error.value(), io_error_text(error.value()), dir);
+  try {
+    make_folders(dir);
+  } catch (const io_error& failure) {
     std::fprintf(stderr, "star290: cannot create the output folder: %s\n",
                  io_error_report(failure, dir).c_str());
     return exit_io_error;
@@ -209,9 +207,6 @@ int run_sample(const std::string& dir) {
     return exit_completed;
   } catch (const io_error& error) {
     std::fprintf(stderr, "star290: %s\n", io_error_report(error, dir).c_str());
-    return exit_io_error;
-  } catch (const fs::filesystem_error& error) {
-    std::fprintf(stderr, "star290: %s\n", error.what());
     return exit_io_error;
   }
 }

@@ -8,8 +8,11 @@
 #include <cstdio>
 #include <memory>
 #include <numbers>
+#include <optional>
 
 #include "cli/grouped_digits.h"
+#include "io/binary_file.h"
+#include "io/folder.h"
 #include "io/io_error.h"
 #include "stardb/partition.h"
 
@@ -383,37 +386,42 @@ void draw_legend(const painter& p, const std::string& title, const magnitude_key
   draw_density_key(p, densest, square_degrees_per_pixel);
 }
 
-struct png_sink {
-  std::FILE* file;
-  int error = 0;
-};
-
-cairo_status_t write_chunk(void* closure, const unsigned char* data, unsigned int length) {
-  auto* sink = static_cast<png_sink*>(closure);
-  if (std::fwrite(data, 1, length, sink->file) == length) return CAIRO_STATUS_SUCCESS;
-  sink->error = errno != 0 ? errno : EIO;
-  return CAIRO_STATUS_WRITE_ERROR;
-}
-
 [[noreturn]] void throw_write_error(const std::filesystem::path& path, int code,
                                     const std::string& why) {
   throw io_error(code, why, path.string());
 }
 
+struct png_sink {
+  binary_file& file;
+  std::optional<io_error> error;
+};
+
+cairo_status_t write_chunk(void* closure, const unsigned char* data, unsigned int length) {
+  auto* sink = static_cast<png_sink*>(closure);
+  try {
+    sink->file.write(data, length);
+    return CAIRO_STATUS_SUCCESS;
+  } catch (const io_error& error) {
+    sink->error = error;
+    return CAIRO_STATUS_WRITE_ERROR;
+  }
+}
+
 // Writes the picture; a file cut short by a failure is removed (a device
 // such as /dev/full is left alone).
 void write_png_file(cairo_surface_t* surface, const std::filesystem::path& path) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) throw_write_error(path, errno, io_error_text(errno));
-  png_sink sink{file};
-  errno = 0;
+  binary_file file = binary_file::create(path);
+  png_sink sink{file, std::nullopt};
   const cairo_status_t status = cairo_surface_write_to_png_stream(surface, write_chunk, &sink);
-  int error = sink.error;
-  if (std::fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
-  if (status == CAIRO_STATUS_SUCCESS && error == 0) return;
-  std::error_code ignored;
-  if (std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
-  if (error != 0) throw_write_error(path, error, io_error_text(error));
+  std::optional<io_error> failure = std::move(sink.error);
+  try {
+    file.close();
+  } catch (const io_error& error) {
+    if (!failure) failure = error;
+  }
+  if (status == CAIRO_STATUS_SUCCESS && !failure) return;
+  remove_regular_file(path);
+  if (failure) throw *failure;
   throw_write_error(path, 0, cairo_status_to_string(status));
 }
 

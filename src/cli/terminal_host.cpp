@@ -12,6 +12,7 @@
 #include "cli/console.h"
 #include "cli/grouped_digits.h"
 #include "cli/terminal_text.h"
+#include "io/folder.h"
 #include "io/io_error.h"
 #include "platform/power_off.h"
 #include "run/run_log.h"
@@ -251,16 +252,15 @@ bool terminal_host::ask_yes_no(const std::string& text, const std::string& capti
     const bool ucac4 = text.find("UCAC4") != std::string::npos;
     const std::string folder = ucac4 ? settings_.ucac4_dir : settings_.tycho2_dir;
     const std::string file = ucac4 ? "z001" : "tyc2.dat.00";
-    std::error_code error;
     context = "looked for " + file + " (or " + file + ".gz, " + file + ".bz2) in " + folder + ": ";
-    context +=
-        fs::is_directory(folder, error) ? "the folder holds none of them" : "that is not a folder";
+    context += kind_of(folder) == path_kind::folder ? "the folder holds none of them"
+                                                    : "that is not a folder";
   } else if (text.starts_with("Destination files exist")) {
     int existing = 0;
-    std::error_code error;
     for (const auto& name : area_names) {
-      if (fs::exists(fs::path(settings_.output_dir) / (settings_.abbreviation + "_" + name), error))
-        ++existing;
+      const path_kind kind =
+          kind_of(fs::path(settings_.output_dir) / (settings_.abbreviation + "_" + name));
+      if (kind == path_kind::file || kind == path_kind::folder) ++existing;
     }
     context = std::to_string(existing) + " of the 290 area files " + settings_.abbreviation +
               "_*.290 exist in " + settings_.output_dir + "; Yes replaces all 290";

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "cli/grouped_digits.h"
+#include "io/input_file.h"
 
 namespace star290::cli {
 namespace {
@@ -159,12 +160,10 @@ std::string io_error_report(const io_error& error, const std::string& output_dir
   std::string hint;
   switch (error.code()) {
     case 0: {
-      std::error_code failed;
-      const std::uintmax_t bytes = fs::file_size(path, failed);
-      const std::string size = !failed ? "the file holds " +
-                                             grouped_digits(static_cast<std::int64_t>(bytes)) +
-                                             " bytes and ends inside a record"
-                                       : "its decompressed data ends inside a record";
+      const std::optional<std::int64_t> bytes = regular_file_size(path.string());
+      const std::string size =
+          bytes ? "the file holds " + grouped_digits(*bytes) + " bytes and ends inside a record"
+                : "its decompressed data ends inside a record";
       reason = size + "; a UCAC4 record is 78 bytes";
       hint = "the file is cut short: fetch it again";
       break;

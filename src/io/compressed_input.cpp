@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
+#include <cstdlib>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -24,14 +26,89 @@ namespace {
 constexpr std::size_t input_buffer_size = 65536;
 constexpr int gzip_or_zlib_header = 15 + 32;  // largest window, header detected
 
-bool is_regular_file(const std::string& path) {
-  native::file_status info{};
-  return native::status_of(std::filesystem::path(path), info) == 0 && S_ISREG(info.st_mode);
-}
-
 unsigned clamp_to_unsigned(std::size_t n) {
   return static_cast<unsigned>(std::min<std::size_t>(n, UINT_MAX));
 }
+
+#ifdef STAR290_WITH_BZIP2
+// The memory of the bzip2 decompressor, kept on each thread for its next
+// stream: libbzip2 cannot reset a decompressor, and a new one asks for its
+// state (about 64 KB) and, at the first block, a table of up to 3.6 MB, all
+// of it allocated and touched afresh for every file and stream otherwise.
+// A block carries its size in front of it, so whichever thread frees it
+// keeps it.
+class bzip2_memory {
+ public:
+  bzip2_memory() { state() = lifetime::alive; }
+  ~bzip2_memory() {
+    state() = lifetime::gone;
+    for (header* block : kept_) std::free(block);
+  }
+  bzip2_memory(const bzip2_memory&) = delete;
+  bzip2_memory& operator=(const bzip2_memory&) = delete;
+
+  static void* allocate(void*, int items, int item_size) {
+    if (items < 0 || item_size < 0) return nullptr;
+    const std::size_t size = static_cast<std::size_t>(items) * static_cast<std::size_t>(item_size);
+    header* block = state() != lifetime::gone ? of_this_thread().take(size) : nullptr;
+    if (block == nullptr) {
+      block = static_cast<header*>(std::malloc(sizeof(header) + size));
+      if (block == nullptr) return nullptr;
+      block->size = size;
+    }
+    return block + 1;
+  }
+
+  static void release(void*, void* data) {
+    if (data == nullptr) return;
+    header* block = static_cast<header*>(data) - 1;
+    // A thread ending frees what it still holds through its own memory.
+    if (state() == lifetime::alive) {
+      of_this_thread().keep(block);
+    } else {
+      std::free(block);
+    }
+  }
+
+ private:
+  // In front of every block; as aligned as malloc's blocks are.
+  struct alignas(std::max_align_t) header {
+    std::size_t size;
+  };
+  // A state and a table: what one decompressor holds.
+  static constexpr std::size_t blocks_kept = 2;
+
+  static bzip2_memory& of_this_thread() {
+    thread_local bzip2_memory memory;
+    return memory;
+  }
+  // Whether this thread's memory is there to keep blocks.
+  enum class lifetime : std::uint8_t { not_made, alive, gone };
+  static lifetime& state() {
+    thread_local lifetime current = lifetime::not_made;
+    return current;
+  }
+
+  header* take(std::size_t size) {
+    const auto found = std::find_if(kept_.begin(), kept_.end(),
+                                    [size](const header* block) { return block->size == size; });
+    if (found == kept_.end()) return nullptr;
+    header* block = *found;
+    kept_.erase(found);
+    return block;
+  }
+
+  void keep(header* block) {
+    if (kept_.size() == blocks_kept) {
+      std::free(kept_.front());
+      kept_.erase(kept_.begin());
+    }
+    kept_.push_back(block);
+  }
+
+  std::vector<header*> kept_;  // oldest first
+};
+#endif
 
 }  // namespace
 
@@ -60,6 +137,8 @@ struct compressed_input::decoder {
 #ifdef STAR290_WITH_BZIP2
       if (bz_ready) BZ2_bzDecompressEnd(&bz);
       bz = bz_stream{};
+      bz.bzalloc = bzip2_memory::allocate;
+      bz.bzfree = bzip2_memory::release;
       bz_ready = BZ2_bzDecompressInit(&bz, 0, 0) == BZ_OK;
       if (!bz_ready) return false;
 #else
@@ -139,9 +218,9 @@ struct compressed_input::decoder {
 };
 
 std::optional<compressed_form> find_compressed_form(const std::string& plain_path) {
-  if (is_regular_file(plain_path + ".gz"))
+  if (regular_file_exists(plain_path + ".gz"))
     return compressed_form{plain_path + ".gz", compression::gzip};
-  if (is_regular_file(plain_path + ".bz2"))
+  if (regular_file_exists(plain_path + ".bz2"))
     return compressed_form{plain_path + ".bz2", compression::bzip2};
   return std::nullopt;
 }

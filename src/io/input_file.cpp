@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <utility>
 
 #include "io/native_file.h"
@@ -24,7 +25,7 @@ input_file& input_file::operator=(input_file&& other) noexcept {
   return *this;
 }
 
-read_result input_file::open(const std::string& path) {
+read_result input_file::open(const std::string& path, accepting kinds) {
   close();
   const int fd = native::open_file(path, O_RDONLY);
   if (fd < 0) return unreadable_input(errno, path);
@@ -32,8 +33,10 @@ read_result input_file::open(const std::string& path) {
   native::file_status info{};
   if (native::status_of(fd, info) != 0) {
     error = errno;
-  } else if (!S_ISREG(info.st_mode)) {
-    error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+  } else if (S_ISDIR(info.st_mode)) {
+    error = EISDIR;
+  } else if (!S_ISREG(info.st_mode) && kinds == accepting::regular_files) {
+    error = EINVAL;
   }
   if (error != 0) {
     native::close_file(fd);
@@ -70,34 +73,33 @@ void input_file::close() {
   size_ = 0;
 }
 
-read_result read_whole_file(const std::string& path, std::string& bytes) {
-  const int fd = native::open_file(path, O_RDONLY);
-  if (fd < 0) return unreadable_input(errno, path);
-  int error = 0;
+std::optional<std::int64_t> regular_file_size(const std::string& path) {
   native::file_status info{};
-  if (native::status_of(fd, info) != 0) {
-    error = errno;
-  } else if (S_ISDIR(info.st_mode)) {
-    error = EISDIR;
-  } else {
-    // The size is a hint only: the loop reads until the end, whatever it is.
-    bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
-    std::size_t used = 0;
+  if (native::status_of(std::filesystem::path(path), info) != 0 || !S_ISREG(info.st_mode))
+    return std::nullopt;
+  return static_cast<std::int64_t>(info.st_size);
+}
+
+bool regular_file_exists(const std::string& path) { return regular_file_size(path).has_value(); }
+
+read_result read_whole_file(const std::string& path, std::string& bytes) {
+  input_file file;
+  if (read_result problem = file.open(path, input_file::accepting::all_but_folders)) return problem;
+  // The size is a hint only: the loop reads until the end, whatever it is.
+  bytes.resize(static_cast<std::size_t>(file.size()) + 1);
+  std::size_t used = 0;
+  try {
     for (;;) {
       if (used == bytes.size()) bytes.resize(bytes.size() * 2 + 4096);
-      const native::io_result got = native::read_some(fd, bytes.data() + used, bytes.size() - used);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        error = errno;
-        break;
-      }
+      const std::size_t got = file.read_some(bytes.data() + used, bytes.size() - used);
       if (got == 0) break;
-      used += static_cast<std::size_t>(got);
+      used += got;
     }
-    bytes.resize(used);
+  } catch (const io_error& error) {
+    bytes.clear();
+    return unreadable_input(error.code(), path);
   }
-  native::close_file(fd);
-  if (error != 0) return unreadable_input(error, path);
+  bytes.resize(used);
   return std::nullopt;
 }
 

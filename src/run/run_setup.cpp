@@ -1,9 +1,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 
 #include "io/binary_file.h"
+#include "io/input_file.h"
 #include "io/io_error.h"
 #include "numbers/numbers.h"
 #include "run/run_log.h"
@@ -19,17 +19,14 @@ bool no_room_left(int code) {
   return code == ENOSPC || code == EFBIG;
 }
 
-bool file_exists(const std::string& path) {
-  std::error_code ignored;
-  return std::filesystem::is_regular_file(path, ignored);
-}
-
 // Asks whether to go on without a catalogue's first file; No ends the program.
 void check_presence(host& h, const std::string& folder, const std::string& catalogue,
                     const std::string& first_file) {
   const std::string path = input_path(folder, first_file);
   // The catalogue may be kept compressed: z001.gz, tyc2.dat.00.bz2, ...
-  if (file_exists(path) || file_exists(path + ".gz") || file_exists(path + ".bz2")) return;
+  if (regular_file_exists(path) || regular_file_exists(path + ".gz") ||
+      regular_file_exists(path + ".bz2"))
+    return;
   const std::string question =
       "Can not find " + catalogue + " catalogue input file \"" + first_file + "\", continue ?";
   if (!h.ask_yes_no(question, "Error")) throw program_ended{end_reason::answered_no};
@@ -72,7 +69,7 @@ bool create_area_files(host& h, const run_state& run, const header_bytes& header
   for (std::size_t i = 0; i < area_names.size(); ++i) {
     const auto path = run.files.path_of(area_names[i]);
     // Only the first file is looked at: the others are replaced unasked.
-    if (i == 0 && file_exists(path.string()) &&
+    if (i == 0 && regular_file_exists(path.string()) &&
         !h.ask_yes_no("Destination files exist, overwrite ?", "Attention !"))
       throw program_ended{end_reason::answered_no};
     auto file = binary_file::create(path);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "io/binary_file.h"
+#include "io/folder.h"
 #include "numbers/little_endian.h"
 #include "ucac4/zone_record.h"
 
@@ -184,8 +185,8 @@ int zone_star_count(int zone, int average, random_source& random) {
 sample_counts write_sample_catalogue(const std::filesystem::path& dir,
                                      const sample_options& options) {
   random_source random(options.seed);
-  std::filesystem::create_directories(dir / "ucac4");
-  std::filesystem::create_directories(dir / "tycho2");
+  make_folders(dir / "ucac4");
+  make_folders(dir / "tycho2");
   sample_counts counts;
 
   std::vector<buffered_writer> tycho2_files;

@@ -1,11 +1,13 @@
 #include "stardb/database_check.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <numbers>
 
+#include "io/folder.h"
 #include "io/io_error.h"
 #include "numbers/numbers.h"
 #include "numbers/pass_plan.h"
@@ -117,11 +119,22 @@ struct file_head {
   header_bytes header{};
 };
 
+// The folder is listed once and only the files it holds are opened: a
+// database of few files is checked without 290 failed opens.
 std::vector<file_head> read_heads(const std::filesystem::path& dir, const std::string& abb) {
   std::vector<file_head> heads(area_names.size());
+  const folder_listing listing(dir);
+  const std::string not_found = io_error_text(ENOENT);
+  std::string name = abb + "_";
+  const std::size_t area_at = name.size();
   area_file_reader reader;
   for (std::size_t i = 0; i < area_names.size(); ++i) {
     file_head& h = heads[i];
+    name.replace(area_at, std::string::npos, area_names[i]);
+    if (!listing.may_hold(name)) {
+      h.missing_reason = not_found;
+      continue;
+    }
     const read_result problem = reader.open(area_file_path(dir, abb, area_names[i]));
     h.present = !problem;
     if (problem) {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "io/binary_file.h"
+#include "io/folder.h"
 #include "io/io_error.h"
 #include "io/native_file.h"
 
@@ -18,9 +19,8 @@ constexpr std::size_t read_buffer_size = std::size_t{1} << 20;
 
 std::vector<std::string> find_database_abbreviations(const std::filesystem::path& dir) {
   std::set<std::string> found;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
-    const std::string name = entry.path().filename().string();
+  const folder_listing listing(dir);
+  for (const std::string& name : listing.names()) {
     const std::size_t area_at = name.size() >= 9 ? name.size() - 8 : 0;
     if (area_at == 0 || name[area_at - 1] != '_') continue;
     area_cell cell;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/compress.h"
@@ -127,6 +129,45 @@ TEST(CompressedInput, ReportsAFileThatCannotBeOpened) {
   const read_result unread = read_compressed_file({absent, compression::gzip}, bytes);
   ASSERT_TRUE(unread);
   EXPECT_EQ(unread->reason, "The specified file was not found");
+}
+
+// The decompressor's memory is kept per thread and sized per stream: streams
+// of other block sizes, a stream closed on another thread than its own and
+// threads reading at once must each still read back their own data.
+TEST(CompressedInput, ReadsBzip2StreamsOfAnyBlockSizeOnAnyThread) {
+  const auto data = sample_data(250000);
+  temp_dir dir;
+  for (int block_size : {1, 9, 3}) {
+    write_bytes(dir / ("packed" + std::to_string(block_size)), bzip2_bytes(data, block_size));
+  }
+  const auto path = [&](int block_size) {
+    return (dir / ("packed" + std::to_string(block_size))).string();
+  };
+
+  auto handed_over = std::make_unique<compressed_input>();
+  std::vector<std::uint8_t> first_half(1000);
+  std::thread([&] {
+    ASSERT_EQ(handed_over->open(path(9), compression::bzip2), std::nullopt);
+    ASSERT_EQ(handed_over->read(first_half.data(), first_half.size()), first_half.size());
+  }).join();
+  EXPECT_EQ(joined(first_half, read_all(*handed_over)), data);
+  handed_over.reset();  // its memory goes to this thread, its opener gone
+
+  std::vector<std::thread> readers;
+  std::vector<std::vector<std::uint8_t>> got(6);
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    readers.emplace_back([&, i] {
+      for (int block_size : {1, 9, 3}) {
+        got[i].clear();
+        compressed_input input;
+        if (input.open(path(block_size), compression::bzip2)) return;
+        got[i] = read_all(input);
+        if (got[i] != data || input.corrupt()) return;
+      }
+    });
+  }
+  for (std::thread& reader : readers) reader.join();
+  for (const auto& bytes : got) EXPECT_EQ(bytes, data);
 }
 
 TEST(FindCompressedForm, PrefersGzipAndNeedsARegularFile) {

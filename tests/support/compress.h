@@ -36,14 +36,16 @@ inline std::vector<std::uint8_t> gzip_bytes(const std::vector<std::uint8_t>& dat
   return deflate_bytes(data);
 }
 
-inline std::vector<std::uint8_t> bzip2_bytes(const std::vector<std::uint8_t>& data) {
+// One bzip2 stream of blocks of `block_size` times 100 000 bytes (1 to 9).
+inline std::vector<std::uint8_t> bzip2_bytes(const std::vector<std::uint8_t>& data,
+                                             int block_size = 9) {
   std::vector<std::uint8_t> out(data.size() + data.size() / 100 + 600);
   auto length = static_cast<unsigned>(out.size());
   std::vector<std::uint8_t> in = data;  // the library takes a non-const source
   in.reserve(1);                        // and refuses a null one, even when empty
   if (BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(out.data()), &length,
                                reinterpret_cast<char*>(in.data()), static_cast<unsigned>(in.size()),
-                               9, 0, 0) != BZ_OK)
+                               block_size, 0, 0) != BZ_OK)
     throw std::runtime_error("BZ2_bzBuffToBuffCompress");
   out.resize(length);
   return out;

@@ -1,0 +1,79 @@
+#include "io/folder.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+#include "io/io_error.h"
+#include "io/native_file.h"
+
+namespace star290 {
+namespace {
+
+char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string folded(std::string_view name) {
+  std::string text(name);
+  for (char& c : text) c = folded(c);
+  return text;
+}
+
+// The order of names ignoring the case of ASCII letters, bytes compared as
+// unsigned; it folds as it goes, so a name looked up needs no folded copy.
+bool folded_less(std::string_view a, std::string_view b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return static_cast<unsigned char>(folded(x)) < static_cast<unsigned char>(folded(y));
+  });
+}
+
+bool plain_ascii(std::string_view name) {
+  return std::all_of(name.begin(), name.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
+path_kind kind_of(const std::filesystem::path& path) {
+  native::file_status info{};
+  if (native::status_of(path, info) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? path_kind::nothing : path_kind::unknown;
+  return S_ISDIR(info.st_mode) ? path_kind::folder : path_kind::file;
+}
+
+void make_folders(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  if (error) throw_io_error(error.value(), path.string());
+}
+
+void remove_regular_file(const std::filesystem::path& path) noexcept {
+  std::error_code ignored;
+  if (std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
+}
+
+folder_listing::folder_listing(const std::filesystem::path& dir) {
+  std::error_code error;
+  std::filesystem::directory_iterator entry(dir, error);
+  for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error))
+    names_.push_back(entry->path().filename().string());
+  if (error) {
+    // A listing cut short says nothing of the names it did not reach.
+    names_.clear();
+    return;
+  }
+  listed_ = true;
+  folded_.reserve(names_.size());
+  for (const std::string& name : names_) folded_.push_back(folded(name));
+  std::sort(folded_.begin(), folded_.end(), folded_less);
+}
+
+bool folder_listing::may_hold(std::string_view name) const {
+  if (!listed_ || !plain_ascii(name)) return true;
+  const auto at = std::lower_bound(folded_.begin(), folded_.end(), name,
+                                   [](const std::string& listed, std::string_view wanted) {
+                                     return folded_less(listed, wanted);
+                                   });
+  return at != folded_.end() && !folded_less(name, *at);
+}
+
+}  // namespace star290

@@ -1,0 +1,113 @@
+#include "io/folder.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "io/input_file.h"
+#include "io/io_error.h"
+#include "support/temp_dir.h"
+
+namespace star290 {
+namespace {
+
+using testing::temp_dir;
+using testing::write_text;
+
+TEST(FolderListing, HoldsWhatTheFolderHoldsWhateverTheCase) {
+  temp_dir dir;
+  write_text(dir / "TYC_0101.290", "x");
+  write_text(dir / "tyc_0102.290", "x");
+  std::filesystem::create_directory(dir / "tyc_0103.290");
+  const folder_listing listing(dir.path());
+  ASSERT_TRUE(listing.listed());
+  std::vector<std::string> names = listing.names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"TYC_0101.290", "tyc_0102.290", "tyc_0103.290"}));
+
+  const struct {
+    const char* name;
+    bool may_hold;
+  } cases[] = {
+      {"TYC_0101.290", true},
+      {"tyc_0101.290", true},
+      {"Tyc_0102.290", true},
+      {"tyc_0103.290", true},
+      {"tyc_0104.290", false},
+      {"tyc_0101.29", false},
+      {"", false},
+      {"\xC3\x84_0101.290", true},  // not ASCII: only an open tells
+  };
+  for (const auto& c : cases) EXPECT_EQ(listing.may_hold(c.name), c.may_hold) << c.name;
+}
+
+TEST(FolderListing, LeavesEveryNamePossibleWhereItCannotList) {
+  temp_dir dir;
+  write_text(dir / "file", "x");
+  for (const auto& path : {dir / "absent", dir / "file"}) {
+    const folder_listing listing(path);
+    EXPECT_FALSE(listing.listed()) << path;
+    EXPECT_TRUE(listing.names().empty()) << path;
+    EXPECT_TRUE(listing.may_hold("tyc_0101.290")) << path;
+  }
+}
+
+TEST(KindOf, TellsFoldersFilesAndNothing) {
+  temp_dir dir;
+  write_text(dir / "file", "x");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
+  std::filesystem::create_symlink(dir / "file", dir / "link");
+  std::filesystem::create_symlink(dir / "absent", dir / "dangling");
+  const struct {
+    std::filesystem::path path;
+    path_kind kind;
+  } cases[] = {
+      {dir.path(), path_kind::folder},
+      {dir / "file", path_kind::file},
+      {dir / "pipe", path_kind::file},
+      {dir / "link", path_kind::file},
+      {dir / "dangling", path_kind::nothing},
+      {dir / "absent", path_kind::nothing},
+      {dir / "file" / "below", path_kind::nothing},
+  };
+  for (const auto& c : cases) EXPECT_EQ(kind_of(c.path), c.kind) << c.path;
+
+  EXPECT_TRUE(regular_file_exists((dir / "link").string()));
+  EXPECT_FALSE(regular_file_exists((dir / "pipe").string()));
+  EXPECT_EQ(regular_file_size((dir / "file").string()), 1);
+  EXPECT_EQ(regular_file_size(dir.path().string()), std::nullopt);
+}
+
+TEST(MakeFolders, MakesTheMissingOnesAndNamesThePathItFailedOn) {
+  temp_dir dir;
+  make_folders(dir / "a" / "b");
+  make_folders(dir / "a" / "b");  // already there
+  EXPECT_EQ(kind_of(dir / "a" / "b"), path_kind::folder);
+
+  write_text(dir / "file", "x");
+  try {
+    make_folders(dir / "file" / "c");
+    FAIL() << "a folder below a file was made";
+  } catch (const io_error& error) {
+    EXPECT_EQ(error.path(), (dir / "file" / "c").string());
+    EXPECT_NE(error.code(), 0);
+  }
+}
+
+TEST(RemoveRegularFile, TakesAwayFilesOnly) {
+  temp_dir dir;
+  write_text(dir / "cut_short.png", "x");
+  std::filesystem::create_directory(dir / "folder");
+  remove_regular_file(dir / "cut_short.png");
+  remove_regular_file(dir / "folder");
+  remove_regular_file(dir / "absent");
+  EXPECT_EQ(kind_of(dir / "cut_short.png"), path_kind::nothing);
+  EXPECT_EQ(kind_of(dir / "folder"), path_kind::folder);
+}
+
+}  // namespace
+}  // namespace star290
