@@ -215,7 +215,10 @@ bool pass_cache::file_decoded(std::size_t slot, const std::string& path, int pas
   filing f = begin_filing(pass);
   for (const decoded_star& star : decoded->stars)
     file_star(f, pass, star.mag10, star.tag, star.record, to);
-  finish_filing(f, slot, path);
+  spill(f);
+  // The file is the one decoded: taking it has just identified it again.
+  f.kept->id = decoded->id;
+  entries_[slot] = std::move(f.kept);
   return true;
 }
 
