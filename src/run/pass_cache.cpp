@@ -19,7 +19,6 @@
 #include <thread>
 
 #include "io/io_error.h"
-#include "numbers/little_endian.h"
 #include "stardb/area_format.h"
 #include "stardb/partition.h"
 #include "tycho2/tycho_conversion.h"
@@ -157,7 +156,7 @@ pass_cache::entry* pass_cache::kept(std::size_t slot, const std::string& path) {
 
 pass_cache::filing pass_cache::begin_filing(int pass) {
   // What a file abandoned part way (a damaged one) gathered is not kept.
-  for (std::vector<std::uint8_t>& bytes : gathered_) bytes.clear();
+  for (std::vector<cached_star>& stars : gathered_) stars.clear();
   filing f;
   f.kept = std::make_unique<entry>();
   f.kept->first_pass = pass + 1;
@@ -177,25 +176,23 @@ void pass_cache::file_star(filing& f, int pass, std::int32_t mag10, std::uint16_
       deliver(tag, record.data(), to);
       continue;
     }
-    // Kept as it will stand in the cache file: the tag, then the record.
-    std::vector<std::uint8_t>& bytes = gathered_[p];
-    bytes.resize(bytes.size() + 2);
-    store_le(&bytes[bytes.size() - 2], tag, 2);
-    bytes.insert(bytes.end(), record.bytes.begin(),
-                 record.bytes.begin() + static_cast<std::ptrdiff_t>(record_size(type_)));
+    gathered_[p].push_back({tag, record.bytes});
     if (++f.gathered >= gather_limit_) spill(f);
   }
 }
 
 void pass_cache::spill(filing& f) {
   for (std::size_t p = static_cast<std::size_t>(f.kept->first_pass); p < plan_.size(); ++p) {
-    std::vector<std::uint8_t>& bytes = gathered_[p];
-    if (bytes.empty()) continue;
+    std::vector<cached_star>& stars = gathered_[p];
+    if (stars.empty()) continue;
+    encoded_.clear();
+    encode_slice(type_, stars, encoded_);
     const std::int64_t offset = file_end_;
-    write_cache(bytes.data(), bytes.size());
+    write_cache(encoded_.data(), encoded_.size());
     f.kept->slices[p - static_cast<std::size_t>(f.kept->first_pass)].push_back(
         {offset, file_end_ - offset});
-    bytes.clear();
+    kept_records_ += static_cast<std::int64_t>(stars.size());
+    stars.clear();
   }
   f.gathered = 0;
 }
@@ -218,7 +215,10 @@ bool pass_cache::file_decoded(std::size_t slot, const std::string& path, int pas
   filing f = begin_filing(pass);
   for (const decoded_star& star : decoded->stars)
     file_star(f, pass, star.mag10, star.tag, star.record, to);
-  finish_filing(f, slot, path);
+  spill(f);
+  // The file is the one decoded: taking it has just identified it again.
+  f.kept->id = decoded->id;
+  entries_[slot] = std::move(f.kept);
   return true;
 }
 
@@ -232,13 +232,12 @@ void pass_cache::deliver(std::uint16_t tag, const std::uint8_t* record, delivery
 }
 
 void pass_cache::deliver_kept(const entry& e, int pass, delivery& to) {
-  const std::size_t stored_bytes = 2 + record_size(type_);
   for (const cache_segment& segment : e.slices[static_cast<std::size_t>(pass - e.first_pass)]) {
     buffer_.resize(static_cast<std::size_t>(segment.bytes));
     read_cache(segment.offset, buffer_.data(), buffer_.size());
-    records_read_ += segment.bytes / static_cast<std::int64_t>(stored_bytes);
-    for (std::size_t at = 0; at + stored_bytes <= buffer_.size(); at += stored_bytes)
-      deliver(static_cast<std::uint16_t>(load_le(&buffer_[at], 2)), &buffer_[at + 2], to);
+    records_read_ += decode_slice(
+        type_, buffer_.data(),
+        [&](std::uint16_t tag, const std::uint8_t* record) { deliver(tag, record, to); });
   }
 }
 

@@ -5,7 +5,8 @@
 // the Tycho-2 label, and filed under every later pass whose magnitude window
 // holds it. The stars of the pass at hand are appended at once; the others
 // go to a cache file in a temporary folder, grouped by pass, so that a later
-// pass reads only its own slice. Memory stays bounded whatever a file's size:
+// pass reads only its own slice, in a compact form (cache_codec.h) that keeps
+// the cache file smaller than the area files. Memory stays bounded whatever a file's size:
 // the gathered stars go to the cache file in chunks. A file whose path, size, modification time
 // or identity changed since is read afresh, and a file that cannot be read
 // is tried again in every pass, so every pass sees what re-reading would.
@@ -25,6 +26,7 @@
 
 #include "io/binary_file.h"
 #include "numbers/magnitude_window.h"
+#include "run/cache_codec.h"
 #include "run/read_ahead.h"
 #include "stardb/appender.h"
 #include "stardb/area_writer.h"
@@ -38,7 +40,7 @@ class pass_cache {
  public:
   // plan: the windows of the run's passes, in order. The temporary folder
   // is made inside temp_parent when the first star has to be kept. At most
-  // gather_limit stars (about 24 bytes each) wait in memory for the cache file.
+  // gather_limit stars (14 bytes each) wait in memory for the cache file.
   pass_cache(std::vector<magnitude_window> plan, record_type type, double epoch,
              std::filesystem::path temp_parent, area_writer& writer,
              std::size_t gather_limit = std::size_t{1} << 19);
@@ -59,9 +61,7 @@ class pass_cache {
   // Bytes kept in the cache file so far (for reports).
   std::int64_t cached_bytes() const { return file_end_; }
   // Records kept for the later passes, and records read back so far (for progress).
-  std::int64_t kept_records() const {
-    return file_end_ / static_cast<std::int64_t>(2 + record_size(type_));
-  }
+  std::int64_t kept_records() const { return kept_records_; }
   std::int64_t records_read() const { return records_read_; }
 
   struct entry;
@@ -112,14 +112,16 @@ class pass_cache {
   std::filesystem::path temp_dir_;
   binary_file file_;  // the cache file, once a star has to be kept
   std::int64_t file_end_ = 0;
+  std::int64_t kept_records_ = 0;
   std::int64_t records_read_ = 0;
   std::vector<std::int64_t> low_;  // window bounds of every pass
   std::vector<std::int64_t> high_;
   std::vector<std::unique_ptr<entry>> entries_;  // by slot: Tycho-2 files, then zones
   std::vector<std::uint8_t> buffer_;             // a slice read back
-  // Stars of later passes waiting for the cache file, as they will stand
-  // there, by pass; they belong to the one file being read afresh.
-  std::vector<std::vector<std::uint8_t>> gathered_;
+  // Stars of later passes waiting for the cache file, by pass; they belong
+  // to the one file being read afresh.
+  std::vector<std::vector<cached_star>> gathered_;
+  std::vector<std::uint8_t> encoded_;  // a slice as it goes to the cache file
   std::unique_ptr<read_ahead> ahead_;
 };
 

@@ -1,5 +1,7 @@
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "io/file_identity.h"
 #include "io/io_error.h"
@@ -26,6 +28,9 @@ struct progress_counter {
   int file = 0;
   std::function<void()> before_holding;  // puts buffered records on disk
   work_meter* work = nullptr;
+  // The inputs' sizes on disk as the run starts, by slot (the Tycho-2 files,
+  // then the zones): the work a file is worth when it is read.
+  std::vector<std::int64_t> input_bytes;
 };
 
 // The size on disk of the file a reader opens for `path`; 0 when there is none.
@@ -36,11 +41,11 @@ std::int64_t bytes_on_disk(const std::string& path) {
 
 // An input file's work is done: read from disk, or taken from the cache.
 void count_work(host& h, const progress_counter& progress, const pass_cache* cache,
-                const std::string& path, bool tycho2, std::int64_t records_before) {
+                std::size_t slot, bool tycho2, std::int64_t records_before) {
   if (cache != nullptr && progress.pass > 1) {
     progress.work->file_from_cache(cache->records_read() - records_before);
   } else {
-    progress.work->file_read(bytes_on_disk(path), tycho2,
+    progress.work->file_read(progress.input_bytes[slot], tycho2,
                              cache != nullptr ? cache->kept_records() : 0);
   }
   h.work_done(progress.work->share());
@@ -51,15 +56,31 @@ void show_progress(host& h, const std::string& text) {
   h.set_caption(text);
 }
 
-std::string zone_name(std::int32_t zone) {
-  std::string name = int_text(zone + 1000);
-  name[0] = 'z';
-  return name;
+// "z001" to "z900", made once.
+const std::string& zone_name(std::int32_t zone) {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> all;
+    for (std::int32_t z = 1; z <= ucac4_zone_count; ++z) {
+      all.push_back(int_text(z + 1000));
+      all.back()[0] = 'z';
+    }
+    return all;
+  }();
+  return names[static_cast<std::size_t>(zone - 1)];
+}
+
+const std::string& tycho_name(int index) {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> all;
+    for (int i = 0; i < tycho_file_count; ++i) all.push_back(tycho_file_name(i));
+    return all;
+  }();
+  return names[static_cast<std::size_t>(index)];
 }
 
 void sweep_tycho_files(host& h, run_state& run, progress_counter& progress, pass_cache* cache) {
   for (run.tycho_file_index = 0; run.tycho_file_index < tycho_file_count; ++run.tycho_file_index) {
-    const std::string name = tycho_file_name(run.tycho_file_index);
+    const std::string& name = tycho_name(run.tycho_file_index);
     h.progress_point(progress.pass, progress.pass_estimate, ++progress.file,
                      progress.files_per_pass);
     const std::string path = input_path(h.tycho2_folder(), name);
@@ -74,7 +95,8 @@ void sweep_tycho_files(host& h, run_state& run, progress_counter& progress, pass
       if (!problem)
         convert_tycho_file(run.tycho, run.tycho_file_index, run.epoch, run.window(), target);
     }
-    count_work(h, progress, cache, path, true, records_before);
+    count_work(h, progress, cache, static_cast<std::size_t>(run.tycho_file_index), true,
+               records_before);
     if (problem) {
       // Nothing of a file that failed to load reaches the area files.
       h.beep();
@@ -104,7 +126,8 @@ void sweep_ucac4_zones(host& h, run_state& run, progress_counter& progress, pass
                                                tycho2_selected, target, run.uc4_stars)
                          : convert_ucac4_zone(run.ucac4, path, run.ucac4_zone, run.epoch,
                                               run.window(), tycho2_selected, target, run.uc4_stars);
-    count_work(h, progress, cache, path, false, records_before);
+    count_work(h, progress, cache, static_cast<std::size_t>(tycho_file_count + run.ucac4_zone - 1),
+               false, records_before);
     if (problem) {
       h.beep();
       h.input_unreadable(problem->path, problem->reason);
@@ -147,24 +170,32 @@ void run_passes(host& h, const run_options& options, run_state& run) {
                                          options.cache_chunk);
   }
   // The work ahead, from the inputs selected as the run starts.
+  progress_counter progress;
+  progress.input_bytes.assign(tycho_file_count + ucac4_zone_count, 0);
   std::int64_t tycho2_bytes = 0;
   std::int64_t ucac4_bytes = 0;
   int input_files = 0;
   if (h.tycho2_selected()) {
     const std::string folder = h.tycho2_folder();
-    for (int index = 0; index < tycho_file_count; ++index)
-      tycho2_bytes += bytes_on_disk(input_path(folder, tycho_file_name(index)));
+    for (int index = 0; index < tycho_file_count; ++index) {
+      std::int64_t& bytes = progress.input_bytes[static_cast<std::size_t>(index)];
+      bytes = bytes_on_disk(input_path(folder, tycho_name(index)));
+      tycho2_bytes += bytes;
+    }
     input_files += tycho_file_count;
   }
   if (h.ucac4_selected()) {
     const std::string folder = h.ucac4_folder();
-    for (std::int32_t zone = 1; zone <= ucac4_zone_count; ++zone)
-      ucac4_bytes += bytes_on_disk(input_path(folder, zone_name(zone)));
+    for (std::int32_t zone = 1; zone <= ucac4_zone_count; ++zone) {
+      std::int64_t& bytes =
+          progress.input_bytes[static_cast<std::size_t>(tycho_file_count + zone - 1)];
+      bytes = bytes_on_disk(input_path(folder, zone_name(zone)));
+      ucac4_bytes += bytes;
+    }
     input_files += ucac4_zone_count;
   }
   work_meter work(static_cast<int>(plan.size()), tycho2_bytes, ucac4_bytes, input_files,
                   cache != nullptr);
-  progress_counter progress;
   progress.work = &work;
   progress.pass_estimate = static_cast<int>(plan.size());
   if (writer) progress.before_holding = [&writer] { writer->close_files(); };

@@ -5,18 +5,19 @@
 namespace star290 {
 namespace {
 
-// What each kind of work costs, in nanoseconds. Measured on a generated
-// catalogue (bench/generate_catalogue.cpp at scale 0.1: 250 000 Tycho-2
-// lines, 50 MB, and a million UCAC4 records, 78 MB), converted merged with
-// standard records, sorting 0.1 (172 passes), by the RelWithDebInfo build on
-// two shared cores: the first pass's time over the bytes of each catalogue,
-// and the later passes' times fitted over the records each read back, the
-// zones visited and the passes. Only the ratios matter.
-constexpr double tycho2_byte_cost = 29.4;   // read, parsed, filed under its pass
-constexpr double ucac4_byte_cost = 20.8;    // read, decoded, filed under its pass
-constexpr double cached_record_cost = 540;  // read back from the cache and appended
-constexpr double cached_file_cost = 19e3;   // identified, keys polled, texts shown
-constexpr double pass_cost = 8.5e6;         // the pass's records written to the 290 area files
+// What each kind of work costs, in nanoseconds of CPU time. Measured on
+// generated catalogues (bench/generate_catalogue.cpp at scale 0.1: 250 000
+// Tycho-2 lines, 50 MB, and a million UCAC4 records, 78 MB; and at scale
+// 0.01), converted with standard records by the Release build, the best of
+// three runs each: the bytes of each catalogue over its run at no sorting;
+// the later passes (sorting 0.1 less no sorting) fitted over the records
+// they read back, on both catalogues, and over the files and passes, from a
+// run of Tycho-2 alone. Only the ratios matter.
+constexpr double tycho2_byte_cost = 7.2;    // read, parsed, filed under its pass
+constexpr double ucac4_byte_cost = 6.3;     // read, decoded, filed under its pass
+constexpr double cached_record_cost = 413;  // kept, read back from the cache and appended
+constexpr double cached_file_cost = 6.4e3;  // identified, keys polled, texts shown
+constexpr double pass_cost = 0.21e6;        // the pass's records written to the area files
 
 }  // namespace
 
