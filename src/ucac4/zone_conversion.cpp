@@ -5,8 +5,7 @@
 namespace star290 {
 
 read_result convert_ucac4_zone(ucac4_reader& reader, const std::string& zone_path,
-                               std::int32_t ucac4_zone, double epoch,
-                               const magnitude_window& window,
+                               std::int32_t ucac4_zone, const magnitude_window& window,
                                const std::function<bool()>& tycho2_selected,
                                conversion_target& target, std::int32_t& uc4_stars) {
   // A read error that ended an earlier run may have left a zone file open;
@@ -22,8 +21,8 @@ read_result convert_ucac4_zone(ucac4_reader& reader, const std::string& zone_pat
   std::int32_t star_mag10 = 0;
   std::int32_t star_number = 0;
   for (;;) {
-    if (!read_ucac4_star(reader, zone_path, star_ra, star_dec, epoch, star_mag10, star_number,
-                         window, tycho2_selected))
+    if (!read_ucac4_star(reader, zone_path, star_ra, star_dec, star_mag10, star_number, window,
+                         tycho2_selected))
       break;
     if (!magnitude_writable(star_mag10)) continue;
 
@@ -40,8 +39,7 @@ read_result convert_ucac4_zone(ucac4_reader& reader, const std::string& zone_pat
 }
 
 void decode_zone_stars(ucac4_reader& reader, const std::string& path, std::int32_t zone,
-                       double epoch, record_type type,
-                       const std::function<bool(const decoded_star&)>& each) {
+                       record_type type, const std::function<bool(const decoded_star&)>& each) {
   // A read error that ended an earlier run may have left a zone file open.
   reader.stream.close();
   reader.ucac4_state = 0;
@@ -61,8 +59,7 @@ void decode_zone_stars(ucac4_reader& reader, const std::string& path, std::int32
   std::int32_t number = 0;
   for (;;) {
     labelled = false;
-    if (!read_ucac4_star(reader, path, ra, dec, epoch, mag10, number, every_magnitude, note_label))
-      return;
+    if (!read_ucac4_star(reader, path, ra, dec, mag10, number, every_magnitude, note_label)) return;
     if (!magnitude_writable(mag10)) continue;
     const auto tag = static_cast<std::uint16_t>(area_index(ra, dec) | (labelled ? label_bit : 0));
     if (!each({mag10, tag,

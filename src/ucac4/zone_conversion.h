@@ -19,8 +19,7 @@ namespace star290 {
 // not be opened or was found damaged (the caller beeps). The key poll is the
 // caller's.
 read_result convert_ucac4_zone(ucac4_reader& reader, const std::string& zone_path,
-                               std::int32_t ucac4_zone, double epoch,
-                               const magnitude_window& window,
+                               std::int32_t ucac4_zone, const magnitude_window& window,
                                const std::function<bool()>& tycho2_selected,
                                conversion_target& target, std::int32_t& uc4_stars);
 
@@ -29,7 +28,6 @@ read_result convert_ucac4_zone(ucac4_reader& reader, const std::string& zone_pat
 // false to stop early. The reader is reset first; afterwards its problem
 // tells whether the file could not be opened or turned out damaged.
 void decode_zone_stars(ucac4_reader& reader, const std::string& path, std::int32_t zone,
-                       double epoch, record_type type,
-                       const std::function<bool(const decoded_star&)>& each);
+                       record_type type, const std::function<bool(const decoded_star&)>& each);
 
 }  // namespace star290
