@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "numbers/extended_cosine.h"
+#include "numbers/extended_precision.h"
 #include "numbers/numbers.h"
 
 namespace star290 {
@@ -60,7 +61,7 @@ std::optional<std::int32_t> mag10_from_magnitudes(std::string_view line,
   // A magnitude no star can have (such as "1e19", whose tenths do not fit a
   // mag10) counts as no usable magnitude instead of wrapping to a bright star.
   if (!(tenths > -2147483648.0L && tenths < 2147483647.0L)) return std::nullopt;
-  return static_cast<std::int32_t>(std::llrint(tenths));
+  return static_cast<std::int32_t>(nearest_int64(tenths));
 }
 
 }  // namespace

@@ -30,6 +30,17 @@ constexpr long double spd_correction = 0.00025L;
 
 constexpr std::int32_t tycho2_label_flag = 100000000;
 
+// Round(m / 100), ties to even, in integers: the extended quotient is
+// correctly rounded and the halfway values are exact in it, so it rounds the
+// same way.
+std::int32_t tenths_of_millimagnitudes(std::int16_t m) {
+  const std::int32_t shifted = m + 32800;  // 328 hundreds: never negative
+  std::int32_t q = shifted / 100;
+  const std::int32_t r = shifted % 100;
+  if (r > 50 || (r == 50 && (q & 1) != 0)) ++q;
+  return q - 328;
+}
+
 // Leaves the open state: the buffered reader goes first, then the file.
 // Compressed data found damaged ends the zone as an unreadable file.
 void finish_zone(ucac4_reader& reader) {
@@ -65,7 +76,7 @@ ucac4_star ucac4_decoder::decode(const ucac4_fields& fields) const {
   std::int16_t m = fields.magm;
   if (fields.apasm_v < m) m = fields.apasm_v;
   if (fields.maga < m) m = fields.maga;
-  star.mag10 = static_cast<std::int32_t>(std::llrint(m / 100.0L));
+  star.mag10 = tenths_of_millimagnitudes(m);
 
   star.tycho2_label = fields.icf >= tycho2_label_flag;
   return star;

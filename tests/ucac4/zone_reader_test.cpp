@@ -129,6 +129,15 @@ TEST(Ucac4DecodeTest, MagnitudeIsTheSmallestOfThreeRoundedToEven) {
   }
 }
 
+TEST(Ucac4DecodeTest, EveryMagnitudeRoundsAsTheExtendedQuotient) {
+  const ucac4_decoder decoder(2000.0);
+  ucac4_fields f;
+  for (std::int32_t m = -32768; m <= 32767; ++m) {
+    f.magm = f.apasm_v = f.maga = static_cast<std::int16_t>(m);
+    ASSERT_EQ(decoder.decode(f).mag10, std::llrint(m / 100.0L)) << m;
+  }
+}
+
 TEST(Ucac4DecodeTest, TychoLabelFromIcf) {
   for (auto [icf, label] : std::vector<std::pair<std::int32_t, bool>>{
            {100000000, true}, {99999999, false}, {300000000, true}, {-1, false}, {0, false}}) {
