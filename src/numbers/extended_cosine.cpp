@@ -371,7 +371,7 @@ constexpr std::uint64_t inverse_6 = inverse(6), inverse_120 = inverse(120),
 
 // cos a * 2^128 for 2^-8 <= a <= 1.5625; see integer_cos_fixed for the method
 // and its error. No branch depends on the argument's bits.
-inline u128 integer_cos(double a) {
+[[gnu::always_inline]] inline u128 integer_cos(double a) {
   const integer_tables& tab = the_integer_tables();
   const auto a60 = static_cast<std::uint64_t>(std::fabs(a) * 0x1p60);  // exact
   const std::uint64_t j = (a60 + (std::uint64_t{1} << 51)) >> 52;
@@ -539,11 +539,12 @@ long double extended_cos_slow(double x) {
 }  // namespace detail
 
 long double extended_cos(double x) {
+  long double result;
+  // Nearly every declination takes the first path.
+  if (detail::extended_cos_integer(x, result)) return result;
   const long double ax = std::fabs(static_cast<long double>(x));
   if (ax < tiny_argument) return 1.0L;
   if (!(ax <= fast_limit)) return std::cos(static_cast<long double>(x));
-  long double result;
-  if (detail::extended_cos_integer(x, result)) return result;
   if (detail::extended_cos_fast(x, result)) return result;
   return detail::extended_cos_slow(x);
 }

@@ -43,20 +43,4 @@ void convert_tycho_file(tycho_reader& reader, int tycho_file_index, const magnit
   close_area_file(appender);
 }
 
-void decode_tycho_stars(const tycho_reader& reader, int tycho_file_index, record_type type,
-                        const std::function<bool(const decoded_star&)>& each) {
-  const tycho_file_kind kind =
-      tycho_file_index < 2 ? tycho_file_kind::supplement : tycho_file_kind::main;
-  tycho_star parsed;
-  for (const std::string& line : reader.list.tycho_lines) {
-    if (!reader.decoder.parse_line(line, kind, parsed) || !parsed.mag10) continue;
-    const std::int32_t mag10 = *parsed.mag10;
-    if (!magnitude_writable(mag10)) continue;
-    if (!each({mag10, area_index(parsed.ra, parsed.dec),
-               make_record(type, tycho2_star_id(parsed.tyc1, parsed.tyc2, parsed.tyc3),
-                           normalize_angle(parsed.ra), parsed.dec, mag10)}))
-      return;
-  }
-}
-
 }  // namespace star290

@@ -11,6 +11,7 @@
 #include "stardb/appender.h"
 #include "stardb/area_format.h"
 #include "stardb/decoded_star.h"
+#include "stardb/partition.h"
 #include "tycho2/tycho_file.h"
 #include "tycho2/tycho_reader.h"
 
@@ -29,9 +30,24 @@ void convert_tycho_file(tycho_reader& reader, int tycho_file_index, const magnit
                         conversion_target& target);
 
 // Parses every line of the file loaded into the reader (tycho_file_index 0
-// and 1 are supplements): `each` gets every writable star in file order and
-// returns false to stop early.
+// and 1 are supplements): `each` (bool(const decoded_star&)) gets every
+// writable star in file order and returns false to stop early. A template,
+// so that the call per star is inlined.
+template <typename Each>
 void decode_tycho_stars(const tycho_reader& reader, int tycho_file_index, record_type type,
-                        const std::function<bool(const decoded_star&)>& each);
+                        Each&& each) {
+  const tycho_file_kind kind =
+      tycho_file_index < 2 ? tycho_file_kind::supplement : tycho_file_kind::main;
+  tycho_star parsed;
+  for (const std::string& line : reader.list.tycho_lines) {
+    if (!reader.decoder.parse_line(line, kind, parsed) || !parsed.mag10) continue;
+    const std::int32_t mag10 = *parsed.mag10;
+    if (!magnitude_writable(mag10)) continue;
+    if (!each(decoded_star{mag10, area_index(parsed.ra, parsed.dec),
+                           make_record(type, tycho2_star_id(parsed.tyc1, parsed.tyc2, parsed.tyc3),
+                                       normalize_angle(parsed.ra), parsed.dec, mag10)}))
+      return;
+  }
+}
 
 }  // namespace star290
