@@ -321,8 +321,8 @@ constexpr long double fast_limit = 4.0L;
 
 using u128 = unsigned __int128;
 
-constexpr int integer_steps = 256;  // table entries per radian
-constexpr int integer_last = 400;   // the last entry, 400/256 = 1.5625
+// Table entries j/256 for j = 1..400 (400/256 = 1.5625).
+constexpr int integer_last = 400;
 
 std::uint64_t high_half(u128 v) { return static_cast<std::uint64_t>(v >> 64); }
 std::uint64_t low_half(u128 v) { return static_cast<std::uint64_t>(v); }
