@@ -28,17 +28,19 @@ const std::string line =
     "1.54| 88.0|100.8| |-0.2";
 
 void decode_ucac4_record(benchmark::State& state) {
+  const star290::ucac4_decoder decoder(2017.0);
   for (auto _ : state) {
     const auto fields = star290::decode_ucac4_fields(record.data());
-    benchmark::DoNotOptimize(star290::decode_ucac4_star(fields, 2017.0));
+    benchmark::DoNotOptimize(decoder.decode(fields));
   }
 }
 BENCHMARK(decode_ucac4_record);
 
 void parse_tycho2_line(benchmark::State& state) {
+  const star290::tycho_decoder decoder(2017.0);
   star290::tycho_star star;
   for (auto _ : state) {
-    star290::parse_tycho_line(line, star290::tycho_file_kind::main, 2017.0, star);
+    decoder.parse_line(line, star290::tycho_file_kind::main, star);
     benchmark::DoNotOptimize(star);
   }
 }

@@ -57,16 +57,18 @@ void check_lines(const std::vector<std::string>& lines, std::size_t byte_count) 
 }
 
 // Both readers take every line exactly once, however the lines look.
-void sweep(tycho_line_list list, bool main_file) {
+void sweep(const tycho_line_list& lines, bool main_file) {
+  tycho_reader reader{tycho_decoder{2017.0}};
+  tycho_line_list& list = reader.list;
+  list = lines;
   const magnitude_window window{-2.0, 25.4};
   double ra = 0.0, dec = 0.0;
   std::int32_t mag10 = 0, tyc1 = 0, tyc2 = 0, tyc3 = 0;
   while (static_cast<std::size_t>(list.tycho_line_index) < list.tycho_lines.size()) {
     const std::int32_t before = list.tycho_line_index;
     const bool delivered =
-        main_file
-            ? read_tycho_main_star(list, ra, dec, mag10, 2017.0, tyc1, tyc2, tyc3, window)
-            : read_tycho_supplement_star(list, ra, dec, mag10, 2017.0, tyc1, tyc2, tyc3, window);
+        main_file ? read_tycho_main_star(reader, ra, dec, mag10, tyc1, tyc2, tyc3, window)
+                  : read_tycho_supplement_star(reader, ra, dec, mag10, tyc1, tyc2, tyc3, window);
     FUZZ_CHECK(list.tycho_line_index > before);
     if (delivered) FUZZ_CHECK(window.contains(mag10));
   }

@@ -35,10 +35,10 @@ std::string write_compressed_zone(std::string_view bytes, const char* extension)
 }
 
 // Every record as the converter would write it.
-void check_records(std::string_view zone, double epoch) {
+void check_records(std::string_view zone, const ucac4_decoder& decoder) {
   for (std::size_t at = 0; at + ucac4_record_size <= zone.size(); at += ucac4_record_size) {
     const auto* record = reinterpret_cast<const std::uint8_t*>(zone.data() + at);
-    const ucac4_star star = decode_ucac4_star(decode_ucac4_fields(record), epoch);
+    const ucac4_star star = decoder.decode(decode_ucac4_fields(record));
     // Three signed 16-bit millimagnitudes, rounded to tenths.
     FUZZ_CHECK(star.mag10 >= -328 && star.mag10 <= 328);
     const std::string area = area_file_name(star.ra, star.dec);
@@ -52,15 +52,15 @@ void check_records(std::string_view zone, double epoch) {
 // Reads the zone file to its end; returns the stars delivered. Only
 // compressed data may turn out damaged (reported like a file that cannot
 // be opened).
-std::int64_t sweep(const std::string& path, double epoch, const magnitude_window& window,
-                   bool tycho2, bool compressed) {
-  ucac4_reader reader;
+std::int64_t sweep(const std::string& path, const ucac4_decoder& decoder,
+                   const magnitude_window& window, bool tycho2, bool compressed) {
+  ucac4_reader reader(decoder);
   const std::function<bool()> tycho2_selected = [tycho2] { return tycho2; };
   double ra = 0.0, dec = 0.0;
   std::int32_t mag10 = 0, number = 0, last_number = 0;
   std::int64_t stars = 0;
   for (;;) {
-    read_ucac4_star(reader, path, ra, dec, epoch, mag10, number, window, tycho2_selected);
+    read_ucac4_star(reader, path, ra, dec, mag10, number, window, tycho2_selected);
     if (reader.ucac4_state == 0) break;
     // A few kilobytes of bzip2 can stand for gigabytes of records: enough
     // of them is enough.
@@ -82,10 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace star290;
   using namespace star290::fuzz;
   input_reader input(data, size);
-  const double epoch = input.next_double();
+  const ucac4_decoder decoder(input.next_double());
   const std::uint8_t choice = input.next_byte();
   const std::string_view zone = input.rest();
-  check_records(zone, epoch);
+  check_records(zone, decoder);
 
   const magnitude_window all{-40.0, 80.0};
   const magnitude_window narrow{static_cast<double>(choice % 32) - 5.0, 0.1};
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (form >= 2) {
     const std::string path = write_compressed_zone(zone, form == 2 ? ".gz" : ".bz2");
     try {
-      sweep(path, epoch, all, false, true);
+      sweep(path, decoder, all, false, true);
     } catch (const io_error& error) {
       // Data that decompresses to less than one record.
       FUZZ_CHECK(std::string_view(error.what()) == "Stream read error");
@@ -106,9 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const memory_file file(zone);
   const std::int64_t records = static_cast<std::int64_t>(zone.size() / ucac4_record_size);
   try {
-    const std::int64_t delivered = sweep(file.path(), epoch, all, false, false);
+    const std::int64_t delivered = sweep(file.path(), decoder, all, false, false);
     FUZZ_CHECK(delivered == records);
-    FUZZ_CHECK(sweep(file.path(), epoch, narrow, tycho2, false) <= records);
+    FUZZ_CHECK(sweep(file.path(), decoder, narrow, tycho2, false) <= records);
   } catch (const io_error& error) {
     // Only a file shorter than one record fails, on its first read.
     FUZZ_CHECK(records == 0);

@@ -317,9 +317,145 @@ std::uint64_t nearest_integer(long double v, long double& as_long_double) {
 constexpr long double tiny_argument = 0x1p-32L;  // below, cos x rounds to 1
 constexpr long double fast_limit = 4.0L;
 
+// ---- The integer path: 128-bit fixed point, 128 fraction bits.
+
+using u128 = unsigned __int128;
+
+// Table entries j/256 for j = 1..400 (400/256 = 1.5625).
+constexpr int integer_last = 400;
+
+std::uint64_t high_half(u128 v) { return static_cast<std::uint64_t>(v >> 64); }
+std::uint64_t low_half(u128 v) { return static_cast<std::uint64_t>(v); }
+std::uint64_t multiply_high(std::uint64_t a, std::uint64_t b) {
+  return high_half(static_cast<u128>(a) * b);
+}
+
+// a (0 <= a < 1) times 2^128, rounded to nearest (halves up).
+u128 to_fixed_128(const fixed& a) {
+  const int f = a.fraction_bits();
+  const u128 v =
+      (static_cast<u128>(bits_down_from(a, f - 1, 64)) << 64) | bits_down_from(a, f - 65, 64);
+  return v + (bit(a, f - 129) ? 1 : 0);
+}
+
+struct integer_tables {
+  // cos and sin of j/256 times 2^128, within half a unit; entry 0 is unused.
+  std::array<u128, integer_last + 1> cos_j, sin_j;
+};
+
+integer_tables make_integer_tables() {
+  integer_tables t{};
+  const int fraction = fixed(working_limbs).fraction_bits();
+  for (int j = 1; j <= integer_last; ++j) {
+    const fixed r0 =
+        from_scaled_integer(static_cast<std::uint64_t>(j), fraction - 8, working_limbs);
+    t.cos_j[static_cast<std::size_t>(j)] = to_fixed_128(taylor(r0, false).magnitude);
+    t.sin_j[static_cast<std::size_t>(j)] = to_fixed_128(taylor(r0, true).magnitude);
+  }
+  return t;
+}
+
+const integer_tables& the_integer_tables() {
+  static const integer_tables t = make_integer_tables();
+  return t;
+}
+
+// 2^64 / n rounded to nearest: the polynomials' coefficients.
+constexpr std::uint64_t inverse(std::uint64_t n) {
+  const u128 two_64 = static_cast<u128>(1) << 64;
+  return static_cast<std::uint64_t>((two_64 + n / 2) / n);
+}
+constexpr std::uint64_t inverse_6 = inverse(6), inverse_120 = inverse(120),
+                        inverse_5040 = inverse(5040), inverse_24 = inverse(24),
+                        inverse_720 = inverse(720), inverse_40320 = inverse(40320);
+
+// cos a * 2^128 for 2^-8 <= a <= 1.5625; see integer_cos_fixed for the method
+// and its error. No branch depends on the argument's bits.
+[[gnu::always_inline]] inline u128 integer_cos(double a) {
+  const integer_tables& tab = the_integer_tables();
+  const auto a60 = static_cast<std::uint64_t>(std::fabs(a) * 0x1p60);  // exact
+  const std::uint64_t j = (a60 + (std::uint64_t{1} << 51)) >> 52;
+  const std::uint64_t t_bits = a60 - (j << 52);        // t 2^60 in two's complement
+  const std::uint64_t t_sign = 0 - (t_bits >> 63);     // all ones when t < 0
+  const std::uint64_t m = (t_bits ^ t_sign) - t_sign;  // |t| 2^60 <= 2^51
+
+  const u128 m2 = static_cast<u128>(m) * m;               // u 2^120, exact
+  const auto u81 = static_cast<std::uint64_t>(m2 >> 39);  // u 2^81
+  const std::uint64_t uu98 = multiply_high(u81, u81);     // u^2 2^98
+  // 1/6 - u/120 + u^2/5040 and 1/24 - u/720 + u^2/40320, times 2^64.
+  const std::uint64_t p = inverse_6 - (multiply_high(u81, inverse_120) >> 17) +
+                          (multiply_high(uu98, inverse_5040) >> 34);
+  const std::uint64_t q = inverse_24 - (multiply_high(u81, inverse_720) >> 17) +
+                          (multiply_high(uu98, inverse_40320) >> 34);
+  const auto f84 = static_cast<std::uint64_t>((static_cast<u128>(u81) * p) >> 61);  // F 2^84
+  const u128 g = (m2 << 7) - ((static_cast<u128>(uu98) * q) >> 34);                 // G 2^128
+
+  const u128 c = tab.cos_j[j];
+  const u128 s = tab.sin_j[j];
+  const u128 cg = static_cast<u128>(high_half(c)) * high_half(g) +
+                  ((static_cast<u128>(high_half(c)) * low_half(g)) >> 64) +
+                  ((static_cast<u128>(low_half(c)) * high_half(g)) >> 64);
+  const u128 st = ((static_cast<u128>(high_half(s)) * m) << 4) +
+                  ((static_cast<u128>(low_half(s)) * m) >> 60);  // S |t| 2^128
+  const u128 stf = (static_cast<u128>(static_cast<std::uint64_t>(st >> 55)) * f84) >> 29;
+  // S sin t: S |t| (1 - F), negated for a negative t.
+  const u128 sign = (static_cast<u128>(t_sign) << 64) | t_sign;
+  const u128 s_sin_t = ((st - stf) ^ sign) - sign;
+  return c - cg - s_sin_t;
+}
+
+// 2^(-64-lz) for lz = 0..7, exact.
+constexpr std::array<long double, 8> fixed_scale = {0x1p-64L, 0x1p-65L, 0x1p-66L, 0x1p-67L,
+                                                    0x1p-68L, 0x1p-69L, 0x1p-70L, 0x1p-71L};
+
 }  // namespace
 
 namespace detail {
+
+// With a = |x| = j/256 + t, |t| <= 2^-9, t = T 2^-60 (T an integer: a is a
+// multiple of 2^-60 from 2^-8 on) and u = t^2 = T^2 2^-120 (exact):
+//   cos a = C cos t - S sin t = C - C G - sign(t) S |t| (1 - F),
+//   G = 1 - cos t = u/2 - u^2 (1/24 - u/720 + u^2/40320),
+//   F = 1 - sin|t| / |t| = u (1/6 - u/120 + u^2/5040),
+// C and S the table's cos and sin of j/256. Errors in units of 2^-128, with
+// u <= 2^-18, |t| <= 2^-9:
+//   C, S: 1/2 each (rounded); C G, S |t|: 3 and 1 for the truncated
+//   products. The two polynomials: 2^-64 (1/3 + 2 + 2) from the rounded
+//   coefficients and truncations, plus the dropped terms (u^3/9! and
+//   u^3/10! < 2^-72); with u taken as u81 = floor(u 2^81) they are within
+//   5 units of 2^-64. F: u81 P / 2^61 is within 1.4 + 20 + 1 units of 2^-84
+//   (P 1/6 times the 2^-81 of u81; u times P's 5 units of 2^-64; the
+//   truncation), that is 2^-79.5; times S |t| <= 2^-9: 2^39.5 units. u^2 Q:
+//   u^2 from u81 within 2 units of 2^-98, times Q < 1/24 gives 2^28.5
+//   units, Q's 5 units of 2^-64 times u^2 <= 2^-36 another 2^30.4 units.
+//   The truncation of S|t| before it meets F: 2^-73 times F < 2^-20.5, 2^34.5
+//   units. All together below 2^40 units, and the bound used is twice that.
+u128 integer_cos_fixed(double x) { return integer_cos(x); }
+
+bool extended_cos_integer(double x, long double& result) {
+  const double a = std::fabs(x);
+  if (!(a >= integer_low && a <= integer_high)) return false;
+  const u128 r = integer_cos(a);
+  // cos a >= cos 1.5625 > 2^-7: the top bit is among the first 7.
+  const int lz = std::countl_zero(high_half(r));
+  const int rest_bits = 64 - lz;  // the bits below the 64 kept
+  const std::uint64_t rest = (low_half(r) << lz) >> lz;
+  const std::uint64_t half = std::uint64_t{1} << (rest_bits - 1);
+  // The true value may lie on the other side of the midpoint: undecided.
+  if (rest - half + integer_cos_error <= 2 * integer_cos_error) return false;
+  const std::uint64_t up = rest > half ? 1 : 0;
+  const auto significand = static_cast<std::uint64_t>(r >> rest_bits) + up;
+  // The significand has its top bit set; as a signed integer it converts
+  // without the correction an unsigned one needs. Rounding up past the top
+  // (only just below a power of two) leaves 0.
+  long double value =
+      static_cast<long double>(static_cast<std::int64_t>(significand ^ (std::uint64_t{1} << 63))) +
+      0x1p63L;
+  if (significand == 0) [[unlikely]]
+    value = 0x1p64L;
+  result = value * fixed_scale[static_cast<std::size_t>(lz)];
+  return true;
+}
 
 bool extended_cos_fast(double x, long double& result) {
   const cosine_tables& tab = tables();
@@ -403,10 +539,12 @@ long double extended_cos_slow(double x) {
 }  // namespace detail
 
 long double extended_cos(double x) {
+  long double result;
+  // Nearly every declination takes the first path.
+  if (detail::extended_cos_integer(x, result)) return result;
   const long double ax = std::fabs(static_cast<long double>(x));
   if (ax < tiny_argument) return 1.0L;
   if (!(ax <= fast_limit)) return std::cos(static_cast<long double>(x));
-  long double result;
   if (detail::extended_cos_fast(x, result)) return result;
   return detail::extended_cos_slow(x);
 }

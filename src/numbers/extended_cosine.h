@@ -7,6 +7,14 @@
 // infinities and NaN it returns std::cos of x as a long double, as before.
 //
 // How (|x| <= 4):
+//   - Integer path, for 2^-8 <= |x| <= 1.5625 (every declination but those
+//     within 0.22 degrees of the equator or 0.47 of a pole). x = j/256 + t
+//     with t exact in 64-bit integers; cos and sin of j/256 come from a table
+//     of 128-bit fixed-point values, cos t and sin t from short polynomials in
+//     64-bit integer arithmetic. The sum, in units of 2^-128, is within 2^40
+//     of cos x (a bound the tests check against MPFR); when that interval
+//     holds no rounding boundary the rounded value is the answer, else (about
+//     once in a million calls) the next path decides.
 //   - Fast path. x is reduced by k * pi/2, with pi/2 held in three parts of 60,
 //     62 and 64 bits so that x - k*P1 and k*P2 are exact; the remainder r is a
 //     pair of long doubles with a relative error below 2^-125 (a double is
@@ -35,6 +43,18 @@ namespace star290 {
 long double extended_cos(double x);
 
 namespace detail {
+
+// The integer path covers 2^-8 <= |x| <= 1.5625.
+inline constexpr double integer_low = 0x1p-8;
+inline constexpr double integer_high = 1.5625;
+// integer_cos_fixed(x) is within this many units of 2^-128 of cos x * 2^128.
+inline constexpr unsigned long long integer_cos_error = 1ULL << 41;
+
+// cos x * 2^128 for |x| in the integer path's range.
+unsigned __int128 integer_cos_fixed(double x);
+
+// The integer path alone: whether it could decide, and then the result.
+bool extended_cos_integer(double x, long double& result);
 
 // The fast path alone: whether it could decide, and then the result.
 bool extended_cos_fast(double x, long double& result);

@@ -1,7 +1,7 @@
 // The x87 precision the database arithmetic needs in every thread that does
 // it: a 64-bit significand. Linux starts every thread so; Windows may start
 // threads with a 53-bit significand, which would round every long double
-// operation to double.
+// operation to double. And rounding to an integer in the x87's own mode.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,16 @@ inline void use_extended_precision() {
   std::uint16_t word = x87_control_word();
   word = static_cast<std::uint16_t>(word | 0x0300);
   __asm__ volatile("fldcw %0" : : "m"(word));
+}
+
+// x rounded to the nearest integer, ties to even (the x87 rounding mode every
+// thread runs in), as llrintl gives it, without a call into the C library:
+// one fistp. A value that is not a number or beyond the 64-bit range gives
+// INT64_MIN, as llrintl does on x86.
+inline std::int64_t nearest_int64(long double x) {
+  std::int64_t n;
+  __asm__("fistpll %0" : "=m"(n) : "t"(x) : "st");
+  return n;
 }
 
 }  // namespace star290

@@ -193,24 +193,25 @@ bool parse_plain_decimal(std::string_view text, parsed_number<long double>& out)
   while (i < n && text[i] == ' ') ++i;
   bool negative = false;
   if (i < n && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  // The digits before the ".", then those after it; at most 19 in all.
   std::uint64_t digits = 0;
-  int count = 0;
-  int fraction = -1;  // digits after the "."; -1: no "." yet
-  for (; i < n; ++i) {
-    const char c = text[i];
-    if (c >= '0' && c <= '9') {
-      if (++count > 19) return false;
-      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
-      if (fraction >= 0) ++fraction;
-    } else if (c == '.' && fraction < 0) {
-      fraction = 0;
-    } else {
-      return false;
-    }
+  const std::size_t first = i;
+  for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i)
+    digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
+  std::size_t count = i - first;
+  std::size_t fraction = 0;
+  if (i < n && text[i] == '.') {
+    const std::size_t point = ++i;
+    for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i)
+      digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    fraction = i - point;
+    count += fraction;
   }
-  if (count == 0) return false;
+  // Anything else after the number, or more digits than are exact: the
+  // general parser decides (the digits may have wrapped, unused then).
+  if (i != n || count == 0 || count > 19) return false;
   long double value = static_cast<long double>(digits);
-  if (fraction > 0) value /= exact_powers_of_ten[static_cast<std::size_t>(fraction)];
+  if (fraction > 0) value /= exact_powers_of_ten[fraction];
   out = {true, negative ? -value : value};
   return true;
 }

@@ -54,16 +54,17 @@ struct pass_cache::entry {
   std::vector<std::vector<cache_segment>> slices;  // passes first_pass.. in order
 };
 
-pass_cache::pass_cache(std::vector<magnitude_window> plan, record_type type, double epoch,
+pass_cache::pass_cache(std::vector<magnitude_window> plan, record_type type,
+                       const ucac4_decoder& ucac4, const tycho_decoder& tycho2,
                        std::filesystem::path temp_parent, area_writer& writer,
                        std::size_t gather_limit)
     : plan_(std::move(plan)),
       writer_(writer),
       type_(type),
-      epoch_(epoch),
       temp_parent_(std::move(temp_parent)),
       gather_limit_(gather_limit),
-      ahead_(std::make_unique<read_ahead>(type, epoch, gather_limit, read_ahead_workers())) {
+      ahead_(
+          std::make_unique<read_ahead>(type, ucac4, tycho2, gather_limit, read_ahead_workers())) {
   for (const magnitude_window& window : plan_) {
     low_.push_back(window.low_bound());
     high_.push_back(window.high_bound());
@@ -262,7 +263,7 @@ read_result pass_cache::convert_zone(int pass, ucac4_reader& reader, const std::
   if (file_decoded(slot, zone_path, pass, to)) return {};
 
   filing f = begin_filing(pass);
-  decode_zone_stars(reader, zone_path, ucac4_zone, epoch_, type_, [&](const decoded_star& star) {
+  decode_zone_stars(reader, zone_path, ucac4_zone, type_, [&](const decoded_star& star) {
     file_star(f, pass, star.mag10, star.tag, star.record, to);
     return true;
   });
@@ -272,7 +273,7 @@ read_result pass_cache::convert_zone(int pass, ucac4_reader& reader, const std::
   return std::nullopt;
 }
 
-read_result pass_cache::convert_tycho(int pass, tycho_line_list& list, const std::string& path,
+read_result pass_cache::convert_tycho(int pass, tycho_reader& reader, const std::string& path,
                                       int tycho_file_index, conversion_target& target) {
   delivery to{nullptr, target, nullptr};
   const auto slot = static_cast<std::size_t>(tycho_file_index);
@@ -286,9 +287,10 @@ read_result pass_cache::convert_tycho(int pass, tycho_line_list& list, const std
     want(static_cast<std::size_t>(next), folder + tycho_file_name(next), next, 0);
   if (file_decoded(slot, path, pass, to)) return {};
 
+  tycho_line_list& list = reader.list;
   if (read_result problem = load_tycho_file(path, list)) return problem;
   filing f = begin_filing(pass);
-  decode_tycho_stars(list, tycho_file_index, epoch_, type_, [&](const decoded_star& star) {
+  decode_tycho_stars(reader, tycho_file_index, type_, [&](const decoded_star& star) {
     file_star(f, pass, star.mag10, star.tag, star.record, to);
     return true;
   });

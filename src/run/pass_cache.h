@@ -1,7 +1,7 @@
 // The pass cache: every input file is read and decoded once per run.
 //
-// The first time a run reads an input file, each of its stars is decoded at
-// the run's epoch into its finished record, its area and whether it carries
+// The first time a run reads an input file, each of its stars is decoded by
+// the run's readers (at its epoch) into its finished record, its area and whether it carries
 // the Tycho-2 label, and filed under every later pass whose magnitude window
 // holds it. The stars of the pass at hand are appended at once; the others
 // go to a cache file in a temporary folder, grouped by pass, so that a later
@@ -31,6 +31,7 @@
 #include "stardb/appender.h"
 #include "stardb/area_writer.h"
 #include "tycho2/tycho_file.h"
+#include "tycho2/tycho_reader.h"
 #include "ucac4/zone_conversion.h"
 #include "ucac4/zone_reader.h"
 
@@ -41,8 +42,9 @@ class pass_cache {
   // plan: the windows of the run's passes, in order. The temporary folder
   // is made inside temp_parent when the first star has to be kept. At most
   // gather_limit stars (14 bytes each) wait in memory for the cache file.
-  pass_cache(std::vector<magnitude_window> plan, record_type type, double epoch,
-             std::filesystem::path temp_parent, area_writer& writer,
+  // The decoders are the run's readers', for the files decoded ahead.
+  pass_cache(std::vector<magnitude_window> plan, record_type type, const ucac4_decoder& ucac4,
+             const tycho_decoder& tycho2, std::filesystem::path temp_parent, area_writer& writer,
              std::size_t gather_limit = std::size_t{1} << 19);
   ~pass_cache();  // removes the temporary folder
   pass_cache(const pass_cache&) = delete;
@@ -55,7 +57,7 @@ class pass_cache {
 
   // The Tycho-2 file in pass `pass`, as load_tycho_file and
   // convert_tycho_file do it; the problem when it could not be read.
-  read_result convert_tycho(int pass, tycho_line_list& list, const std::string& path,
+  read_result convert_tycho(int pass, tycho_reader& reader, const std::string& path,
                             int tycho_file_index, conversion_target& target);
 
   // Bytes kept in the cache file so far (for reports).
@@ -106,7 +108,6 @@ class pass_cache {
   std::vector<magnitude_window> plan_;
   area_writer& writer_;
   record_type type_;
-  double epoch_;
   std::filesystem::path temp_parent_;
   std::size_t gather_limit_;
   std::filesystem::path temp_dir_;

@@ -78,7 +78,8 @@ const std::string& tycho_name(int index) {
   return names[static_cast<std::size_t>(index)];
 }
 
-void sweep_tycho_files(host& h, run_state& run, progress_counter& progress, pass_cache* cache) {
+void sweep_tycho_files(host& h, run_state& run, tycho_reader& tycho, progress_counter& progress,
+                       pass_cache* cache) {
   for (run.tycho_file_index = 0; run.tycho_file_index < tycho_file_count; ++run.tycho_file_index) {
     const std::string& name = tycho_name(run.tycho_file_index);
     h.progress_point(progress.pass, progress.pass_estimate, ++progress.file,
@@ -88,12 +89,10 @@ void sweep_tycho_files(host& h, run_state& run, progress_counter& progress, pass
     const std::int64_t records_before = cache != nullptr ? cache->records_read() : 0;
     read_result problem;
     if (cache != nullptr) {
-      problem =
-          cache->convert_tycho(progress.pass - 1, run.tycho, path, run.tycho_file_index, target);
+      problem = cache->convert_tycho(progress.pass - 1, tycho, path, run.tycho_file_index, target);
     } else {
-      problem = load_tycho_file(path, run.tycho);
-      if (!problem)
-        convert_tycho_file(run.tycho, run.tycho_file_index, run.epoch, run.window(), target);
+      problem = load_tycho_file(path, tycho.list);
+      if (!problem) convert_tycho_file(tycho, run.tycho_file_index, run.window(), target);
     }
     count_work(h, progress, cache, static_cast<std::size_t>(run.tycho_file_index), true,
                records_before);
@@ -109,7 +108,8 @@ void sweep_tycho_files(host& h, run_state& run, progress_counter& progress, pass
   }
 }
 
-void sweep_ucac4_zones(host& h, run_state& run, progress_counter& progress, pass_cache* cache) {
+void sweep_ucac4_zones(host& h, run_state& run, ucac4_reader& ucac4, progress_counter& progress,
+                       pass_cache* cache) {
   const std::function<bool()> tycho2_selected = [&h] { return h.tycho2_selected(); };
   for (run.ucac4_zone = 1; run.ucac4_zone <= ucac4_zone_count; ++run.ucac4_zone) {
     run.zone_file_name = zone_name(run.ucac4_zone);
@@ -122,10 +122,10 @@ void sweep_ucac4_zones(host& h, run_state& run, progress_counter& progress, pass
     conversion_target target{run.files, run.record, run.stars_done};
     const std::int64_t records_before = cache != nullptr ? cache->records_read() : 0;
     const read_result problem =
-        cache != nullptr ? cache->convert_zone(progress.pass - 1, run.ucac4, path, run.ucac4_zone,
+        cache != nullptr ? cache->convert_zone(progress.pass - 1, ucac4, path, run.ucac4_zone,
                                                tycho2_selected, target, run.uc4_stars)
-                         : convert_ucac4_zone(run.ucac4, path, run.ucac4_zone, run.epoch,
-                                              run.window(), tycho2_selected, target, run.uc4_stars);
+                         : convert_ucac4_zone(ucac4, path, run.ucac4_zone, run.window(),
+                                              tycho2_selected, target, run.uc4_stars);
     count_work(h, progress, cache, static_cast<std::size_t>(tycho_file_count + run.ucac4_zone - 1),
                false, records_before);
     if (problem) {
@@ -162,12 +162,16 @@ std::string up_to_mag_number(const magnitude_window& window, std::string_view se
 
 void run_passes(host& h, const run_options& options, run_state& run) {
   const std::vector<magnitude_window> plan = pass_plan(run.sort_step, run.max_magnitude);
+  // The epoch is given to the readers once, here; everything that decodes
+  // stars takes it from them.
+  tycho_reader tycho{tycho_decoder{run.epoch}};
+  ucac4_reader zones{ucac4_decoder{run.epoch}};
   std::unique_ptr<area_writer> writer;
   std::unique_ptr<pass_cache> cache;
   if (options.strategy == read_strategy::cached) {
     writer = std::make_unique<area_writer>(run.files, run.record);
-    cache = std::make_unique<pass_cache>(plan, run.record, run.epoch, options.output_dir, *writer,
-                                         options.cache_chunk);
+    cache = std::make_unique<pass_cache>(plan, run.record, zones.decoder, tycho.decoder,
+                                         options.output_dir, *writer, options.cache_chunk);
   }
   // The work ahead, from the inputs selected as the run starts.
   progress_counter progress;
@@ -209,9 +213,9 @@ void run_passes(host& h, const run_options& options, run_state& run) {
     const bool tycho2 = h.tycho2_selected();
     const bool ucac4 = h.ucac4_selected();
     progress.files_per_pass = (tycho2 ? tycho_file_count : 0) + (ucac4 ? ucac4_zone_count : 0);
-    if (tycho2) sweep_tycho_files(h, run, progress, cache.get());
+    if (tycho2) sweep_tycho_files(h, run, tycho, progress, cache.get());
     // The UCAC4 box is read when its sweep starts, after the Tycho-2 sweep.
-    if (h.ucac4_selected()) sweep_ucac4_zones(h, run, progress, cache.get());
+    if (h.ucac4_selected()) sweep_ucac4_zones(h, run, zones, progress, cache.get());
     if (writer) writer->flush();  // the pass is on disk before its log line
     work.pass_done();
     h.work_done(work.share());

@@ -11,8 +11,9 @@
 
 namespace star290 {
 
-read_ahead::read_ahead(record_type type, double epoch, std::size_t star_limit, int workers)
-    : type_(type), epoch_(epoch), star_limit_(star_limit) {
+read_ahead::read_ahead(record_type type, const ucac4_decoder& ucac4, const tycho_decoder& tycho2,
+                       std::size_t star_limit, int workers)
+    : type_(type), ucac4_(ucac4), tycho2_(tycho2), star_limit_(star_limit) {
   for (int i = 0; i < workers; ++i) {
     workers_.emplace_back([this] {
       use_extended_precision();
@@ -115,9 +116,9 @@ std::unique_ptr<decoded_file> read_ahead::decode(const job& j) const {
 
 std::unique_ptr<decoded_file> read_ahead::decode_zone(const job& j) const {
   auto file = std::make_unique<decoded_file>();
-  ucac4_reader reader;
+  ucac4_reader reader(ucac4_);
   bool complete = true;
-  decode_zone_stars(reader, j.path, j.zone, epoch_, type_, [&](const decoded_star& star) {
+  decode_zone_stars(reader, j.path, j.zone, type_, [&](const decoded_star& star) {
     if (file->stars.size() >= star_limit_ || stopping_) return complete = false;
     file->stars.push_back(star);
     return true;
@@ -128,10 +129,10 @@ std::unique_ptr<decoded_file> read_ahead::decode_zone(const job& j) const {
 
 std::unique_ptr<decoded_file> read_ahead::decode_tycho(const job& j) const {
   auto file = std::make_unique<decoded_file>();
-  tycho_line_list list;
-  if (load_tycho_file(j.path, list)) return nullptr;
+  tycho_reader reader(tycho2_);
+  if (load_tycho_file(j.path, reader.list)) return nullptr;
   bool complete = true;
-  decode_tycho_stars(list, j.tycho_file_index, epoch_, type_, [&](const decoded_star& star) {
+  decode_tycho_stars(reader, j.tycho_file_index, type_, [&](const decoded_star& star) {
     if (file->stars.size() >= star_limit_ || stopping_) return complete = false;
     file->stars.push_back(star);
     return true;

@@ -24,6 +24,8 @@
 #include "io/file_identity.h"
 #include "stardb/area_format.h"
 #include "stardb/decoded_star.h"
+#include "tycho2/tycho_reader.h"
+#include "ucac4/zone_reader.h"
 
 namespace star290 {
 
@@ -35,7 +37,9 @@ struct decoded_file {
 class read_ahead {
  public:
   // Files with more than star_limit stars are left to the run (memory stays bounded).
-  read_ahead(record_type type, double epoch, std::size_t star_limit, int workers);
+  // The workers decode with copies of the run's decoders.
+  read_ahead(record_type type, const ucac4_decoder& ucac4, const tycho_decoder& tycho2,
+             std::size_t star_limit, int workers);
   ~read_ahead();  // abandons what is not done and joins the workers
   read_ahead(const read_ahead&) = delete;
   read_ahead& operator=(const read_ahead&) = delete;
@@ -71,7 +75,8 @@ class read_ahead {
   std::unique_ptr<decoded_file> decode_tycho(const job& j) const;
 
   record_type type_;
-  double epoch_;
+  const ucac4_decoder ucac4_;
+  const tycho_decoder tycho2_;
   std::size_t star_limit_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;

@@ -1,6 +1,7 @@
-// The state of one conversion run. A run starts from a fresh run_state; the
-// readers' states are owned here too, so nothing mutable lives at namespace
-// scope and two runs in one process cannot see each other.
+// The state of one conversion run. A run starts from a fresh run_state, so
+// nothing mutable lives at namespace scope and two runs in one process cannot
+// see each other; the readers' states belong to the passes (run_passes), which
+// make them once the epoch is known.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +10,6 @@
 #include "numbers/magnitude_window.h"
 #include "stardb/appender.h"
 #include "stardb/area_format.h"
-#include "tycho2/tycho_file.h"
-#include "ucac4/zone_reader.h"
 
 namespace star290 {
 
@@ -33,10 +32,6 @@ struct run_state {
   std::int32_t ucac4_zone = 0;
   std::string zone_file_name;
   int tycho_file_index = 0;
-
-  // Reader states.
-  ucac4_reader ucac4;
-  tycho_line_list tycho;
 
   magnitude_window window() const { return {pass_low, pass_width}; }
 };

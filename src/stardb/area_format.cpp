@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "numbers/extended_precision.h"
 #include "numbers/little_endian.h"
 #include "numbers/numbers.h"
 #include "stardb/partition.h"
@@ -191,7 +192,7 @@ field24 encode_ra(double a) {
   // NaN and out-of-range values away from llrintl.
   if (!(q > 0.0L)) return low_three_bytes(0);
   if (q >= ra_scale) return low_three_bytes(ra_scale);
-  return low_three_bytes(static_cast<std::uint32_t>(std::llrint(q)));
+  return low_three_bytes(static_cast<std::uint32_t>(nearest_int64(q)));
 }
 
 field24 encode_dec(double dec) {
@@ -205,7 +206,7 @@ field24 encode_dec(double dec) {
   } else if (q >= dec_scale) {
     field = dec_scale;
   } else {
-    field = std::llrint(q);
+    field = nearest_int64(q);
   }
   return low_three_bytes(static_cast<std::uint32_t>(field));
 }

@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 
+#include "numbers/extended_precision.h"
+
 namespace star290 {
 
 // Sine of the upper boundary of zone z is -1 + 2U/289, U the cells of zones
@@ -46,7 +48,10 @@ area_cell area_of(double ra, double dec) {
   const std::int32_t cells = cells_per_zone[static_cast<std::size_t>(zone - 1)];
   const long double turns =
       static_cast<long double>(cells) * static_cast<long double>(ra) / two_pi_l;
-  return {zone, static_cast<int>(static_cast<std::int64_t>(turns)) + 1};
+  // Truncated (turns >= 0) without switching the x87 rounding mode.
+  const std::int64_t nearest = nearest_int64(turns);
+  const std::int64_t whole = static_cast<long double>(nearest) > turns ? nearest - 1 : nearest;
+  return {zone, static_cast<int>(whole) + 1};
 }
 
 std::string area_file_name(double ra, double dec) {

@@ -16,8 +16,8 @@ std::string tycho_file_name(int tycho_file_index) {
   return name;
 }
 
-void convert_tycho_file(tycho_line_list& list, int tycho_file_index, double epoch,
-                        const magnitude_window& window, conversion_target& target) {
+void convert_tycho_file(tycho_reader& reader, int tycho_file_index, const magnitude_window& window,
+                        conversion_target& target) {
   const bool supplement = tycho_file_index < 2;
   appender_state appender;
   double star_ra = 0.0;
@@ -26,10 +26,11 @@ void convert_tycho_file(tycho_line_list& list, int tycho_file_index, double epoc
   std::int32_t tyc1 = 0;
   std::int32_t tyc2 = 0;
   std::int32_t tyc3 = 0;
+  const tycho_line_list& list = reader.list;
   while (static_cast<std::size_t>(list.tycho_line_index) < list.tycho_lines.size()) {
-    const bool found = supplement ? read_tycho_supplement_star(list, star_ra, star_dec, star_mag10,
-                                                               epoch, tyc1, tyc2, tyc3, window)
-                                  : read_tycho_main_star(list, star_ra, star_dec, star_mag10, epoch,
+    const bool found = supplement ? read_tycho_supplement_star(reader, star_ra, star_dec,
+                                                               star_mag10, tyc1, tyc2, tyc3, window)
+                                  : read_tycho_main_star(reader, star_ra, star_dec, star_mag10,
                                                          tyc1, tyc2, tyc3, window);
     // Not found: the list ran out without a star in the window.
     if (!found || !magnitude_writable(star_mag10)) continue;
@@ -40,22 +41,6 @@ void convert_tycho_file(tycho_line_list& list, int tycho_file_index, double epoc
     ++target.stars_done;
   }
   close_area_file(appender);
-}
-
-void decode_tycho_stars(const tycho_line_list& list, int tycho_file_index, double epoch,
-                        record_type type, const std::function<bool(const decoded_star&)>& each) {
-  const tycho_file_kind kind =
-      tycho_file_index < 2 ? tycho_file_kind::supplement : tycho_file_kind::main;
-  tycho_star parsed;
-  for (const std::string& line : list.tycho_lines) {
-    if (!parse_tycho_line(line, kind, epoch, parsed) || !parsed.mag10) continue;
-    const std::int32_t mag10 = *parsed.mag10;
-    if (!magnitude_writable(mag10)) continue;
-    if (!each({mag10, area_index(parsed.ra, parsed.dec),
-               make_record(type, tycho2_star_id(parsed.tyc1, parsed.tyc2, parsed.tyc3),
-                           normalize_angle(parsed.ra), parsed.dec, mag10)}))
-      return;
-  }
 }
 
 }  // namespace star290

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "numbers/extended_cosine.h"
+#include "numbers/extended_precision.h"
 #include "numbers/numbers.h"
 
 namespace star290 {
@@ -60,12 +61,17 @@ std::optional<std::int32_t> mag10_from_magnitudes(std::string_view line,
   // A magnitude no star can have (such as "1e19", whose tenths do not fit a
   // mag10) counts as no usable magnitude instead of wrapping to a bright star.
   if (!(tenths > -2147483648.0L && tenths < 2147483647.0L)) return std::nullopt;
-  return static_cast<std::int32_t>(std::llrint(tenths));
+  return static_cast<std::int32_t>(nearest_int64(tenths));
 }
 
 }  // namespace
 
-bool parse_tycho_line(std::string_view line, tycho_file_kind kind, double epoch, tycho_star& star) {
+tycho_decoder::tycho_decoder(double epoch)
+    : main_years_(static_cast<long double>(epoch) - main_layout.catalogue_epoch),
+      supplement_years_(static_cast<long double>(epoch) - supplement_layout.catalogue_epoch) {}
+
+bool tycho_decoder::parse_line(std::string_view line, tycho_file_kind kind,
+                               tycho_star& star) const {
   const tycho_layout& layout = kind == tycho_file_kind::main ? main_layout : supplement_layout;
   const parsed_number<std::int32_t> tyc1 = parse_int(field(line, 1, 4));
   const parsed_number<std::int32_t> tyc2 = parse_int(field(line, 6, 5));
@@ -107,7 +113,7 @@ bool parse_tycho_line(std::string_view line, tycho_file_kind kind, double epoch,
     return false;
   }
 
-  const long double years = static_cast<long double>(epoch) - layout.catalogue_epoch;
+  const long double years = kind == tycho_file_kind::main ? main_years_ : supplement_years_;
   star.dec =
       static_cast<double>((years * pm_dec / mas_per_degree + dec_degrees) * degrees_to_radians);
   // The motion in right ascension is scaled by the cosine of the declination
@@ -120,9 +126,10 @@ bool parse_tycho_line(std::string_view line, tycho_file_kind kind, double epoch,
 
 namespace {
 
-bool read_tycho_star(tycho_line_list& list, tycho_file_kind kind, double& ra, double& dec,
-                     std::int32_t& mag10, double epoch, std::int32_t& tyc1, std::int32_t& tyc2,
+bool read_tycho_star(tycho_reader& reader, tycho_file_kind kind, double& ra, double& dec,
+                     std::int32_t& mag10, std::int32_t& tyc1, std::int32_t& tyc2,
                      std::int32_t& tyc3, const magnitude_window& window) {
+  tycho_line_list& list = reader.list;
   tycho_star star;
   star.ra = ra;
   star.dec = dec;
@@ -132,8 +139,8 @@ bool read_tycho_star(tycho_line_list& list, tycho_file_kind kind, double& ra, do
   bool found = false;
   const auto line_count = list.tycho_lines.size();
   while (!found && static_cast<std::size_t>(list.tycho_line_index) < line_count) {
-    parse_tycho_line(list.tycho_lines[static_cast<std::size_t>(list.tycho_line_index)], kind, epoch,
-                     star);
+    reader.decoder.parse_line(list.tycho_lines[static_cast<std::size_t>(list.tycho_line_index)],
+                              kind, star);
     ++list.tycho_line_index;
     found = star.mag10 && window.contains(*star.mag10);
   }
@@ -149,18 +156,17 @@ bool read_tycho_star(tycho_line_list& list, tycho_file_kind kind, double& ra, do
 
 }  // namespace
 
-bool read_tycho_supplement_star(tycho_line_list& list, double& ra, double& dec, std::int32_t& mag10,
-                                double epoch, std::int32_t& tyc1, std::int32_t& tyc2,
-                                std::int32_t& tyc3, const magnitude_window& window) {
-  return read_tycho_star(list, tycho_file_kind::supplement, ra, dec, mag10, epoch, tyc1, tyc2, tyc3,
+bool read_tycho_supplement_star(tycho_reader& reader, double& ra, double& dec, std::int32_t& mag10,
+                                std::int32_t& tyc1, std::int32_t& tyc2, std::int32_t& tyc3,
+                                const magnitude_window& window) {
+  return read_tycho_star(reader, tycho_file_kind::supplement, ra, dec, mag10, tyc1, tyc2, tyc3,
                          window);
 }
 
-bool read_tycho_main_star(tycho_line_list& list, double& ra, double& dec, std::int32_t& mag10,
-                          double epoch, std::int32_t& tyc1, std::int32_t& tyc2, std::int32_t& tyc3,
+bool read_tycho_main_star(tycho_reader& reader, double& ra, double& dec, std::int32_t& mag10,
+                          std::int32_t& tyc1, std::int32_t& tyc2, std::int32_t& tyc3,
                           const magnitude_window& window) {
-  return read_tycho_star(list, tycho_file_kind::main, ra, dec, mag10, epoch, tyc1, tyc2, tyc3,
-                         window);
+  return read_tycho_star(reader, tycho_file_kind::main, ra, dec, mag10, tyc1, tyc2, tyc3, window);
 }
 
 }  // namespace star290

@@ -5,8 +5,7 @@
 namespace star290 {
 
 read_result convert_ucac4_zone(ucac4_reader& reader, const std::string& zone_path,
-                               std::int32_t ucac4_zone, double epoch,
-                               const magnitude_window& window,
+                               std::int32_t ucac4_zone, const magnitude_window& window,
                                const std::function<bool()>& tycho2_selected,
                                conversion_target& target, std::int32_t& uc4_stars) {
   // A read error that ended an earlier run may have left a zone file open;
@@ -22,8 +21,8 @@ read_result convert_ucac4_zone(ucac4_reader& reader, const std::string& zone_pat
   std::int32_t star_mag10 = 0;
   std::int32_t star_number = 0;
   for (;;) {
-    if (!read_ucac4_star(reader, zone_path, star_ra, star_dec, epoch, star_mag10, star_number,
-                         window, tycho2_selected))
+    if (!read_ucac4_star(reader, zone_path, star_ra, star_dec, star_mag10, star_number, window,
+                         tycho2_selected))
       break;
     if (!magnitude_writable(star_mag10)) continue;
 
@@ -37,41 +36,6 @@ read_result convert_ucac4_zone(ucac4_reader& reader, const std::string& zone_pat
   }
   close_area_file(appender);
   return reader.problem;
-}
-
-void decode_zone_stars(ucac4_reader& reader, const std::string& path, std::int32_t zone,
-                       double epoch, record_type type,
-                       const std::function<bool(const decoded_star&)>& each) {
-  // A read error that ended an earlier run may have left a zone file open.
-  reader.stream.close();
-  reader.ucac4_state = 0;
-  reader.ucac4_index = 0;
-  reader.problem.reset();
-  bool labelled = false;
-  // The label is noted, not applied: it acts when the star is delivered.
-  const std::function<bool()> note_label = [&labelled] {
-    labelled = true;
-    return false;
-  };
-  // Holds every magnitude a record can give: each call hands back the next record.
-  constexpr magnitude_window every_magnitude{-1.0e6, 2.0e6};
-  double ra = 0.0;
-  double dec = 0.0;
-  std::int32_t mag10 = 0;
-  std::int32_t number = 0;
-  for (;;) {
-    labelled = false;
-    if (!read_ucac4_star(reader, path, ra, dec, epoch, mag10, number, every_magnitude, note_label))
-      return;
-    if (!magnitude_writable(mag10)) continue;
-    const auto tag = static_cast<std::uint16_t>(area_index(ra, dec) | (labelled ? label_bit : 0));
-    if (!each({mag10, tag,
-               make_record(type, ucac4_star_id(zone, number), normalize_angle(ra), dec, mag10)})) {
-      reader.stream.close();
-      reader.ucac4_state = 0;
-      return;
-    }
-  }
 }
 
 }  // namespace star290

@@ -30,6 +30,17 @@ constexpr long double spd_correction = 0.00025L;
 
 constexpr std::int32_t tycho2_label_flag = 100000000;
 
+// Round(m / 100), ties to even, in integers: the extended quotient is
+// correctly rounded and the halfway values are exact in it, so it rounds the
+// same way.
+std::int32_t tenths_of_millimagnitudes(std::int16_t m) {
+  const std::int32_t shifted = m + 32800;  // 328 hundreds: never negative
+  std::int32_t q = shifted / 100;
+  const std::int32_t r = shifted % 100;
+  if (r > 50 || (r == 50 && (q & 1) != 0)) ++q;
+  return q - 328;
+}
+
 // Leaves the open state: the buffered reader goes first, then the file.
 // Compressed data found damaged ends the zone as an unreadable file.
 void finish_zone(ucac4_reader& reader) {
@@ -49,23 +60,23 @@ bool zone_exhausted(ucac4_reader& reader) {
 
 }  // namespace
 
-ucac4_star decode_ucac4_star(const ucac4_fields& fields, double epoch) {
-  ucac4_star star;
-  const long double dt = static_cast<long double>(epoch) - 2000.0L;
+ucac4_decoder::ucac4_decoder(double epoch) : years_(static_cast<long double>(epoch) - 2000.0L) {}
 
+ucac4_star ucac4_decoder::decode(const ucac4_fields& fields) const {
+  ucac4_star star;
   const long double d =
-      ((fields.spd - spd_correction) + (fields.pmdc * dt) / 10.0L) * mas_to_rad - half_pi;
+      ((fields.spd - spd_correction) + (fields.pmdc * years_) / 10.0L) * mas_to_rad - half_pi;
   star.dec = static_cast<double>(d);
   // The motion in right ascension is divided by the cosine of the declination
   // already stored as a double, correctly rounded.
   const long double a =
-      (dt * (fields.pmrac / extended_cos(star.dec)) / 10.0L + fields.ra) * mas_to_rad;
+      (years_ * (fields.pmrac / extended_cos(star.dec)) / 10.0L + fields.ra) * mas_to_rad;
   star.ra = static_cast<double>(a);
 
   std::int16_t m = fields.magm;
   if (fields.apasm_v < m) m = fields.apasm_v;
   if (fields.maga < m) m = fields.maga;
-  star.mag10 = static_cast<std::int32_t>(std::llrint(m / 100.0L));
+  star.mag10 = tenths_of_millimagnitudes(m);
 
   star.tycho2_label = fields.icf >= tycho2_label_flag;
   return star;
@@ -163,9 +174,8 @@ void zone_file_stream::close() {
 }
 
 bool read_ucac4_star(ucac4_reader& reader, const std::string& path, double& star_ra,
-                     double& star_dec, double epoch, std::int32_t& star_mag10,
-                     std::int32_t& star_number, const magnitude_window& window,
-                     const std::function<bool()>& tycho2_selected) {
+                     double& star_dec, std::int32_t& star_mag10, std::int32_t& star_number,
+                     const magnitude_window& window, const std::function<bool()>& tycho2_selected) {
   if (reader.ucac4_state != 0 && zone_exhausted(reader)) {
     finish_zone(reader);
     return false;
@@ -188,8 +198,7 @@ bool read_ucac4_star(ucac4_reader& reader, const std::string& path, double& star
     // A file shorter than one record still has its first record read, which
     // fails with "Stream read error".
     reader.stream.read(reader.ucac4_record.data(), ucac4_record_size);
-    const ucac4_star star =
-        decode_ucac4_star(decode_ucac4_fields(reader.ucac4_record.data()), epoch);
+    const ucac4_star star = reader.decoder.decode(decode_ucac4_fields(reader.ucac4_record.data()));
     star_dec = star.dec;
     star_ra = star.ra;
     star_mag10 = star.mag10;

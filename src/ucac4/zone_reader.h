@@ -1,7 +1,8 @@
 // Reading UCAC4 zone files: 78-byte little-endian records without header.
 //
 // read_ucac4_star hands back, one per call, the next star of the zone whose
-// mag10 lies in the magnitude window, its position carried to the epoch.
+// mag10 lies in the magnitude window, its position carried to the epoch the
+// reader was made for.
 #pragma once
 
 #include <array>
@@ -20,15 +21,26 @@ namespace star290 {
 
 inline constexpr std::size_t ucac4_buffer_size = 12288;
 
-// A record decoded at an epoch: position in radians (ra not normalized),
-// mag10 before the Tycho-2 label is applied, and whether it has the label.
+// A record decoded at the target epoch: position in radians (ra not
+// normalized), mag10 before the Tycho-2 label is applied, and whether it has
+// the label.
 struct ucac4_star {
   double ra = 0.0;
   double dec = 0.0;
   std::int32_t mag10 = 0;
   bool tycho2_label = false;
 };
-ucac4_star decode_ucac4_star(const ucac4_fields& fields, double epoch);
+
+// Decodes records with their positions carried from J2000.0 to one target
+// epoch, given once: the years of motion are formed when it is made.
+class ucac4_decoder {
+ public:
+  explicit ucac4_decoder(double epoch);
+  ucac4_star decode(const ucac4_fields& fields) const;
+
+ private:
+  long double years_;  // epoch - 2000, in extended precision
+};
 
 // A sequential reader over one zone file with a 12288-byte buffer. When the
 // zone file itself is missing, its gzip or bzip2 form (z001.gz, z001.bz2) is
@@ -74,8 +86,12 @@ class zone_file_stream {
   std::size_t decompress_into_buffer();
 };
 
-// The reader's state: ucac4_state 0 (no zone file open) or 2 (open).
+// The reader's state: ucac4_state 0 (no zone file open) or 2 (open), and the
+// decoder that carries its stars to the run's epoch.
 struct ucac4_reader {
+  explicit ucac4_reader(const ucac4_decoder& at_epoch) : decoder(at_epoch) {}
+
+  const ucac4_decoder decoder;
   std::int32_t ucac4_state = 0;
   std::int32_t ucac4_index = 0;
   std::int32_t ucac4_count = 0;
@@ -96,8 +112,7 @@ struct ucac4_reader {
 // found damaged part way ends after its last whole record before the damage,
 // with the problem set as for a file that could not be opened.
 bool read_ucac4_star(ucac4_reader& reader, const std::string& path, double& star_ra,
-                     double& star_dec, double epoch, std::int32_t& star_mag10,
-                     std::int32_t& star_number, const magnitude_window& window,
-                     const std::function<bool()>& tycho2_selected);
+                     double& star_dec, std::int32_t& star_mag10, std::int32_t& star_number,
+                     const magnitude_window& window, const std::function<bool()>& tycho2_selected);
 
 }  // namespace star290

@@ -4,19 +4,6 @@
 
 namespace star290 {
 
-ucac4_fields decode_ucac4_fields(const std::uint8_t* record) {
-  ucac4_fields f;
-  f.ra = load_int32_le(record + ucac4_layout::ra);
-  f.spd = load_int32_le(record + ucac4_layout::spd);
-  f.magm = load_int16_le(record + ucac4_layout::magm);
-  f.maga = load_int16_le(record + ucac4_layout::maga);
-  f.pmrac = load_int16_le(record + ucac4_layout::pmrac);
-  f.pmdc = load_int16_le(record + ucac4_layout::pmdc);
-  f.apasm_v = load_int16_le(record + ucac4_layout::apasm_v);
-  f.icf = load_int32_le(record + ucac4_layout::icf);
-  return f;
-}
-
 void encode_ucac4_fields(const ucac4_fields& f, std::uint8_t* record) {
   store_int32_le(record + ucac4_layout::ra, f.ra);
   store_int32_le(record + ucac4_layout::spd, f.spd);

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "numbers/little_endian.h"
+
 namespace star290 {
 
 inline constexpr std::size_t ucac4_record_size = 78;
@@ -35,7 +37,19 @@ struct ucac4_fields {
   std::int32_t icf = 0;
 };
 
-ucac4_fields decode_ucac4_fields(const std::uint8_t* record);
+// Inline: it runs for every record of every zone.
+inline ucac4_fields decode_ucac4_fields(const std::uint8_t* record) {
+  ucac4_fields f;
+  f.ra = load_int32_le(record + ucac4_layout::ra);
+  f.spd = load_int32_le(record + ucac4_layout::spd);
+  f.magm = load_int16_le(record + ucac4_layout::magm);
+  f.maga = load_int16_le(record + ucac4_layout::maga);
+  f.pmrac = load_int16_le(record + ucac4_layout::pmrac);
+  f.pmdc = load_int16_le(record + ucac4_layout::pmdc);
+  f.apasm_v = load_int16_le(record + ucac4_layout::apasm_v);
+  f.icf = load_int32_le(record + ucac4_layout::icf);
+  return f;
+}
 
 // Writes these fields into a record of ucac4_record_size bytes; the other
 // bytes stay as they are.

@@ -43,7 +43,7 @@ class DuringRun : public ::testing::Test {
   // holds no star bright enough for the first passes, so it is still to come.
   static std::string area_still_to_come() {
     const auto zone = read_bytes(ucac4_dir() / "z450");
-    const ucac4_star star = decode_ucac4_star(decode_ucac4_fields(zone.data()), 2017.0);
+    const ucac4_star star = ucac4_decoder(2017.0).decode(decode_ucac4_fields(zone.data()));
     return "uc4_" + area_file_name(star.ra, star.dec);
   }
 

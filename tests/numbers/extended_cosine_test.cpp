@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace star290 {
@@ -120,6 +122,71 @@ TEST(ExtendedCos, SlowPathIsCorrectlyRounded) {
     }
   }
   EXPECT_EQ(wrong, 0);
+}
+
+// Arguments of the integer path: spread over its range, and at and around
+// its ends, the table points j/256 and the halfway points between them.
+std::vector<double> integer_path_arguments(std::size_t count) {
+  std::mt19937_64 random(128);
+  std::uniform_real_distribution<double> range(detail::integer_low, detail::integer_high);
+  std::uniform_int_distribution<int> point(2, 800);
+  std::uniform_int_distribution<int> nudge(-3, 3);
+  std::vector<double> xs = {detail::integer_low, std::nextafter(detail::integer_low, 1.0),
+                            detail::integer_high, std::nextafter(detail::integer_high, 0.0)};
+  while (xs.size() < count) {
+    if (xs.size() % 2 == 0) {
+      xs.push_back(range(random));
+      continue;
+    }
+    double x = point(random) / 512.0;
+    for (int n = nudge(random); n != 0; n += n > 0 ? -1 : 1) x = std::nextafter(x, n > 0 ? 2 : 0);
+    if (x >= detail::integer_low && x <= detail::integer_high) xs.push_back(x);
+  }
+  return xs;
+}
+
+TEST(ExtendedCos, IntegerPathStaysWithinHalfItsErrorBound) {
+  mpfr_t exact, approx;
+  mpfr_init2(exact, 320);
+  mpfr_init2(approx, 320);
+  double worst = 0.0;
+  for (const double x : integer_path_arguments(200000)) {
+    mpfr_set_d(exact, x, MPFR_RNDN);
+    mpfr_cos(exact, exact, MPFR_RNDN);
+    mpfr_mul_2ui(exact, exact, 128, MPFR_RNDN);
+    const unsigned __int128 r = detail::integer_cos_fixed(x);
+    mpfr_set_ui(approx, static_cast<unsigned long>(r >> 64), MPFR_RNDN);
+    mpfr_mul_2ui(approx, approx, 64, MPFR_RNDN);
+    mpfr_add_ui(approx, approx, static_cast<unsigned long>(r), MPFR_RNDN);
+    mpfr_sub(approx, approx, exact, MPFR_RNDN);
+    const double error = std::fabs(mpfr_get_d(approx, MPFR_RNDN));
+    worst = std::max(worst, error);
+    if (error > static_cast<double>(detail::integer_cos_error) / 2) {
+      ADD_FAILURE() << std::hexfloat << "x = " << x << ": off by " << error;
+      break;
+    }
+  }
+  mpfr_clear(exact);
+  mpfr_clear(approx);
+  RecordProperty("worst_error_units", std::to_string(worst));
+}
+
+TEST(ExtendedCos, IntegerPathLeavesOnlyTheHardCases) {
+  int declined = 0;
+  int wrong = 0;
+  for (const double x : integer_path_arguments(100000)) {
+    long double r;
+    if (!detail::extended_cos_integer(x, r)) {
+      ++declined;
+    } else if (r != reference_cos(x) && ++wrong <= 10) {
+      ADD_FAILURE() << std::hexfloat << "x = " << x;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_LT(declined, 10);
+  long double r;
+  for (const double x : {std::nextafter(detail::integer_low, 0.0), -0x1p-9, 1.5626, -2.0})
+    EXPECT_FALSE(detail::extended_cos_integer(x, r)) << x;
 }
 
 TEST(ExtendedCos, FastPathLeavesOnlyTheHardCases) {

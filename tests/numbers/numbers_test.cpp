@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "numbers/extended_precision.h"
+#include "numbers/magnitude_window.h"
+
 namespace star290 {
 namespace {
 
@@ -180,6 +183,43 @@ TEST(ParseReal, IgnoresTheRegionalDecimalComma) {
   EXPECT_EQ(point.value, 2017.5L);
   EXPECT_FALSE(comma.ok);
   EXPECT_EQ(one_decimal, "1.3");
+}
+
+TEST(NearestInt64, RoundsAsLlrintl) {
+  const long double xs[] = {0.5L,
+                            1.5L,
+                            2.5L,
+                            -0.5L,
+                            -1.5L,
+                            -2.5L,
+                            2.4999L,
+                            123.5L,
+                            -123.5L,
+                            1e18L,
+                            0x1p63L - 1.0L,
+                            -0x1p63L,
+                            0x1p63L,
+                            1e300L,
+                            -1e300L,
+                            0.0L,
+                            -0.0L,
+                            1e-30L,
+                            std::numeric_limits<long double>::quiet_NaN(),
+                            std::numeric_limits<long double>::infinity()};
+  for (const long double x : xs) EXPECT_EQ(nearest_int64(x), std::llrint(x)) << x;
+  std::mt19937_64 random(64);
+  std::uniform_real_distribution<double> wide(-1e7, 1e7);
+  for (int i = 0; i < 10000; ++i) {
+    const long double x = static_cast<long double>(wide(random)) / 7.0L;
+    ASSERT_EQ(nearest_int64(x), std::llrint(x)) << x;
+  }
+}
+
+TEST(MagnitudeWritable, IsTheExtendedQuotientTest) {
+  for (std::int32_t mag10 = -100000; mag10 <= 100000; ++mag10) {
+    const long double m = static_cast<long double>(mag10) / 10.0L;
+    ASSERT_EQ(magnitude_writable(mag10), m >= -2.0L && m <= 23.4L) << mag10;
+  }
 }
 
 TEST(IntText, WritesPlainDecimal) {

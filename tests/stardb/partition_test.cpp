@@ -117,6 +117,25 @@ TEST(AreaOf, CoversEveryCellOfEveryZoneExactlyAsNamed) {
   EXPECT_EQ(produced, std::set<std::string>(area_names.begin(), area_names.end()));
 }
 
+TEST(AreaOf, TruncatesTheTurnsAtEveryCellBoundary) {
+  // Right ascensions at, just below and just above every cell boundary of
+  // every zone: the cell is Trunc(cells * ra / 2pi) + 1.
+  for (int z = 1; z <= 18; ++z) {
+    const double dec = static_cast<double>(
+        (zone_boundaries[static_cast<std::size_t>(z - 1)] + 0.5L) * pi_l / 180.0L);
+    const int n = cells_per_zone[static_cast<std::size_t>(z - 1)];
+    for (int c = 0; c < n; ++c) {
+      const double edge = static_cast<double>(c * two_pi_l / n);
+      for (const double ra : {std::nextafter(edge, 0.0), edge, std::nextafter(edge, 7.0)}) {
+        if (ra < 0.0) continue;
+        const long double turns = static_cast<long double>(n) * ra / two_pi_l;
+        EXPECT_EQ(area_of(ra, dec).cell, static_cast<int>(static_cast<std::int64_t>(turns)) + 1)
+            << "zone " << z << " ra " << ra;
+      }
+    }
+  }
+}
+
 // The plain single-turn loop; normalize_angle must match it bit for bit
 // wherever the loop is practical.
 double reference_normalize(double x) {

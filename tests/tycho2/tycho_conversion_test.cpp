@@ -37,10 +37,12 @@ class ConvertTychoFile : public ::testing::Test {
 
   void convert(std::vector<std::string> lines, int file_index, record_type type,
                double epoch = 2000.0) {
-    tycho_line_list list{std::move(lines), 0};
+    tycho_reader reader{tycho_decoder{epoch}};
+    reader.list = {std::move(lines), 0};
     conversion_target target{files, type, stars_done};
-    convert_tycho_file(list, file_index, epoch, window, target);
-    EXPECT_EQ(list.tycho_line_index, static_cast<std::int32_t>(list.tycho_lines.size()));
+    convert_tycho_file(reader, file_index, window, target);
+    EXPECT_EQ(reader.list.tycho_line_index,
+              static_cast<std::int32_t>(reader.list.tycho_lines.size()));
   }
 
   bytes_t area_bytes(double ra, double dec) const {

@@ -28,7 +28,7 @@ tycho_star parse(const std::string& line, tycho_file_kind kind, double epoch) {
   tycho_star star;
   star.ra = untouched_ra;
   star.dec = untouched_dec;
-  parse_tycho_line(line, kind, epoch, star);
+  tycho_decoder(epoch).parse_line(line, kind, star);
   return star;
 }
 
@@ -113,7 +113,8 @@ TEST(ParseTychoLine, FieldsAtTheCatalogueEpoch) {
     const double epoch = c.kind == main ? 2000.0 : 1991.25;
     const tycho_star star = parse(c.line, c.kind, epoch);
     tycho_star again;
-    EXPECT_EQ(parse_tycho_line(c.line, c.kind, epoch, again), c.mag10 != unusable) << c.name;
+    EXPECT_EQ(tycho_decoder(epoch).parse_line(c.line, c.kind, again), c.mag10 != unusable)
+        << c.name;
     if (c.mag10 == unusable || c.mag10 == no_magnitude) {
       EXPECT_EQ(star.mag10, std::nullopt) << c.name;
     } else {
@@ -175,44 +176,54 @@ std::vector<std::string> lines_of_mag10_10_and_20(tycho_file_kind kind) {
           supplement_line("0001 00014 1", "  1.0", "  2.0", "", "", " 2.000", " 2.000")};
 }
 
-bool read_star(tycho_file_kind kind, tycho_line_list& list, const magnitude_window& window,
+// A reader at epoch 2000.0 over these lines.
+tycho_reader reader_of(std::vector<std::string> lines) {
+  tycho_reader reader{tycho_decoder{2000.0}};
+  reader.list = {std::move(lines), 0};
+  return reader;
+}
+
+bool read_star(tycho_file_kind kind, tycho_reader& reader, const magnitude_window& window,
                std::int32_t& mag10) {
   double ra = 0, dec = 0;
   std::int32_t tyc1 = 0, tyc2 = 0, tyc3 = 0;
   if (kind == tycho_file_kind::main)
-    return read_tycho_main_star(list, ra, dec, mag10, 2000.0, tyc1, tyc2, tyc3, window);
-  return read_tycho_supplement_star(list, ra, dec, mag10, 2000.0, tyc1, tyc2, tyc3, window);
+    return read_tycho_main_star(reader, ra, dec, mag10, tyc1, tyc2, tyc3, window);
+  return read_tycho_supplement_star(reader, ra, dec, mag10, tyc1, tyc2, tyc3, window);
 }
 
 TEST(ReadTychoStar, WindowExcludesItsLowerBoundAndIncludesItsUpper) {
   for (const tycho_file_kind kind : {tycho_file_kind::main, tycho_file_kind::supplement}) {
-    tycho_line_list list{lines_of_mag10_10_and_20(kind), 0};
+    tycho_reader reader = reader_of(lines_of_mag10_10_and_20(kind));
+    tycho_line_list& list = reader.list;
     std::int32_t mag10 = 0;
-    EXPECT_TRUE(read_star(kind, list, {1.0, 1.0}, mag10));
+    EXPECT_TRUE(read_star(kind, reader, {1.0, 1.0}, mag10));
     EXPECT_EQ(mag10, 20);
     EXPECT_EQ(list.tycho_line_index, 2);  // the last line qualified
 
     list.tycho_line_index = 0;
-    EXPECT_FALSE(read_star(kind, list, {2.0, 1.0}, mag10));
+    EXPECT_FALSE(read_star(kind, reader, {2.0, 1.0}, mag10));
     EXPECT_EQ(mag10, 20);  // untouched
     EXPECT_EQ(list.tycho_line_index, 2);
   }
 }
 
 TEST(ReadTychoStar, StopsAfterEachStarInTheWindow) {
-  tycho_line_list list{{main_line(), place(main_line(), 1, "x"), main_line(), main_line()}, 0};
+  tycho_reader reader =
+      reader_of({main_line(), place(main_line(), 1, "x"), main_line(), main_line()});
+  tycho_line_list& list = reader.list;
   const magnitude_window window{12.0, 1.0};
   std::int32_t mag10 = 0;
-  EXPECT_TRUE(read_star(tycho_file_kind::main, list, window, mag10));
+  EXPECT_TRUE(read_star(tycho_file_kind::main, reader, window, mag10));
   EXPECT_EQ(mag10, 121);
   EXPECT_EQ(list.tycho_line_index, 1);
   mag10 = 0;
   // passes over the unusable line
-  EXPECT_TRUE(read_star(tycho_file_kind::main, list, window, mag10));
+  EXPECT_TRUE(read_star(tycho_file_kind::main, reader, window, mag10));
   EXPECT_EQ(mag10, 121);
   EXPECT_EQ(list.tycho_line_index, 3);
   list.tycho_lines.back() = with_magnitudes("      ", "      ");
-  EXPECT_FALSE(read_star(tycho_file_kind::main, list, window, mag10));
+  EXPECT_FALSE(read_star(tycho_file_kind::main, reader, window, mag10));
   EXPECT_EQ(list.tycho_line_index, 4);
 }
 

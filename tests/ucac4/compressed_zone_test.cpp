@@ -49,8 +49,7 @@ class CompressedZoneTest : public ::testing::Test {
     for (;;) {
       double ra = 0, dec = 0;
       std::int32_t mag10 = 0, number = 0;
-      read_ucac4_star(reader, path.string(), ra, dec, 2017.5, mag10, number, window,
-                      [] { return true; });
+      read_ucac4_star(reader, path.string(), ra, dec, mag10, number, window, [] { return true; });
       if (reader.ucac4_state == 0) break;
       stars.emplace_back(number, ra, dec, mag10);
     }
@@ -66,7 +65,7 @@ class CompressedZoneTest : public ::testing::Test {
 
   testing::temp_dir dir;
   fs::path path = dir / "z001";
-  ucac4_reader reader;
+  ucac4_reader reader{ucac4_decoder{2017.5}};
 };
 
 TEST_F(CompressedZoneTest, DeliversTheStarsOfThePlainFile) {

@@ -65,15 +65,14 @@ class ZoneConversionTest : public ::testing::Test {
   read_result convert(std::int32_t zone, const magnitude_window& window,
                       record_type type = record_type::standard_record) {
     conversion_target target{files, type, stars_done};
-    return convert_ucac4_zone(reader, zone_path.string(), zone, epoch, window, tycho2_selected,
-                              target, uc4_stars);
+    return convert_ucac4_zone(reader, zone_path.string(), zone, window, tycho2_selected, target,
+                              uc4_stars);
   }
 
   testing::temp_dir dir;
   area_file_set files{dir.path(), "tst_"};
   std::filesystem::path zone_path = dir / "z007";
-  ucac4_reader reader;
-  double epoch = 2000.0;
+  ucac4_reader reader{ucac4_decoder{2000.0}};
   std::function<bool()> tycho2_selected = [] { return false; };
   std::int32_t stars_done = 5;
   std::int32_t uc4_stars = 2;
@@ -135,8 +134,9 @@ TEST_F(ZoneConversionTest, AreaComesFromTheRightAscensionBeforeNormalizing) {
   r.ra = 0;
   r.pmrac = -1000;
   write_zone_file(zone_path, {r});
-  epoch = 2010.0;
-  convert(7, mag_12, record_type::short_record);
+  conversion_target target{files, record_type::short_record, stars_done};
+  ucac4_reader at_2010{ucac4_decoder{2010.0}};
+  convert_ucac4_zone(at_2010, zone_path.string(), 7, mag_12, tycho2_selected, target, uc4_stars);
   const bytes area = records_of("1201.290");
   ASSERT_EQ(area.size(), 7u);
   EXPECT_GT(le(area, 0, 3), 16777100u);
@@ -168,8 +168,7 @@ TEST_F(ZoneConversionTest, EveryZoneStartsFromItsFirstRecord) {
   write_zone_file(zone_path, {star_in_0404(124), star_in_0404(125)});
   double ra, dec;
   std::int32_t mag10, number;
-  read_ucac4_star(reader, zone_path.string(), ra, dec, epoch, mag10, number, mag_12,
-                  tycho2_selected);
+  read_ucac4_star(reader, zone_path.string(), ra, dec, mag10, number, mag_12, tycho2_selected);
   ASSERT_EQ(reader.ucac4_index, 1);
 
   convert(7, mag_12);

@@ -37,7 +37,7 @@ class ZoneReaderTest : public ::testing::Test {
  protected:
   call_result next(const magnitude_window& window) {
     call_result r;
-    r.star = read_ucac4_star(reader, path.string(), r.ra, r.dec, epoch, r.mag10, r.number, window,
+    r.star = read_ucac4_star(reader, path.string(), r.ra, r.dec, r.mag10, r.number, window,
                              tycho2_selected);
     r.state = reader.ucac4_state;
     EXPECT_EQ(r.star, r.state == 2);
@@ -55,8 +55,7 @@ class ZoneReaderTest : public ::testing::Test {
 
   testing::temp_dir dir;
   std::filesystem::path path = dir / "z001";
-  ucac4_reader reader;
-  double epoch = 2000.0;
+  ucac4_reader reader{ucac4_decoder{2000.0}};
   std::function<bool()> tycho2_selected = [] { return false; };
 };
 
@@ -82,7 +81,7 @@ TEST(Ucac4DecodeTest, AtEpoch2000NoMotionIsApplied) {
   f.spd = 200000000;
   f.pmrac = 32767;
   f.pmdc = -32768;
-  const ucac4_star s = decode_ucac4_star(f, 2000.0);
+  const ucac4_star s = ucac4_decoder(2000.0).decode(f);
   EXPECT_EQ(s.dec, static_cast<double>((200000000 - 0.00025L) * K - H));
   EXPECT_EQ(s.ra, static_cast<double>(1234567890 * K));
 }
@@ -93,7 +92,7 @@ TEST(Ucac4DecodeTest, ProperMotionCarriesThePositionToTheEpoch) {
   f.spd = 432000000;  // declination +30 degrees
   f.pmrac = -1000;    // -100 mas/yr times cos(dec)
   f.pmdc = 500;       // +50 mas/yr
-  const ucac4_star s = decode_ucac4_star(f, 2017.5);
+  const ucac4_star s = ucac4_decoder(2017.5).decode(f);
 
   const long double dt = 17.5L;
   const double dec = static_cast<double>(((432000000 - 0.00025L) + (500 * dt) / 10) * K - H);
@@ -126,7 +125,16 @@ TEST(Ucac4DecodeTest, MagnitudeIsTheSmallestOfThreeRoundedToEven) {
     f.magm = r.magm;
     f.apasm_v = r.apasm_v;
     f.maga = r.maga;
-    EXPECT_EQ(decode_ucac4_star(f, 2000.0).mag10, r.mag10) << r.name;
+    EXPECT_EQ(ucac4_decoder(2000.0).decode(f).mag10, r.mag10) << r.name;
+  }
+}
+
+TEST(Ucac4DecodeTest, EveryMagnitudeRoundsAsTheExtendedQuotient) {
+  const ucac4_decoder decoder(2000.0);
+  ucac4_fields f;
+  for (std::int32_t m = -32768; m <= 32767; ++m) {
+    f.magm = f.apasm_v = f.maga = static_cast<std::int16_t>(m);
+    ASSERT_EQ(decoder.decode(f).mag10, std::llrint(m / 100.0L)) << m;
   }
 }
 
@@ -135,7 +143,7 @@ TEST(Ucac4DecodeTest, TychoLabelFromIcf) {
            {100000000, true}, {99999999, false}, {300000000, true}, {-1, false}, {0, false}}) {
     ucac4_fields f;
     f.icf = icf;
-    EXPECT_EQ(decode_ucac4_star(f, 2000.0).tycho2_label, label) << icf;
+    EXPECT_EQ(ucac4_decoder(2000.0).decode(f).tycho2_label, label) << icf;
   }
 }
 
