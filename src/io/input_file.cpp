@@ -27,17 +27,17 @@ input_file& input_file::operator=(input_file&& other) noexcept {
 read_result input_file::open(const std::string& path) {
   close();
   const int fd = native::open_file(path, O_RDONLY);
-  if (fd < 0) return unreadable_input(errno, path);
-  int error = 0;
+  if (fd < 0) return last_input_problem(path);
+  read_result problem;
   native::file_status info{};
   if (native::status_of(fd, info) != 0) {
-    error = errno;
+    problem = last_input_problem(path);
   } else if (!S_ISREG(info.st_mode)) {
-    error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    problem = unreadable_input(S_ISDIR(info.st_mode) ? EISDIR : EINVAL, path);
   }
-  if (error != 0) {
+  if (problem) {
     native::close_file(fd);
-    return unreadable_input(error, path);
+    return problem;
   }
   fd_ = fd;
   size_ = static_cast<std::int64_t>(info.st_size);
@@ -49,7 +49,7 @@ std::size_t input_file::read_some(void* out, std::size_t count) {
   do {
     n = native::read_some(fd_, out, count);
   } while (n < 0 && errno == EINTR);
-  if (n < 0) throw_io_error(errno);
+  if (n < 0) throw_last_error();
   return static_cast<std::size_t>(n);
 }
 
@@ -72,13 +72,13 @@ void input_file::close() {
 
 read_result read_whole_file(const std::string& path, std::string& bytes) {
   const int fd = native::open_file(path, O_RDONLY);
-  if (fd < 0) return unreadable_input(errno, path);
-  int error = 0;
+  if (fd < 0) return last_input_problem(path);
+  read_result problem;
   native::file_status info{};
   if (native::status_of(fd, info) != 0) {
-    error = errno;
+    problem = last_input_problem(path);
   } else if (S_ISDIR(info.st_mode)) {
-    error = EISDIR;
+    problem = unreadable_input(EISDIR, path);
   } else {
     // The size is a hint only: the loop reads until the end, whatever it is.
     bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
@@ -88,7 +88,7 @@ read_result read_whole_file(const std::string& path, std::string& bytes) {
       const native::io_result got = native::read_some(fd, bytes.data() + used, bytes.size() - used);
       if (got < 0) {
         if (errno == EINTR) continue;
-        error = errno;
+        problem = last_input_problem(path);
         break;
       }
       if (got == 0) break;
@@ -97,8 +97,7 @@ read_result read_whole_file(const std::string& path, std::string& bytes) {
     bytes.resize(used);
   }
   native::close_file(fd);
-  if (error != 0) return unreadable_input(error, path);
-  return std::nullopt;
+  return problem;
 }
 
 }  // namespace star290
