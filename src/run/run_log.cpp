@@ -186,17 +186,13 @@ std::string strftime_pattern_of(const std::wstring& picture, const SYSTEMTIME& c
       i = j + 1;
       continue;
     }
-    const auto pick = [run](const wchar_t* one, const wchar_t* two, const wchar_t* three,
-                            const wchar_t* four) {
-      return run == 1 ? one : run == 2 ? two : run == 3 ? three : four;
-    };
     switch (c) {
       case L'd':
-        pattern += run <= 2 ? pick(L"%#d", L"%d", L"", L"")
+        pattern += run <= 2 ? std::wstring(run == 1 ? L"%#d" : L"%d")
                             : user_name(clock, run == 3 ? L"ddd" : L"dddd", false);
         break;
       case L'M':
-        pattern += run <= 2 ? pick(L"%#m", L"%m", L"", L"")
+        pattern += run <= 2 ? std::wstring(run == 1 ? L"%#m" : L"%m")
                             : user_name(clock, run == 3 ? L"MMM" : L"MMMM", false);
         break;
       case L'y':
