@@ -76,12 +76,20 @@ property: build
 windows:
 	@scripts/install-windows-deps
 	@cmake --preset windows >/dev/null
-	@cmake --build --preset windows -j $(JOBS)
+	@cmake --build --preset windows -j $(JOBS) --target star290_windows_zip
 
-# The Windows build under Wine against the Linux build: the sample converted
-# by both at every sorting and record type, byte for byte, and the error texts.
+# The Windows build under Wine: the core's tests, then the sample converted by
+# star290.exe and the Linux star290 at every sorting and record type, byte for
+# byte, and the error texts.
+#
+# Left out under Wine, where every file open is a round trip to the Wine
+# server: the tests that repeat whole conversions of the sample catalogue
+# dozens of times (minutes each there). The comparison with the Linux build
+# covers the same conversions.
+WINDOWS_SLOW_TESTS := ^PassCache\.SameBytes|^CompressedCatalogue\.ConvertsToTheBytes|^Property\.|^Strategies/WorkShare\.
 windows-test: windows build
-	@scripts/with-wine scripts/windows-compare $(BUILD) build/windows
+	@cmake --build --preset windows -j $(JOBS)
+	@scripts/with-wine sh -c 'ctest --preset windows -j $(JOBS) -E "$(WINDOWS_SLOW_TESTS)" && scripts/windows-compare $(BUILD) build/windows'
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i

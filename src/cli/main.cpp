@@ -275,7 +275,15 @@ int main(int argc, char** argv) {
       "star290"};
   app.require_subcommand(1);
   app.set_version_flag("--version", version_text(), "Show the version and exit");
-  app.footer("star290 SUBCOMMAND --help shows a subcommand's options and exit codes.");
+  app.footer(
+      "star290 SUBCOMMAND --help shows a subcommand's options and exit codes."
+#ifndef STAR290_WITH_BZIP2
+      "\nThis build reads catalogue files plain or as gzip (.gz), not bzip2 (.bz2)."
+#endif
+#ifndef STAR290_WITH_MAP
+      "\nThis build has no sky map (map): that needs Cairo, which it is built without."
+#endif
+  );
   app.failure_message([](const CLI::App*, const CLI::Error& error) {
     return "star290: " + std::string(error.what()) + "\n";
   });

@@ -12,7 +12,7 @@ namespace {
 
 int open_checked(const std::filesystem::path& path, int flags, int mode = 0666) {
   int fd = native::open_file(path, flags, mode);
-  if (fd < 0) throw_io_error(errno, path.string());
+  if (fd < 0) throw_last_error(path.string());
   return fd;
 }
 
@@ -48,12 +48,12 @@ binary_file binary_file::open_existing(const std::filesystem::path& path) {
 
 std::int64_t binary_file::size() const {
   native::file_status info{};
-  if (native::status_of(fd_, info) != 0) throw_io_error(errno, path_);
+  if (native::status_of(fd_, info) != 0) throw_last_error(path_);
   return static_cast<std::int64_t>(info.st_size);
 }
 
 void binary_file::seek(std::int64_t position) {
-  if (native::seek_to(fd_, position) < 0) throw_io_error(errno, path_);
+  if (native::seek_to(fd_, position) < 0) throw_last_error(path_);
 }
 
 std::size_t binary_file::write(const void* data, std::size_t count) {
@@ -63,7 +63,7 @@ std::size_t binary_file::write(const void* data, std::size_t count) {
     native::io_result written = native::write_some(fd_, next, left);
     if (written < 0) {
       if (errno == EINTR) continue;
-      throw_io_error(errno, path_);
+      throw_last_error(path_);
     }
     // A device that accepts nothing and reports no error has no room left.
     if (written == 0) throw_io_error(ENOSPC, path_);
@@ -78,7 +78,8 @@ void binary_file::write_at(std::int64_t offset, const void* data, std::size_t co
   while (count > 0) {
     const native::io_result written = native::write_some_at(fd_, next, count, offset);
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) throw_io_error(written == 0 ? ENOSPC : errno, path_);
+    if (written == 0) throw_io_error(ENOSPC, path_);
+    if (written < 0) throw_last_error(path_);
     next += written;
     count -= static_cast<std::size_t>(written);
     offset += written;
@@ -90,7 +91,8 @@ void binary_file::read_at(std::int64_t offset, void* data, std::size_t count) {
   while (count > 0) {
     const native::io_result got = native::read_some_at(fd_, next, count, offset);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) throw_io_error(got == 0 ? EIO : errno, path_);
+    if (got == 0) throw_io_error(EIO, path_);
+    if (got < 0) throw_last_error(path_);
     next += got;
     count -= static_cast<std::size_t>(got);
     offset += got;
@@ -98,14 +100,14 @@ void binary_file::read_at(std::int64_t offset, void* data, std::size_t count) {
 }
 
 void binary_file::truncate(std::int64_t size) {
-  if (native::truncate_to(fd_, size) != 0) throw_io_error(errno, path_);
+  if (native::truncate_to(fd_, size) != 0) throw_last_error(path_);
 }
 
 void binary_file::close() {
   // Linux releases the descriptor even when close fails, so it is never
   // closed a second time.
   int fd = std::exchange(fd_, -1);
-  if (native::close_file(fd) != 0) throw_io_error(errno, path_);
+  if (native::close_file(fd) != 0) throw_last_error(path_);
 }
 
 }  // namespace star290

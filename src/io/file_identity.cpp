@@ -1,25 +1,58 @@
 #include "io/file_identity.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <filesystem>
+
 #include "io/native_file.h"
 
 namespace star290 {
+namespace {
+
+#ifdef _WIN32
+// The file's identity from its handle, which Windows' stat lacks (no inode,
+// whole seconds); false unless `path` is a regular file.
+bool identify_one(const std::string& path, file_identity& id) {
+  const HANDLE file = CreateFileW(std::filesystem::path(path).c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = GetFileInformationByHandle(file, &info) != 0;
+  CloseHandle(file);
+  if (!known || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return false;
+  const auto high_low = [](DWORD high, DWORD low) {
+    return (std::uint64_t{high} << 32) | std::uint64_t{low};
+  };
+  // Windows counts time in 100-nanosecond steps from 1601; from 1970 on, as
+  // on Linux, nanoseconds fit.
+  constexpr std::int64_t steps_1601_to_1970 = 116444736000000000;
+  const auto written = static_cast<std::int64_t>(
+      high_low(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
+  id = {path, info.dwVolumeSerialNumber, high_low(info.nFileIndexHigh, info.nFileIndexLow),
+        static_cast<std::int64_t>(high_low(info.nFileSizeHigh, info.nFileSizeLow)),
+        (written - steps_1601_to_1970) * 100};
+  return true;
+}
+#else
+bool identify_one(const std::string& path, file_identity& id) {
+  native::file_status info{};
+  if (native::status_of(std::filesystem::path(path), info) != 0 || !S_ISREG(info.st_mode))
+    return false;
+  id = {path, static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+        static_cast<std::int64_t>(info.st_size),
+        std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec};
+  return true;
+}
+#endif
+
+}  // namespace
 
 bool identify(const std::string& path, file_identity& id) {
   for (const char* suffix : {"", ".gz", ".bz2"}) {
-    native::file_status info{};
-    const std::string candidate = path + suffix;
-    if (native::status_of(std::filesystem::path(candidate), info) != 0 || !S_ISREG(info.st_mode))
-      continue;
-#ifdef _WIN32
-    // Windows has no inode here and whole seconds only.
-    const std::int64_t mtime_ns = std::int64_t{info.st_mtime} * 1000000000;
-#else
-    const std::int64_t mtime_ns =
-        std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
-#endif
-    id = {candidate, static_cast<dev_t>(info.st_dev), static_cast<ino_t>(info.st_ino),
-          static_cast<std::int64_t>(info.st_size), mtime_ns};
-    return true;
+    if (identify_one(path + suffix, id)) return true;
   }
   return false;
 }

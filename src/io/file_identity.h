@@ -2,8 +2,6 @@
 // or the same file changed.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
 
@@ -11,8 +9,10 @@ namespace star290 {
 
 struct file_identity {
   std::string path;
-  dev_t device = 0;
-  ino_t inode = 0;
+  // The file itself: device and inode on Linux; on Windows the volume's
+  // serial number and the file index within it.
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
   std::int64_t size = 0;
   std::int64_t mtime_ns = 0;
   bool operator==(const file_identity&) const = default;

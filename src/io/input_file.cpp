@@ -28,19 +28,19 @@ input_file& input_file::operator=(input_file&& other) noexcept {
 read_result input_file::open(const std::string& path, accepting kinds) {
   close();
   const int fd = native::open_file(path, O_RDONLY);
-  if (fd < 0) return unreadable_input(errno, path);
-  int error = 0;
+  if (fd < 0) return last_input_problem(path);
+  read_result problem;
   native::file_status info{};
   if (native::status_of(fd, info) != 0) {
-    error = errno;
+    problem = last_input_problem(path);
   } else if (S_ISDIR(info.st_mode)) {
-    error = EISDIR;
+    problem = unreadable_input(EISDIR, path);
   } else if (!S_ISREG(info.st_mode) && kinds == accepting::regular_files) {
-    error = EINVAL;
+    problem = unreadable_input(EINVAL, path);
   }
-  if (error != 0) {
+  if (problem) {
     native::close_file(fd);
-    return unreadable_input(error, path);
+    return problem;
   }
   fd_ = fd;
   size_ = static_cast<std::int64_t>(info.st_size);
@@ -52,7 +52,7 @@ std::size_t input_file::read_some(void* out, std::size_t count) {
   do {
     n = native::read_some(fd_, out, count);
   } while (n < 0 && errno == EINTR);
-  if (n < 0) throw_io_error(errno);
+  if (n < 0) throw_last_error();
   return static_cast<std::size_t>(n);
 }
 
@@ -97,7 +97,7 @@ read_result read_whole_file(const std::string& path, std::string& bytes) {
     }
   } catch (const io_error& error) {
     bytes.clear();
-    return unreadable_input(error.code(), path);
+    return input_problem{path, error.code(), error.what()};
   }
   bytes.resize(used);
   return std::nullopt;

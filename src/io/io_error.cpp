@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "io/native_file.h"
+
 namespace star290 {
 
 std::string io_error_text(int code) {
@@ -32,6 +34,43 @@ input_problem unreadable_input(int code, std::string path) {
 
 void throw_io_error(int code, const std::string& path) {
   throw io_error(code, io_error_text(code), path);
+}
+
+#ifdef _WIN32
+std::string windows_error_text(unsigned long code) {
+  switch (code) {
+    case 2:  // ERROR_FILE_NOT_FOUND
+      return "The specified file was not found";
+    case 3:  // ERROR_PATH_NOT_FOUND
+      return "Invalid file name - %s";
+    case 4:  // ERROR_TOO_MANY_OPEN_FILES
+      return "Too many open files";
+    case 5:  // ERROR_ACCESS_DENIED
+      return "File access denied";
+    case 112:  // ERROR_DISK_FULL
+      return "Disk full";
+    default:
+      return "I/O error " + std::to_string(code);
+  }
+}
+#endif
+
+std::string last_error_text() {
+#ifdef _WIN32
+  if (const unsigned long code = native::system_error_code(); code != 0)
+    return windows_error_text(code);
+#endif
+  return io_error_text(errno);
+}
+
+void throw_last_error(const std::string& path) {
+  const int code = errno;
+  throw io_error(code, last_error_text(), path);
+}
+
+input_problem last_input_problem(std::string path) {
+  const int code = errno;
+  return {std::move(path), code, last_error_text()};
 }
 
 std::string error_box_text(const std::string& text) {

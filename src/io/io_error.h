@@ -16,8 +16,9 @@ class io_error : public std::runtime_error {
  public:
   io_error(int code, std::string text, std::string path = {})
       : std::runtime_error(std::move(text)), code_(code), path_(std::move(path)) {}
-  // The operating system's error code (errno), or 0 for errors of the
-  // program's own ("Stream read error").
+  // The operating system's error code as errno, or 0 for errors of the
+  // program's own ("Stream read error"). On Windows the text comes from the
+  // system's own code behind it (last_error_text).
   int code() const { return code_; }
   // The file or folder the failed operation was on; empty when not known.
   const std::string& path() const { return path_; }
@@ -54,6 +55,22 @@ std::string io_error_text(int code);
 
 // Throws io_error for errno value `code`, failed on `path`.
 [[noreturn]] void throw_io_error(int code, const std::string& path = {});
+
+#ifdef _WIN32
+// The user text for a Windows system error code (GetLastError): 2 "The
+// specified file was not found", 3 "Invalid file name - %s" (the placeholder
+// left as it is), 4 "Too many open files", 5 "File access denied", 112 "Disk
+// full", any other "I/O error <code>".
+std::string windows_error_text(unsigned long code);
+#endif
+
+// The text of the failure of the file layer's call just made: io_error_text
+// of errno, or on Windows windows_error_text of the system's code behind it.
+std::string last_error_text();
+// The failure of the file layer's call just made, on `path`, with errno as
+// its code and last_error_text as its text.
+[[noreturn]] void throw_last_error(const std::string& path = {});
+input_problem last_input_problem(std::string path);
 
 // The text with the full stop the error box adds, unless it already ends in a
 // character whose code is at most that of "." (a blank, "!", ...).

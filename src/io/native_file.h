@@ -2,6 +2,11 @@
 // opening by path (a wide-character path on Windows, in binary mode and not
 // inherited by child processes), reading and writing counts beyond what one
 // call takes, positioned reads and writes, and cutting a file.
+//
+// A failed call sets errno. On Windows it also leaves the system's own code
+// (GetLastError) in _doserrno, which each call here clears first, so that
+// system_error_code() tells that code, or 0 where the C runtime itself
+// refused the call.
 #pragma once
 
 #include <fcntl.h>
@@ -10,6 +15,7 @@
 
 #ifdef _WIN32
 #include <io.h>
+#include <stdlib.h>
 #else
 #include <unistd.h>
 #endif
@@ -24,6 +30,11 @@ namespace star290::native {
 
 #ifdef _WIN32
 using io_result = long long;
+
+// The Windows code of the call of this file that just failed; 0 when there
+// is none (errno alone tells the failure).
+inline unsigned long system_error_code() { return _doserrno; }
+inline void clear_system_error() { _doserrno = 0; }
 #else
 using io_result = ssize_t;
 #endif
@@ -31,6 +42,7 @@ using io_result = ssize_t;
 // open(2) on the path; -1 with errno set when it fails.
 inline int open_file(const std::filesystem::path& path, int flags, int mode = 0666) {
 #ifdef _WIN32
+  clear_system_error();
   return ::_wopen(path.c_str(), flags | _O_BINARY | _O_NOINHERIT, mode);
 #else
   return ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
@@ -40,6 +52,7 @@ inline int open_file(const std::filesystem::path& path, int flags, int mode = 06
 // Reads or writes up to `count` bytes; as read(2) and write(2).
 inline io_result read_some(int fd, void* data, std::size_t count) {
 #ifdef _WIN32
+  clear_system_error();
   return ::_read(fd, data, static_cast<unsigned>(std::min<std::size_t>(count, INT_MAX)));
 #else
   return ::read(fd, data, count);
@@ -48,6 +61,7 @@ inline io_result read_some(int fd, void* data, std::size_t count) {
 
 inline io_result write_some(int fd, const void* data, std::size_t count) {
 #ifdef _WIN32
+  clear_system_error();
   return ::_write(fd, data, static_cast<unsigned>(std::min<std::size_t>(count, INT_MAX)));
 #else
   return ::write(fd, data, count);
@@ -72,6 +86,7 @@ inline io_result write_some_at(int fd, const void* data, std::size_t count, std:
 
 inline std::int64_t seek_to(int fd, std::int64_t position) {
 #ifdef _WIN32
+  clear_system_error();
   return ::_lseeki64(fd, position, SEEK_SET);
 #else
   return ::lseek(fd, static_cast<off_t>(position), SEEK_SET);
@@ -81,6 +96,7 @@ inline std::int64_t seek_to(int fd, std::int64_t position) {
 // 0, or -1 with errno set.
 inline int truncate_to(int fd, std::int64_t size) {
 #ifdef _WIN32
+  clear_system_error();
   const int error = ::_chsize_s(fd, size);
   if (error == 0) return 0;
   errno = error;
@@ -92,6 +108,7 @@ inline int truncate_to(int fd, std::int64_t size) {
 
 inline int close_file(int fd) {
 #ifdef _WIN32
+  clear_system_error();
   return ::_close(fd);
 #else
   return ::close(fd);
@@ -101,8 +118,12 @@ inline int close_file(int fd) {
 // fstat(2) with a 64-bit size on both systems.
 #ifdef _WIN32
 using file_status = struct _stat64;
-inline int status_of(int fd, file_status& info) { return ::_fstat64(fd, &info); }
+inline int status_of(int fd, file_status& info) {
+  clear_system_error();
+  return ::_fstat64(fd, &info);
+}
 inline int status_of(const std::filesystem::path& path, file_status& info) {
+  clear_system_error();
   return ::_wstat64(path.c_str(), &info);
 }
 #else

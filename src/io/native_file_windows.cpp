@@ -1,3 +1,4 @@
+#include <stdlib.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -8,9 +9,14 @@
 namespace star290::native {
 namespace {
 
-// The errno value the file layer's messages know for a Windows error.
+// The errno value of a Windows error, as the C runtime gives it.
 int errno_of(DWORD error) {
   switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return ENOENT;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return EMFILE;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
       return ENOSPC;
@@ -20,6 +26,11 @@ int errno_of(DWORD error) {
     default:
       return EIO;
   }
+}
+
+void fail_with(DWORD error) {
+  errno = errno_of(error);
+  _doserrno = error;
 }
 
 OVERLAPPED at_offset(std::int64_t offset) {
@@ -42,7 +53,7 @@ io_result read_some_at(int fd, void* data, std::size_t count, std::int64_t offse
   if (ReadFile(file, data, one_call(count), &got, &at)) return got;
   const DWORD error = GetLastError();
   if (error == ERROR_HANDLE_EOF) return 0;
-  errno = errno_of(error);
+  fail_with(error);
   return -1;
 }
 
@@ -51,7 +62,7 @@ io_result write_some_at(int fd, const void* data, std::size_t count, std::int64_
   OVERLAPPED at = at_offset(offset);
   DWORD written = 0;
   if (WriteFile(file, data, one_call(count), &written, &at)) return written;
-  errno = errno_of(GetLastError());
+  fail_with(GetLastError());
   return -1;
 }
 

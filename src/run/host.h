@@ -27,8 +27,9 @@ struct local_time_texts {
   int millisecond = 0;
   std::string date_format;  // the user's short date format, a strftime pattern
   std::string time_format;  // the user's long time format, a strftime pattern
-  // Month and day names, AM and PM; null: the "C" locale. Windows keeps the
-  // C runtime's "C" names, so it has no locale here.
+  // Month and day names, AM and PM; null: the "C" locale. On Windows the
+  // user's names are written into the formats themselves, so there is no
+  // locale here.
 #ifdef _WIN32
   const void* names = nullptr;
 #else

@@ -55,8 +55,9 @@ std::string join_pattern(const std::vector<pattern_piece>& pieces) {
 }
 
 // "%y" (and "%D", which holds it) become four-digit years; time zones ("%Z",
-// "%z") go with the blanks before them; "%r" is spelled out, and a 12-hour
-// hour loses its leading zero or blank.
+// "%z") go with the blanks before them; "%r", "%T" and "%R" are spelled out
+// (the Windows C runtime knows none of them), and a 12-hour hour loses its
+// leading zero or blank.
 std::string stamp_pattern(const std::string& pattern, const std::string& am_pm_pattern) {
   std::vector<pattern_piece> pieces;
   for (pattern_piece piece : split_pattern(pattern)) {
@@ -70,9 +71,15 @@ std::string stamp_pattern(const std::string& pattern, const std::string& am_pm_p
       case 'r':
         piece = {"", 0, stamp_pattern(am_pm_pattern, "%I:%M:%S %p")};
         break;
+      case 'T':
+        piece = {"", 0, "%H:%M:%S"};
+        break;
+      case 'R':
+        piece = {"", 0, "%H:%M"};
+        break;
       case 'I':
       case 'l':
-        piece.prefix = "%-";
+        piece = {"%-", 'I', ""};
         break;
       case 'Z':
       case 'z':
@@ -141,9 +148,24 @@ std::string am_pm_pattern_of(name_locale names) {
 }
 
 #ifdef _WIN32
-// A Windows date or time picture ("dd.MM.yyyy", "h:mm:ss tt") as the strftime
-// pattern of the C runtime ("%d.%m.%Y", "%#I:%M:%S %p"), in the ANSI code page.
-std::string strftime_pattern_of(const std::wstring& picture) {
+// One element of a picture ("MMMM", "ddd", "tt") for the clock in the user's
+// language, as text for a strftime pattern ("%" doubled).
+std::wstring user_name(const SYSTEMTIME& clock, const wchar_t* element, bool time) {
+  wchar_t name[128] = {};
+  const int length =
+      time ? GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, 0, &clock, element, name, 128)
+           : GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, 0, &clock, element, name, 128, nullptr);
+  std::wstring text;
+  for (int i = 0; i + 1 < length; ++i)
+    text += name[i] == L'%' ? std::wstring(L"%%") : std::wstring(1, name[i]);
+  return text;
+}
+
+// A Windows date or time picture ("dd.MM.yyyy", "h:mm:ss tt") as a strftime
+// pattern ("%d.%m.%Y", "%#I:%M:%S %p") in the ANSI code page. Month and day
+// names and the AM/PM designators are the user's, for `clock`, written into
+// the pattern: the C runtime knows only English ones.
+std::string strftime_pattern_of(const std::wstring& picture, const SYSTEMTIME& clock) {
   std::wstring pattern;
   for (std::size_t i = 0; i < picture.size();) {
     const wchar_t c = picture[i];
@@ -164,16 +186,14 @@ std::string strftime_pattern_of(const std::wstring& picture) {
       i = j + 1;
       continue;
     }
-    const auto pick = [run](const wchar_t* one, const wchar_t* two, const wchar_t* three,
-                            const wchar_t* four) {
-      return run == 1 ? one : run == 2 ? two : run == 3 ? three : four;
-    };
     switch (c) {
       case L'd':
-        pattern += pick(L"%#d", L"%d", L"%a", L"%A");
+        pattern += run <= 2 ? std::wstring(run == 1 ? L"%#d" : L"%d")
+                            : user_name(clock, run == 3 ? L"ddd" : L"dddd", false);
         break;
       case L'M':
-        pattern += pick(L"%#m", L"%m", L"%b", L"%B");
+        pattern += run <= 2 ? std::wstring(run == 1 ? L"%#m" : L"%m")
+                            : user_name(clock, run == 3 ? L"MMM" : L"MMMM", false);
         break;
       case L'y':
         pattern += run <= 2 ? L"%y" : L"%Y";
@@ -191,7 +211,7 @@ std::string strftime_pattern_of(const std::wstring& picture) {
         pattern += run == 1 ? L"%#S" : L"%S";
         break;
       case L't':
-        pattern += L"%p";
+        pattern += user_name(clock, run == 1 ? L"t" : L"tt", true);
         break;
       case L'g':
         break;  // the era: none in the Gregorian calendar
@@ -249,8 +269,8 @@ local_time_texts read_local_time() {
     now.local.tm_yday = filled.tm_yday;
   }
   now.millisecond = clock.wMilliseconds;
-  now.date_format = strftime_pattern_of(user_picture(LOCALE_SSHORTDATE, L"M/d/yyyy"));
-  now.time_format = strftime_pattern_of(user_picture(LOCALE_STIMEFORMAT, L"h:mm:ss tt"));
+  now.date_format = strftime_pattern_of(user_picture(LOCALE_SSHORTDATE, L"M/d/yyyy"), clock);
+  now.time_format = strftime_pattern_of(user_picture(LOCALE_STIMEFORMAT, L"h:mm:ss tt"), clock);
   return now;
 }
 #else

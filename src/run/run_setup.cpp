@@ -35,7 +35,11 @@ void check_presence(host& h, const std::string& folder, const std::string& catal
 }  // namespace
 
 std::string input_path(const std::string& folder, const std::string& file_name) {
+#ifdef _WIN32
+  return folder + "\\" + file_name;
+#else
   return folder + "/" + file_name;
+#endif
 }
 
 std::string abbreviation_problem(std::string_view abbreviation) {

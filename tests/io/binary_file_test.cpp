@@ -1,6 +1,9 @@
 #include "io/binary_file.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <cerrno>
 #include <filesystem>
@@ -34,7 +37,9 @@ TEST(io_error_text, names_the_user_visible_errors) {
       {EBADMSG, "Damaged compressed file"},
       {EIO, "I/O error 5"},
       {EISDIR, "I/O error 21"},
+#ifndef _WIN32
       {ETXTBSY, "I/O error 26"},
+#endif
   };
   for (const row& r : rows) {
     EXPECT_EQ(io_error_text(r.code), r.text) << "errno " << r.code;
@@ -46,6 +51,25 @@ TEST(io_error_text, names_the_user_visible_errors) {
     }
   }
 }
+
+#ifdef _WIN32
+TEST(windows_error_text, names_the_user_visible_system_codes) {
+  struct row {
+    unsigned long code;
+    const char* text;
+  };
+  const row rows[] = {
+      {2, "The specified file was not found"},
+      {3, "Invalid file name - %s"},
+      {4, "Too many open files"},
+      {5, "File access denied"},
+      {112, "Disk full"},
+      {19, "I/O error 19"},
+      {32, "I/O error 32"},
+  };
+  for (const row& r : rows) EXPECT_EQ(windows_error_text(r.code), r.text) << r.code;
+}
+#endif
 
 TEST(error_box_text, adds_a_full_stop_unless_the_text_ends_in_punctuation) {
   EXPECT_EQ(error_box_text("Disk full"), "Disk full.");
@@ -120,16 +144,32 @@ TEST_F(binary_file_test, a_folder_in_place_of_the_file_fails_with_its_system_cod
   std::filesystem::create_directory(path_);
   for (auto open_file : {&binary_file::create, &binary_file::open_existing}) {
     io_error e = thrown_by([&] { open_file(path_); });
-    EXPECT_EQ(e.code(), EISDIR);
-    EXPECT_STREQ(e.what(), "I/O error 21");
+    EXPECT_EQ(e.code(), testing::folder_as_file_code);
+    EXPECT_STREQ(e.what(), testing::folder_as_file_text);
   }
 }
 
 TEST_F(binary_file_test, a_missing_folder_fails_to_create) {
   io_error e = thrown_by([&] { binary_file::create(dir_ / "no such folder" / "data.bin"); });
-  EXPECT_STREQ(e.what(), "The specified file was not found");
+  EXPECT_STREQ(e.what(), testing::missing_folder_text);
 }
 
+#ifdef _WIN32
+// The text of a failure comes from the system's own code: a file another
+// program holds without sharing gives code 32, which has no name of its own.
+TEST_F(binary_file_test, a_file_held_without_sharing_gives_the_system_code) {
+  const HANDLE held =
+      CreateFileW(path_.c_str(), GENERIC_READ, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  io_error e = thrown_by([&] { binary_file::open_existing(path_); });
+  CloseHandle(held);
+  EXPECT_EQ(e.code(), EACCES);
+  EXPECT_STREQ(e.what(), "I/O error 32");
+  EXPECT_EQ(e.path(), path_.string());
+}
+#endif
+
+#ifndef _WIN32  // Linux's /dev/full
 TEST_F(binary_file_test, a_device_without_room_gives_disk_full) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   binary_file file = binary_file::open_existing("/dev/full");
@@ -138,6 +178,7 @@ TEST_F(binary_file_test, a_device_without_room_gives_disk_full) {
   EXPECT_STREQ(e.what(), "Disk full");
   EXPECT_EQ(e.path(), "/dev/full");  // known to every operation on an open file
 }
+#endif
 
 TEST_F(binary_file_test, closing_a_file_that_is_not_open_fails) {
   binary_file file;

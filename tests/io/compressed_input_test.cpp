@@ -13,7 +13,9 @@
 namespace star290 {
 namespace {
 
+#ifdef STAR290_WITH_BZIP2
 using testing::bzip2_bytes;
+#endif
 using testing::deflate_bytes;
 using testing::gzip_bytes;
 using testing::temp_dir;
@@ -54,16 +56,18 @@ struct packed_case {
 TEST(CompressedInput, ReadsBackWhatWasCompressed) {
   const auto data = sample_data();
   const auto half = std::vector<std::uint8_t>(data.begin(), data.begin() + 1000);
-  const std::vector<packed_case> cases = {
+  std::vector<packed_case> cases = {
       {"gzip", compression::gzip, gzip_bytes(data), data},
       {"zlib", compression::gzip, deflate_bytes(data, 15), data},
       {"two gzip members", compression::gzip, joined(gzip_bytes(data), gzip_bytes(half)),
        joined(data, half)},
-      {"bzip2", compression::bzip2, bzip2_bytes(data), data},
-      {"two bzip2 streams", compression::bzip2, joined(bzip2_bytes(half), bzip2_bytes(data)),
-       joined(half, data)},
       {"gzip of nothing", compression::gzip, gzip_bytes({}), {}},
   };
+#ifdef STAR290_WITH_BZIP2
+  cases.push_back({"bzip2", compression::bzip2, bzip2_bytes(data), data});
+  cases.push_back({"two bzip2 streams", compression::bzip2,
+                   joined(bzip2_bytes(half), bzip2_bytes(data)), joined(half, data)});
+#endif
   temp_dir dir;
   for (const auto& c : cases) {
     write_bytes(dir / "packed", c.file);
@@ -83,19 +87,22 @@ TEST(CompressedInput, ReadsBackWhatWasCompressed) {
 TEST(CompressedInput, TellsDamagedDataFromTheEnd) {
   const auto data = sample_data();
   auto gz = gzip_bytes(data);
-  auto bz = bzip2_bytes(data);
   auto flipped = gz;
   flipped[flipped.size() / 2] ^= 0x55;
-  const std::vector<packed_case> cases = {
+  std::vector<packed_case> cases = {
       {"gzip cut short", compression::gzip, {gz.begin(), gz.begin() + gz.size() / 2}, {}},
-      {"bzip2 cut short", compression::bzip2, {bz.begin(), bz.begin() + bz.size() / 2}, {}},
       {"gzip with a flipped byte", compression::gzip, flipped, {}},
       {"plain data as gzip", compression::gzip, data, {}},
-      {"plain data as bzip2", compression::bzip2, data, {}},
-      {"gzip as bzip2", compression::bzip2, gz, {}},
       {"an empty file", compression::gzip, {}, {}},
       {"garbage after a member", compression::gzip, joined(gz, {'x', 'y', 'z', 'z', 'y'}), {}},
   };
+#ifdef STAR290_WITH_BZIP2
+  auto bz = bzip2_bytes(data);
+  cases.push_back(
+      {"bzip2 cut short", compression::bzip2, {bz.begin(), bz.begin() + bz.size() / 2}, {}});
+  cases.push_back({"plain data as bzip2", compression::bzip2, data, {}});
+  cases.push_back({"gzip as bzip2", compression::bzip2, gz, {}});
+#endif
   temp_dir dir;
   for (const auto& c : cases) {
     write_bytes(dir / "z001.gz", c.file);
@@ -124,13 +131,14 @@ TEST(CompressedInput, ReportsAFileThatCannotBeOpened) {
   EXPECT_EQ(missing->path, absent);
   const read_result folder = input.open(dir.path().string(), compression::gzip);
   ASSERT_TRUE(folder);
-  EXPECT_EQ(folder->code, EISDIR);
+  EXPECT_EQ(folder->code, testing::folder_as_file_code);
   std::string bytes;
   const read_result unread = read_compressed_file({absent, compression::gzip}, bytes);
   ASSERT_TRUE(unread);
   EXPECT_EQ(unread->reason, "The specified file was not found");
 }
 
+#ifdef STAR290_WITH_BZIP2
 // The decompressor's memory is kept per thread and sized per stream: streams
 // of other block sizes, a stream closed on another thread than its own and
 // threads reading at once must each still read back their own data.
@@ -169,6 +177,21 @@ TEST(CompressedInput, ReadsBzip2StreamsOfAnyBlockSizeOnAnyThread) {
   for (std::thread& reader : readers) reader.join();
   for (const auto& bytes : got) EXPECT_EQ(bytes, data);
 }
+#endif
+
+#ifndef STAR290_WITH_BZIP2
+// A build without bzip2 says so rather than calling the file damaged.
+TEST(CompressedInput, ABuildWithoutBzip2SaysSo) {
+  temp_dir dir;
+  write_bytes(dir / "z001.bz2", {'B', 'Z', 'h', '9'});
+  compressed_input input;
+  const read_result refused = input.open((dir / "z001.bz2").string(), compression::bzip2);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->code, bzip2_not_built);
+  EXPECT_EQ(refused->reason,
+            "bzip2 files are not read by this build (decompress it, or recompress it with gzip)");
+}
+#endif
 
 TEST(FindCompressedForm, PrefersGzipAndNeedsARegularFile) {
   temp_dir dir;

@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -101,6 +102,54 @@ TEST(ParseReal, GivesTheExtendedValueNearestToTheText) {
   EXPECT_EQ(parse_real("23.4").value, 23.4L);
   EXPECT_EQ(parse_real("1e-4950").value, 1e-4950L);
   EXPECT_TRUE(std::signbit(parse_real("-0").value));
+}
+
+// The C library behind parse_real rounds correctly on every system it is
+// built for: texts exactly halfway between two neighbours go to the even one,
+// a digit past halfway decides, and every extended value comes back from its
+// 21 significant digits as the same bits.
+TEST(ParseReal, RoundsHalfwayToEvenAndRoundTripsEveryValue) {
+  struct tie_case {
+    const char* text;
+    long double value;
+  };
+  const tie_case ties[] = {
+      // 1 + 2^-64, halfway between 1 and 1 + 2^-63.
+      {"1.0000000000000000000542101086242752217003726400434970855712890625", 1.0L},
+      {"1.00000000000000000005421010862427522170037264004349708557128906250000000000001",
+       0x1.0000000000000002p0L},
+      {"1.0000000000000000000542101086242752217003726400434970855712890624999", 1.0L},
+      // 1 + 3 * 2^-64, halfway between 1 + 2^-63 and 1 + 2^-62.
+      {"1.0000000000000000001626303258728256651011179201304912567138671875",
+       0x1.0000000000000004p0L},
+      {"1.0000000000000000001626303258728256651011179201304912567138671874999",
+       0x1.0000000000000002p0L},
+  };
+  for (const tie_case& c : ties) {
+    const parsed_number<long double> got = parse_real(c.text);
+    EXPECT_TRUE(got.ok) << c.text;
+    EXPECT_EQ(got.value, c.value) << c.text;
+  }
+
+  std::mt19937_64 random(290);
+  for (int i = 0; i < 20000; ++i) {
+    // Random sign, exponent and significand; one in eight subnormal. No
+    // infinities or NaNs: their exponent is never drawn.
+    unsigned char bytes[10] = {};
+    const std::uint64_t significand =
+        i % 8 == 0 ? random() >> 1 : random() | std::uint64_t{1} << 63;
+    const std::uint64_t exponent = i % 8 == 0 ? 0 : 1 + random() % 0x7FFE;
+    const auto sign_exponent = static_cast<std::uint16_t>((random() & 0x8000) | exponent);
+    std::memcpy(bytes, &significand, 8);
+    std::memcpy(bytes + 8, &sign_exponent, 2);
+    long double value = 0;
+    std::memcpy(&value, bytes, 10);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.20Le", value);
+    const parsed_number<long double> back = parse_real(text);
+    ASSERT_TRUE(back.ok) << text;
+    ASSERT_EQ(std::memcmp(&back.value, &value, 10), 0) << text;
+  }
 }
 
 // parse_real reads plain decimals by a quicker route than the general parser;

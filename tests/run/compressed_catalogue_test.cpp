@@ -64,8 +64,11 @@ class CompressedCatalogue : public ::testing::Test {
   }
 
   // A copy of the sample catalogue.
+  // (Folder by folder: the Windows library will not copy a folder onto one
+  // that exists.)
   static void copy_catalogue(const fs::path& to) {
-    fs::copy(plain_->path(), to, fs::copy_options::recursive);
+    for (const auto& entry : fs::directory_iterator(plain_->path()))
+      fs::copy(entry.path(), to / entry.path().filename(), fs::copy_options::recursive);
   }
 
   static temp_dir* plain_;
@@ -76,14 +79,15 @@ database* CompressedCatalogue::plain_database_ = nullptr;
 
 TEST_F(CompressedCatalogue, ConvertsToTheBytesOfThePlainCatalogue) {
   ASSERT_GT(records(*plain_database_), 2000u);
-  for (const bool ucac4_bzip2 : {false, true}) {
+  for (const bool ucac4_bzip2 : testing::bzip2_choices()) {
     temp_dir catalogue;
     copy_catalogue(catalogue.path());
-    // Each catalogue all in one form, the other catalogue in the other form.
+    // Each catalogue all in one form, the other catalogue in the other form
+    // (all gzip in a build without bzip2).
     for (const auto& entry : fs::recursive_directory_iterator(catalogue.path())) {
       if (!entry.is_regular_file()) continue;
       const bool zone = entry.path().parent_path().filename() == "ucac4";
-      testing::compress_file(entry.path(), zone == ucac4_bzip2);
+      testing::compress_file(entry.path(), testing::bzip2_read && zone == ucac4_bzip2);
     }
     ASSERT_FALSE(fs::exists(catalogue / "ucac4" / "z001"));
     ASSERT_FALSE(fs::exists(catalogue / "tycho2" / "tyc2.dat.00"));

@@ -1,6 +1,9 @@
 #include "run/run_log.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <cerrno>
 #include <filesystem>
@@ -54,6 +57,38 @@ TEST(time_stamp_text, follows_the_locale_with_a_four_digit_year_and_no_zone) {
         << c.name;
   }
 }
+
+#ifdef _WIN32
+std::string ansi_text(const wchar_t* text) {
+  char bytes[256] = {};
+  WideCharToMultiByte(CP_ACP, 0, text, -1, bytes, sizeof bytes, nullptr, nullptr);
+  return bytes;
+}
+
+// The clock's stamp reads as Windows itself writes the moment in the user's
+// short date and long time formats, names and AM/PM designators included.
+TEST(read_local_time, stamps_as_windows_writes_the_users_date_and_time) {
+  wchar_t picture[128] = {};
+  GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SSHORTDATE, picture, 128);
+  if (std::wstring(picture).find(L"yyyy") == std::wstring::npos)
+    GTEST_SKIP() << "a short date with a two-digit year, which the stamp widens";
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    SYSTEMTIME before{};
+    GetLocalTime(&before);
+    const std::string stamp = time_stamp_text(read_local_time());
+    SYSTEMTIME after{};
+    GetLocalTime(&after);
+    if (before.wSecond != after.wSecond || before.wMinute != after.wMinute) continue;
+    wchar_t date[128] = {};
+    wchar_t time[128] = {};
+    GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, DATE_SHORTDATE, &after, nullptr, date, 128, nullptr);
+    GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, 0, &after, nullptr, time, 128);
+    EXPECT_EQ(stamp, ansi_text(date) + " " + ansi_text(time));
+    return;
+  }
+  FAIL() << "the clock never stood still for a second";
+}
+#endif
 
 class run_log_test : public ::testing::Test {
  protected:
@@ -109,10 +144,11 @@ TEST_F(run_log_test, failures_give_the_error_texts) {
   };
   const row rows[] = {
       {"append to a missing log", dir_.path(), false, ENOENT, "The specified file was not found"},
-      {"start in a missing folder", dir_ / "gone", true, ENOENT,
-       "The specified file was not found"},
-      {"start where the log is a folder", dir_ / "folder", true, EISDIR, "I/O error 21"},
-      {"append where the log is a folder", dir_ / "folder", false, EISDIR, "I/O error 21"},
+      {"start in a missing folder", dir_ / "gone", true, ENOENT, testing::missing_folder_text},
+      {"start where the log is a folder", dir_ / "folder", true, testing::folder_as_file_code,
+       testing::folder_as_file_text},
+      {"append where the log is a folder", dir_ / "folder", false, testing::folder_as_file_code,
+       testing::folder_as_file_text},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -125,6 +161,7 @@ TEST_F(run_log_test, failures_give_the_error_texts) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / run_log_name));
 }
 
+#ifndef _WIN32  // Linux's /dev/full
 TEST_F(run_log_test, a_full_disk_gives_disk_full) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   std::filesystem::create_symlink("/dev/full", dir_ / run_log_name);
@@ -132,6 +169,7 @@ TEST_F(run_log_test, a_full_disk_gives_disk_full) {
   EXPECT_EQ(e.code(), ENOSPC);
   EXPECT_STREQ(e.what(), "Disk full");
 }
+#endif
 
 }  // namespace
 }  // namespace star290

@@ -1,13 +1,15 @@
 #include "stardb/appender.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
-#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -135,7 +137,7 @@ TEST_F(appender_test, a_vanished_area_file_ends_the_appending) {
          std::filesystem::remove(p);
          std::filesystem::create_directory(p);
        },
-       EISDIR, "I/O error 21"},
+       testing::folder_as_file_code, testing::folder_as_file_text},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -163,6 +165,9 @@ TEST_F(appender_test, a_vanished_area_file_ends_the_appending) {
   }
 }
 
+// A full disk and a file size limit, through Linux's /dev/full and
+// setrlimit.
+#ifndef _WIN32
 TEST_F(appender_test, a_full_disk_gives_disk_full_when_the_records_are_written) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   std::filesystem::remove(files_.path_of(area_a));
@@ -202,11 +207,15 @@ TEST_F(appender_test, a_failing_write_leaves_whole_records_only) {
   EXPECT_EQ(std::filesystem::file_size(files_.path_of(area_a)), before + 7);
 }
 
+#endif
+
 TEST_F(appender_test, a_read_only_area_file_gives_access_denied) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write read-only files";
   std::filesystem::permissions(files_.path_of(area_a), std::filesystem::perms::owner_read |
                                                            std::filesystem::perms::group_read |
                                                            std::filesystem::perms::others_read);
+  // Root on Linux, and Wine run by root, still write it.
+  if (std::ofstream(files_.path_of(area_a), std::ios::app))
+    GTEST_SKIP() << "this user may write read-only files";
   appender_state state;
   io_error e = failed_append(state, area_a);
   EXPECT_EQ(e.code(), EACCES);

@@ -1,8 +1,11 @@
-// Compressing test data as catalogue files are distributed: gzip and bzip2.
-// Header-only; a test that includes it links ZLIB::ZLIB and BZip2::BZip2.
+// Compressing test data as catalogue files are distributed: gzip and bzip2
+// (bzip2 only in the builds that read it). Header-only; a test that includes
+// it links star290_test_compression.
 #pragma once
 
+#ifdef STAR290_WITH_BZIP2
 #include <bzlib.h>
+#endif
 #include <zlib.h>
 
 #include <cstdint>
@@ -36,6 +39,19 @@ inline std::vector<std::uint8_t> gzip_bytes(const std::vector<std::uint8_t>& dat
   return deflate_bytes(data);
 }
 
+#ifdef STAR290_WITH_BZIP2
+inline constexpr bool bzip2_read = true;
+#else
+inline constexpr bool bzip2_read = false;
+#endif
+
+// Whether to use bzip2, for every form of compression the build reads.
+inline std::vector<bool> bzip2_choices() {
+  if (bzip2_read) return {false, true};
+  return {false};
+}
+
+#ifdef STAR290_WITH_BZIP2
 // One bzip2 stream of blocks of `block_size` times 100 000 bytes (1 to 9).
 inline std::vector<std::uint8_t> bzip2_bytes(const std::vector<std::uint8_t>& data,
                                              int block_size = 9) {
@@ -50,13 +66,24 @@ inline std::vector<std::uint8_t> bzip2_bytes(const std::vector<std::uint8_t>& da
   out.resize(length);
   return out;
 }
+#endif
+
+// The data as bzip2 or gzip; bzip2 only where the build reads it.
+inline std::vector<std::uint8_t> packed_bytes(const std::vector<std::uint8_t>& data, bool bzip2) {
+#ifdef STAR290_WITH_BZIP2
+  if (bzip2) return bzip2_bytes(data);
+#else
+  if (bzip2) throw std::logic_error("this build has no bzip2");
+#endif
+  return gzip_bytes(data);
+}
 
 // Replaces the file `path` by `path.gz` or `path.bz2` holding its bytes.
 inline void compress_file(const std::filesystem::path& path, bool bzip2) {
   const auto bytes = read_bytes(path);
   auto packed = path;
   packed += bzip2 ? ".bz2" : ".gz";
-  write_bytes(packed, bzip2 ? bzip2_bytes(bytes) : gzip_bytes(bytes));
+  write_bytes(packed, packed_bytes(bytes, bzip2));
   std::filesystem::remove(path);
 }
 

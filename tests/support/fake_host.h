@@ -25,8 +25,14 @@ inline std::tm local_tm(int year, int month, int day, int hour, int minute, int 
   t.tm_hour = hour;
   t.tm_min = minute;
   t.tm_sec = second;
-  const std::time_t seconds = timegm(&t);  // fills in the weekday and the day of the year
+  // Through UTC, which fills in the weekday and the day of the year.
+#ifdef _WIN32
+  const std::time_t seconds = _mkgmtime(&t);
+  gmtime_s(&t, &seconds);
+#else
+  const std::time_t seconds = timegm(&t);
   gmtime_r(&seconds, &t);
+#endif
   return t;
 }
 

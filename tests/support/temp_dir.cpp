@@ -3,15 +3,25 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <system_error>
 
 namespace star290::testing {
 
+// A name no other folder has: create_directory makes the folder only where
+// none is, so two tests (or two test programs) never share one.
 temp_dir::temp_dir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "star290-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const auto candidate = base / ("star290-test-" + std::to_string(random()));
+    if (std::filesystem::create_directory(candidate)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("no new folder in " + base.string());
 }
 
 temp_dir::~temp_dir() {

@@ -1,6 +1,7 @@
 // Small helpers shared by the tests.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -27,6 +28,20 @@ std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path);
 std::string read_text(const std::filesystem::path& path);
 void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 void write_text(const std::filesystem::path& path, const std::string& text);
+
+// What the file layer says where a file is a folder: Linux opens it and the
+// layer refuses it (EISDIR, "I/O error 21"); Windows refuses the open with
+// its code 5. A file in a folder that is not there: Windows has a code of its
+// own for that (3), Linux does not.
+#ifdef _WIN32
+inline constexpr int folder_as_file_code = EACCES;
+inline constexpr const char* folder_as_file_text = "File access denied";
+inline constexpr const char* missing_folder_text = "Invalid file name - %s";
+#else
+inline constexpr int folder_as_file_code = EISDIR;
+inline constexpr const char* folder_as_file_text = "I/O error 21";
+inline constexpr const char* missing_folder_text = "The specified file was not found";
+#endif
 
 // The folder of the checked-in test data (tests/data).
 std::filesystem::path test_data_dir();

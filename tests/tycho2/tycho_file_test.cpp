@@ -128,7 +128,7 @@ TEST(LoadTychoFile, FailureLeavesAnEmptyList) {
   const failing cases[] = {
       {(dir / "missing.dat").string(), "The specified file was not found"},
       {(dir / "bad.dat").string(), "Invalid UTF-8 text"},
-      {dir.path().string(), "I/O error 21"},  // a folder
+      {dir.path().string(), testing::folder_as_file_text},  // a folder
   };
   for (const failing& c : cases) {
     tycho_line_list list;

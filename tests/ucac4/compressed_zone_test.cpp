@@ -60,7 +60,7 @@ class CompressedZoneTest : public ::testing::Test {
     fs::remove(dir / "z001.gz");
     fs::remove(dir / "z001.bz2");
     testing::write_bytes(dir / (bzip2 ? "z001.bz2" : "z001.gz"),
-                         bzip2 ? testing::bzip2_bytes(plain) : testing::gzip_bytes(plain));
+                         testing::packed_bytes(plain, bzip2));
   }
 
   testing::temp_dir dir;
@@ -76,7 +76,7 @@ TEST_F(CompressedZoneTest, DeliversTheStarsOfThePlainFile) {
     const auto expected_12 = delivered(mag_12);
     ASSERT_FALSE(expected_12.empty());
     fs::remove(path);
-    for (const bool bzip2 : {false, true}) {
+    for (const bool bzip2 : testing::bzip2_choices()) {
       write_compressed(plain, bzip2);
       EXPECT_EQ(delivered(all_magnitudes), expected_all) << bzip2;
       EXPECT_EQ(delivered(mag_12), expected_12) << bzip2;
@@ -94,13 +94,14 @@ TEST_F(CompressedZoneTest, ThePlainFileWinsOverItsCompressedForm) {
 
 TEST_F(CompressedZoneTest, DataShorterThanOneRecordIsAStreamReadError) {
   for (const std::size_t size : {0u, 40u, 77u}) {
-    write_compressed(std::vector<std::uint8_t>(size, 0x11), size == 40);
+    write_compressed(std::vector<std::uint8_t>(size, 0x11), testing::bzip2_read && size == 40);
     try {
       delivered(all_magnitudes);
       ADD_FAILURE() << size << " bytes: no error";
     } catch (const io_error& e) {
       EXPECT_STREQ(e.what(), "Stream read error") << size;
     }
+    reader.stream.close();  // as the run's end would; Windows keeps open files
   }
 }
 
@@ -113,9 +114,9 @@ TEST_F(CompressedZoneTest, DataDamagedFromTheStartCannotBeOpened) {
 }
 
 TEST_F(CompressedZoneTest, DataCutShortEndsTheZoneAfterItsLastWholeRecord) {
-  for (const bool bzip2 : {false, true}) {
+  for (const bool bzip2 : testing::bzip2_choices()) {
     const auto plain = zone_bytes(3000);
-    const auto packed = bzip2 ? testing::bzip2_bytes(plain) : testing::gzip_bytes(plain);
+    const auto packed = testing::packed_bytes(plain, bzip2);
     write_compressed({}, bzip2);
     testing::write_bytes(dir / (bzip2 ? "z001.bz2" : "z001.gz"),
                          {packed.begin(), packed.begin() + packed.size() * 2 / 3});

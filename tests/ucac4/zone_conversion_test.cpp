@@ -1,6 +1,9 @@
 #include "ucac4/zone_conversion.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 #include <cerrno>
 #include <filesystem>
@@ -178,8 +181,15 @@ TEST_F(ZoneConversionTest, EveryZoneStartsFromItsFirstRecord) {
 }
 
 std::size_t open_descriptors() {
+#ifdef _WIN32
+  // The C runtime's descriptors, which the file layer opens files with.
+  std::size_t open = 0;
+  for (int fd = 0; fd < 2048; ++fd) open += _get_osfhandle(fd) != -1 ? 1 : 0;
+  return open;
+#else
   return static_cast<std::size_t>(
       std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
+#endif
 }
 
 TEST_F(ZoneConversionTest, ReadErrorThatEndedARunLeavesNoFileOpen) {

@@ -266,7 +266,7 @@ TEST_F(ZoneReaderTest, FolderAsZoneFileFailsToOpen) {
   std::filesystem::create_directory(path);
   EXPECT_FALSE(next(all_magnitudes).star);
   ASSERT_TRUE(reader.problem);
-  EXPECT_EQ(reader.problem->code, EISDIR);
+  EXPECT_EQ(reader.problem->code, testing::folder_as_file_code);
   EXPECT_FALSE(reader.stream.is_open());
 }
 
