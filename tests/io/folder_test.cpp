@@ -59,6 +59,28 @@ TEST(FolderListing, LeavesEveryNamePossibleWhereItCannotList) {
 TEST(KindOf, TellsFoldersFilesAndNothing) {
   temp_dir dir;
   write_text(dir / "file", "x");
+  const struct {
+    std::filesystem::path path;
+    path_kind kind;
+  } cases[] = {
+      {dir.path(), path_kind::folder},
+      {dir / "file", path_kind::file},
+      {dir / "absent", path_kind::nothing},
+      {dir / "file" / "below", path_kind::nothing},
+  };
+  for (const auto& c : cases) EXPECT_EQ(kind_of(c.path), c.kind) << c.path;
+
+  EXPECT_EQ(regular_file_size((dir / "file").string()), 1);
+  EXPECT_EQ(regular_file_size(dir.path().string()), std::nullopt);
+  EXPECT_FALSE(regular_file_exists((dir / "absent").string()));
+}
+
+#ifndef _WIN32
+// A pipe counts as a file to look at but not as a regular one; links are
+// followed, and a link to nothing is nothing.
+TEST(KindOf, FollowsLinksAndCountsPipesAsFiles) {
+  temp_dir dir;
+  write_text(dir / "file", "x");
   ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
   std::filesystem::create_symlink(dir / "file", dir / "link");
   std::filesystem::create_symlink(dir / "absent", dir / "dangling");
@@ -66,21 +88,16 @@ TEST(KindOf, TellsFoldersFilesAndNothing) {
     std::filesystem::path path;
     path_kind kind;
   } cases[] = {
-      {dir.path(), path_kind::folder},
-      {dir / "file", path_kind::file},
       {dir / "pipe", path_kind::file},
       {dir / "link", path_kind::file},
       {dir / "dangling", path_kind::nothing},
-      {dir / "absent", path_kind::nothing},
-      {dir / "file" / "below", path_kind::nothing},
   };
   for (const auto& c : cases) EXPECT_EQ(kind_of(c.path), c.kind) << c.path;
 
   EXPECT_TRUE(regular_file_exists((dir / "link").string()));
   EXPECT_FALSE(regular_file_exists((dir / "pipe").string()));
-  EXPECT_EQ(regular_file_size((dir / "file").string()), 1);
-  EXPECT_EQ(regular_file_size(dir.path().string()), std::nullopt);
 }
+#endif
 
 TEST(MakeFolders, MakesTheMissingOnesAndNamesThePathItFailedOn) {
   temp_dir dir;
