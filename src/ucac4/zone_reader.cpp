@@ -4,12 +4,12 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <utility>
 
 #include "io/binary_file.h"
 #include "io/compressed_input.h"
+#include "io/input_file.h"
 #include "io/io_error.h"
 #include "io/native_file.h"
 #include "numbers/extended_cosine.h"
@@ -107,8 +107,7 @@ read_result zone_file_stream::open_compressed(const std::string& path) {
     problem->path = path;
     return problem;
   }
-  std::error_code ignored;
-  size_ = static_cast<std::int64_t>(std::filesystem::file_size(form->path, ignored));
+  size_ = regular_file_size(form->path).value_or(0);
   compressed_ = std::move(source);
   buffer_.resize(ucac4_buffer_size);
   buffer_pos_ = 0;
