@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 namespace star290 {
 namespace {
 
+using testing::open_descriptors;
 using testing::read_text;
 using testing::temp_dir;
 using testing::write_text;
@@ -88,11 +88,6 @@ io_error thrown_by(const std::function<void()>& operation) {
   }
   ADD_FAILURE() << "no io_error thrown";
   return io_error(0, "");
-}
-
-std::size_t open_descriptors() {
-  const std::filesystem::directory_iterator fds("/proc/self/fd");
-  return static_cast<std::size_t>(std::distance(begin(fds), end(fds)));
 }
 
 class binary_file_test : public ::testing::Test {

@@ -1,5 +1,9 @@
 #include "support/temp_dir.h"
 
+#ifdef _WIN32
+#include <io.h>
+#endif
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -54,6 +58,17 @@ void write_text(const std::filesystem::path& path, const std::string& text) {
 std::filesystem::path test_data_dir() {
   if (const char* dir = std::getenv("STAR290_TEST_DATA")) return dir;
   return std::filesystem::path(__FILE__).parent_path().parent_path() / "data";
+}
+
+std::size_t open_descriptors() {
+#ifdef _WIN32
+  std::size_t open = 0;
+  for (int fd = 0; fd < 2048; ++fd) open += _get_osfhandle(fd) != -1 ? 1 : 0;
+  return open;
+#else
+  return static_cast<std::size_t>(
+      std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
+#endif
 }
 
 }  // namespace star290::testing

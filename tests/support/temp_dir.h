@@ -29,6 +29,11 @@ std::string read_text(const std::filesystem::path& path);
 void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 void write_text(const std::filesystem::path& path, const std::string& text);
 
+// How many files this process holds open through the C runtime's descriptors,
+// which the file layer opens files with. On Linux that is /proc/self/fd; under
+// Wine that folder lists Wine's own descriptors too, which come and go.
+std::size_t open_descriptors();
+
 // What the file layer says where a file is a folder: Linux opens it and the
 // layer refuses it (EISDIR, "I/O error 21"); Windows refuses the open with
 // its code 5. A file in a folder that is not there: Windows has a code of its

@@ -1,9 +1,6 @@
 #include "ucac4/zone_conversion.h"
 
 #include <gtest/gtest.h>
-#ifdef _WIN32
-#include <io.h>
-#endif
 
 #include <cerrno>
 #include <filesystem>
@@ -17,6 +14,7 @@
 namespace star290 {
 namespace {
 
+using testing::open_descriptors;
 using testing::read_bytes;
 using testing::record_of_mag10;
 using testing::write_zone_file;
@@ -178,18 +176,6 @@ TEST_F(ZoneConversionTest, EveryZoneStartsFromItsFirstRecord) {
   const bytes area = records_of("0404.290");
   ASSERT_EQ(area.size(), 22u);
   EXPECT_EQ(le32(area, 0), 7 * 1048576 + 1);
-}
-
-std::size_t open_descriptors() {
-#ifdef _WIN32
-  // The C runtime's descriptors, which the file layer opens files with.
-  std::size_t open = 0;
-  for (int fd = 0; fd < 2048; ++fd) open += _get_osfhandle(fd) != -1 ? 1 : 0;
-  return open;
-#else
-  return static_cast<std::size_t>(
-      std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
-#endif
 }
 
 TEST_F(ZoneConversionTest, ReadErrorThatEndedARunLeavesNoFileOpen) {
