@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -356,7 +357,12 @@ int main(int argc, const char* const* argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    const int code = app.exit(error);
+    // Help and refusals may quote an argument: written as all other text is.
+    std::ostringstream out;
+    std::ostringstream err;
+    const int code = app.exit(error, out, err);
+    console::write(stdout, out.str());
+    console::write(stderr, err.str());
     return code == 0 ? 0 : exit_usage;
   }
   if (*convert) return run_convert(flags);
