@@ -67,10 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::remove(path.c_str());
     ::rmdir(path.c_str());
   }
-  const std::string first = area_file_path(dir, "fz", area_names[choice % 290]).string();
-  const std::string second =
-      area_file_path(dir, "fz", area_names[(choice * 7 + 101) % 290]).string();
-  const std::string folder = area_file_path(dir, "fz", area_names[(choice + 145) % 290]).string();
+  const std::string first = area_file_path(dir, "fz", area_names[choice % 290]);
+  const std::string second = area_file_path(dir, "fz", area_names[(choice * 7 + 101) % 290]);
+  const std::string folder = area_file_path(dir, "fz", area_names[(choice + 145) % 290]);
   made = {first, second, folder};
   write_file(first, bytes);
   write_file(second, bytes);

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace star290::cli::console {
 
@@ -26,6 +28,23 @@ std::size_t columns(std::FILE* stream);
 // Whether standard input, or `stream`, is an interactive terminal.
 bool input_is_terminal();
 bool is_terminal(std::FILE* stream);
+
+// The program's arguments as UTF-8 text, the first being the program. On
+// Windows they are read afresh from the command line, as the user typed
+// them: the argv of main holds them in the ANSI code page, which loses every
+// character outside it. On Linux they are argv as given.
+std::vector<std::string> utf8_arguments(int argc, char** argv);
+
+// Writes UTF-8 text to `stream`, as printf and fputs do. On a Windows
+// console the text is written as UTF-16, so it shows whatever the console's
+// code page; to a file or a pipe it goes as the UTF-8 bytes.
+#ifdef _WIN32
+#define STAR290_PRINTF_CHECK __attribute__((format(__MINGW_PRINTF_FORMAT, 2, 3)))
+#else
+#define STAR290_PRINTF_CHECK __attribute__((format(printf, 2, 3)))
+#endif
+void print(std::FILE* stream, const char* format, ...) STAR290_PRINTF_CHECK;
+void write(std::FILE* stream, std::string_view text);
 
 // The local date and time as "2016-12-14 09:30:15".
 std::string local_time_stamp();

@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <csignal>
+#include <cstdarg>
 #include <ctime>
 
 #include "cli/console.h"
@@ -22,6 +23,19 @@ extern "C" void on_resize_signal(int) {
 }
 
 }  // namespace
+
+std::vector<std::string> utf8_arguments(int argc, char** argv) { return {argv, argv + argc}; }
+
+void print(std::FILE* stream, const char* format, ...) {
+  std::va_list arguments;
+  va_start(arguments, format);
+  std::vfprintf(stream, format, arguments);
+  va_end(arguments);
+}
+
+void write(std::FILE* stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+}
 
 void on_stop_request(void (*on_stop)()) {
   stop_handler = on_stop;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <numbers>
 
+#include "cli/console.h"
 #ifdef STAR290_WITH_MAP
 #include "cli/sky_map.h"
 #endif
@@ -31,7 +32,7 @@ constexpr int exit_io_error = 1;
 constexpr int exit_usage = 2;
 
 int usage_error(const std::string& message) {
-  std::fprintf(stderr, "star290: %s\n", message.c_str());
+  console::print(stderr, "star290: %s\n", message.c_str());
   return exit_usage;
 }
 
@@ -64,13 +65,13 @@ int find_abbreviation(const database_commands::flags& f, std::string& abbreviati
 // Calls visit(area index, record) for every record of the areas chosen, each
 // file read with the record size its own header names. Files that cannot be
 // read are skipped with a warning; returns how many there were.
-int for_each_star(const fs::path& dir, const std::string& abbreviation, int only_area,
+int for_each_star(const std::string& dir, const std::string& abbreviation, int only_area,
                   const std::function<void(std::size_t, const decoded_record&)>& visit) {
   int skipped = 0;
   area_file_reader reader;
   for (std::size_t i = 0; i < area_names.size(); ++i) {
     if (only_area >= 0 && static_cast<std::size_t>(only_area) != i) continue;
-    const fs::path path = area_file_path(dir, abbreviation, area_names[i]);
+    const std::string path = area_file_path(dir, abbreviation, area_names[i]);
     const char* why = nullptr;
     std::string error_text;
     if (const read_result problem = reader.open(path)) {
@@ -82,7 +83,7 @@ int for_each_star(const fs::path& dir, const std::string& abbreviation, int only
       why = "its header names no record size";
     }
     if (why != nullptr) {
-      std::fprintf(stderr, "star290: warning: skipping %s: %s\n", path.string().c_str(), why);
+      console::print(stderr, "star290: warning: skipping %s: %s\n", path.c_str(), why);
       ++skipped;
       continue;
     }
@@ -113,9 +114,9 @@ double degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
 
 // Why the run that wrote the database in dir did not finish, from its log
 // result.txt; empty when it finished or when there is no log to tell.
-std::string unfinished_run(const fs::path& dir) {
+std::string unfinished_run(const std::string& dir) {
   std::string text;
-  if (read_whole_file((dir / "result.txt").string(), text)) return {};
+  if (read_whole_file(join_path(dir, "result.txt"), text)) return {};
   std::string last_pass;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -159,7 +160,7 @@ int run_dump(const database_commands::flags& f) {
     }
   }
   const bool json = f.format == "json";
-  std::printf(json ? "[" : "area,ra_deg,dec_deg,mag,id\n");
+  console::print(stdout, json ? "[" : "area,ra_deg,dec_deg,mag,id\n");
   bool first = true;
   const int skipped =
       for_each_star(f.dir, abbreviation, only_area, [&](std::size_t area, const decoded_record& r) {
@@ -168,17 +169,18 @@ int run_dump(const database_commands::flags& f) {
         const double dec = degrees(dec_from_field(r.dec_field));
         const std::string id = r.has_id ? identifier_text(r) : "";
         if (json) {
-          std::printf(
-              "%s\n  {\"area\": \"%s\", \"ra_deg\": %.6f, \"dec_deg\": %.6f, "
-              "\"mag\": %.1f, \"id\": %s}",
-              first ? "" : ",", code.c_str(), ra, dec, r.mag10 / 10.0,
-              r.has_id ? ("\"" + id + "\"").c_str() : "null");
+          console::print(stdout,
+                         "%s\n  {\"area\": \"%s\", \"ra_deg\": %.6f, \"dec_deg\": %.6f, "
+                         "\"mag\": %.1f, \"id\": %s}",
+                         first ? "" : ",", code.c_str(), ra, dec, r.mag10 / 10.0,
+                         r.has_id ? ("\"" + id + "\"").c_str() : "null");
         } else {
-          std::printf("%s,%.6f,%.6f,%.1f,%s\n", code.c_str(), ra, dec, r.mag10 / 10.0, id.c_str());
+          console::print(stdout, "%s,%.6f,%.6f,%.1f,%s\n", code.c_str(), ra, dec, r.mag10 / 10.0,
+                         id.c_str());
         }
         first = false;
       });
-  if (json) std::printf(first ? "]\n" : "\n]\n");
+  if (json) console::print(stdout, first ? "]\n" : "\n]\n");
   if (std::fflush(stdout) != 0) throw_io_error(errno);
   return skipped == 0 ? exit_ok : exit_io_error;
 }
@@ -199,14 +201,15 @@ int run_map(const database_commands::flags& f) {
   } catch (const io_error& error) {
     // The picture's own path, so the report can name it and say what to do.
     const fs::path folder = fs::path(f.output).parent_path();
-    std::fprintf(stderr, "star290: %s\n",
-                 io_error_report(io_error(error.code(), error.what(), f.output),
-                                 folder.empty() ? "." : folder.string(), "--output")
-                     .c_str());
+    console::print(stderr, "star290: %s\n",
+                   io_error_report(io_error(error.code(), error.what(), f.output),
+                                   folder.empty() ? "." : folder.string(), "--output")
+                       .c_str());
     return exit_io_error;
   }
-  std::printf("Sky map of %lld stars written to %s\n", static_cast<long long>(map.stars()),
-              fs::absolute(f.output).lexically_normal().string().c_str());
+  console::print(stdout, "Sky map of %lld stars written to %s\n",
+                 static_cast<long long>(map.stars()),
+                 fs::absolute(f.output).lexically_normal().string().c_str());
   return skipped == 0 ? exit_ok : exit_io_error;
 }
 #endif
@@ -271,7 +274,7 @@ std::optional<int> database_commands::run() const {
     return std::nullopt;
 #endif
   } catch (const io_error& error) {
-    std::fprintf(stderr, "star290: %s\n", io_error_report(error, flags_.dir).c_str());
+    console::print(stderr, "star290: %s\n", io_error_report(error, flags_.dir).c_str());
     return exit_io_error;
   }
 }

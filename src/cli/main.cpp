@@ -19,12 +19,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
 
+#include "cli/console.h"
 #include "cli/database_commands.h"
 #include "cli/terminal_host.h"
 #include "cli/terminal_text.h"
 #include "io/folder.h"
 #include "io/io_error.h"
+#include "io/path_text.h"
 #include "numbers/extended_precision.h"
 #include "numbers/numbers.h"
 #include "run/conversion_run.h"
@@ -77,7 +82,7 @@ bool spinner_position_of(const std::string& text, std::int32_t& position) {
 }
 
 int report_usage(const std::string& message) {
-  std::fprintf(stderr, "star290: %s\n", message.c_str());
+  console::print(stderr, "star290: %s\n", message.c_str());
   return exit_usage;
 }
 
@@ -92,17 +97,17 @@ int check_catalogue_folder(const std::string& option, const std::string& folder,
 // Makes the output folder, or says why it cannot be one.
 int prepare_output_folder(const std::string& dir) {
   if (kind_of(dir) == path_kind::file) {
-    std::fprintf(stderr,
-                 "star290: cannot use %s as the output folder: it is a file, not a folder; "
-                 "choose a folder with --output-dir\n",
-                 dir.c_str());
+    console::print(stderr,
+                   "star290: cannot use %s as the output folder: it is a file, not a folder; "
+                   "choose a folder with --output-dir\n",
+                   dir.c_str());
     return exit_io_error;
   }
   try {
     make_folders(dir);
   } catch (const io_error& failure) {
-    std::fprintf(stderr, "star290: cannot create the output folder: %s\n",
-                 io_error_report(failure, dir).c_str());
+    console::print(stderr, "star290: cannot create the output folder: %s\n",
+                   io_error_report(failure, dir).c_str());
     return exit_io_error;
   }
   return exit_completed;
@@ -150,7 +155,7 @@ int run_convert(const convert_flags& flags) {
   options.strategy = flags.strategy == "reread" ? read_strategy::reread : read_strategy::cached;
   // A refused abbreviation leaves everything as it was, a new folder included.
   if (abbreviation_problem(settings.abbreviation).empty()) {
-    if (const int code = prepare_output_folder(options.output_dir.string()); code != exit_completed)
+    if (const int code = prepare_output_folder(options.output_dir); code != exit_completed)
       return code;
   }
 
@@ -167,9 +172,11 @@ int run_convert(const convert_flags& flags) {
     switch (outcome) {
       case run_outcome::completed:
         host.report_power_off();
-        std::fprintf(
+        console::print(
             stderr, "star290: database written to %s (%s*.290, result.txt)\n",
-            fs::absolute(options.output_dir).lexically_normal().make_preferred().string().c_str(),
+            path_text(
+                fs::absolute(native_path(options.output_dir)).lexically_normal().make_preferred())
+                .c_str(),
             (settings.abbreviation + "_").c_str());
         return exit_completed;
       case run_outcome::epoch_refused:
@@ -181,13 +188,12 @@ int run_convert(const convert_flags& flags) {
     }
   } catch (const io_error& error) {
     host.finish();
-    std::fprintf(stderr, "star290: %s\n",
-                 io_error_report(error, options.output_dir.string()).c_str());
+    console::print(stderr, "star290: %s\n", io_error_report(error, options.output_dir).c_str());
     return exit_io_error;
   } catch (const program_ended& ended) {
     host.finish();
     if (ended.reason == end_reason::stop_key) {
-      std::fprintf(stderr, "star290: stopped; the database holds the passes done so far\n");
+      console::print(stderr, "star290: stopped; the database holds the passes done so far\n");
       return exit_stopped;
     }
     return exit_answered_no;
@@ -198,15 +204,17 @@ int run_convert(const convert_flags& flags) {
 int run_sample(const std::string& dir) {
   try {
     const sample::sample_counts counts = sample::write_sample_catalogue(dir);
-    std::printf(
-        "Sample catalogue in %s: %lld UCAC4 records (%lld with the Tycho-2 label) in "
-        "%s/ucac4, %lld Tycho-2 lines in %s/tycho2\n",
-        dir.c_str(), static_cast<long long>(counts.ucac4_records),
-        static_cast<long long>(counts.ucac4_labelled), dir.c_str(),
-        static_cast<long long>(counts.tycho2_lines), dir.c_str());
+    console::print(stdout,
+                   "Sample catalogue in %s: %lld UCAC4 records (%lld with the Tycho-2 label) in "
+                   "%s, %lld Tycho-2 lines in %s\n",
+                   native_separators(dir).c_str(), static_cast<long long>(counts.ucac4_records),
+                   static_cast<long long>(counts.ucac4_labelled),
+                   native_separators(join_path(dir, "ucac4")).c_str(),
+                   static_cast<long long>(counts.tycho2_lines),
+                   native_separators(join_path(dir, "tycho2")).c_str());
     return exit_completed;
   } catch (const io_error& error) {
-    std::fprintf(stderr, "star290: %s\n", io_error_report(error, dir).c_str());
+    console::print(stderr, "star290: %s\n", io_error_report(error, dir).c_str());
     return exit_io_error;
   }
 }
@@ -219,7 +227,7 @@ std::string version_text() {
 
 // Unknown subcommands and options named, with the nearest valid one; CLI11
 // alone would only say that a subcommand is required.
-std::optional<int> check_names(const CLI::App& app, int argc, char** argv) {
+std::optional<int> check_names(const CLI::App& app, int argc, const char* const* argv) {
   std::vector<std::string> commands;
   for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
     commands.push_back(sub->get_name());
@@ -263,7 +271,7 @@ std::optional<int> check_names(const CLI::App& app, int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, const char* const* argv) {
   use_extended_precision();
 #ifdef _WIN32
   // dump's rows end in "\n" as on Linux, not the console's "\r\n".
@@ -349,7 +357,12 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    const int code = app.exit(error);
+    // Help and refusals may quote an argument: written as all other text is.
+    std::ostringstream out;
+    std::ostringstream err;
+    const int code = app.exit(error, out, err);
+    console::write(stdout, out.str());
+    console::write(stderr, err.str());
     return code == 0 ? 0 : exit_usage;
   }
   if (*convert) return run_convert(flags);
@@ -359,4 +372,11 @@ int main(int argc, char** argv) {
 
 }  // namespace star290::cli
 
-int main(int argc, char** argv) { return star290::cli::main(argc, argv); }
+int main(int argc, char** argv) {
+  // Every path inside the program is UTF-8, on Windows too.
+  const std::vector<std::string> arguments = star290::cli::console::utf8_arguments(argc, argv);
+  std::vector<const char*> pointers;
+  for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+  pointers.push_back(nullptr);
+  return star290::cli::main(static_cast<int>(arguments.size()), pointers.data());
+}

@@ -14,6 +14,7 @@
 #include "cli/terminal_text.h"
 #include "io/folder.h"
 #include "io/io_error.h"
+#include "io/path_text.h"
 #include "platform/power_off.h"
 #include "run/run_log.h"
 #include "stardb/area_format.h"
@@ -125,7 +126,7 @@ void terminal_host::print_dated(const std::string& text) {
   // A log line of the run leads, such as "Up_to_mag 1 stars_done:12".
   const std::string line =
       dated_progress_line(view, text.empty() ? time_stamp() : time_stamp() + " " + text + ",");
-  std::fprintf(io_.err, "%s\n", line.c_str());
+  console::print(io_.err, "%s\n", line.c_str());
   std::fflush(io_.err);
 }
 
@@ -139,7 +140,7 @@ void terminal_host::redraw() {
   std::string line = "\r";  // built in steps: GCC 12 at -O3 warns falsely on "\r" + string
   line += progress_line(view, width());
   line += "\033[K";
-  std::fputs(line.c_str(), io_.err);
+  console::write(io_.err, line);
   std::fflush(io_.err);
   line_open_ = true;
 }
@@ -160,7 +161,7 @@ void terminal_host::log_line(const std::string& text) {
 }
 
 void terminal_host::finish_progress() {
-  if (line_open_) std::fputs("\r\033[K", io_.err);
+  if (line_open_) console::write(io_.err, "\r\033[K");
   line_open_ = false;
 }
 
@@ -176,12 +177,13 @@ void terminal_host::report_skipped() {
   std::map<std::string, std::vector<int>> missing_zones;
   std::map<std::string, std::vector<std::string>> missing_tycho;
   for (const std::string& path : unreported_) {
-    const fs::path p(path);
-    const std::string folder = p.parent_path().string();
-    const std::string name = p.filename().string();
+    const fs::path p = native_path(path);
+    const std::string folder = path_text(p.parent_path());
+    const std::string name = path_text(p.filename());
     const std::string& reason = skipped_[path];
     if (reason != not_found) {
-      std::fprintf(io_.err, "star290: warning: cannot read %s: %s\n", path.c_str(), reason.c_str());
+      console::print(io_.err, "star290: warning: cannot read %s: %s\n", path.c_str(),
+                     reason.c_str());
     } else if (const int zone = zone_number(name); zone > 0) {
       missing_zones[folder].push_back(zone);
     } else {
@@ -190,15 +192,16 @@ void terminal_host::report_skipped() {
   }
   for (auto& [folder, zones] : missing_zones) {
     std::sort(zones.begin(), zones.end());
-    std::fprintf(io_.err, "star290: warning: %zu of %d UCAC4 zone files are missing from %s: %s\n",
-                 zones.size(), ucac4_zone_count, folder.c_str(),
-                 folded_numbers(zones, "z%03d", dash_).c_str());
+    console::print(io_.err,
+                   "star290: warning: %zu of %d UCAC4 zone files are missing from %s: %s\n",
+                   zones.size(), ucac4_zone_count, folder.c_str(),
+                   folded_numbers(zones, "z%03d", dash_).c_str());
   }
   for (const auto& [folder, names] : missing_tycho) {
     std::string list;
     for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
-    std::fprintf(io_.err, "star290: warning: %zu of %d Tycho-2 files are missing from %s: %s\n",
-                 names.size(), tycho2_file_count, folder.c_str(), list.c_str());
+    console::print(io_.err, "star290: warning: %zu of %d Tycho-2 files are missing from %s: %s\n",
+                   names.size(), tycho2_file_count, folder.c_str(), list.c_str());
   }
   unreported_.clear();
   std::fflush(io_.err);
@@ -216,8 +219,8 @@ void terminal_host::finish() {
   if (missing > 0) what = grouped_digits(missing) + " missing";
   if (unreadable > 0)
     what += (what.empty() ? "" : " and ") + grouped_digits(unreadable) + " unreadable";
-  std::fprintf(io_.err, "star290: skipped %s input file%s; the database lacks their stars\n",
-               what.c_str(), skipped_.size() == 1 ? "" : "s");
+  console::print(io_.err, "star290: skipped %s input file%s; the database lacks their stars\n",
+                 what.c_str(), skipped_.size() == 1 ? "" : "s");
 }
 
 std::string power_off_note(bool power_off_asked, const std::string& result,
@@ -236,12 +239,12 @@ std::string power_off_note(bool power_off_asked, const std::string& result,
 
 void terminal_host::report_power_off() {
   if (!settings_.power_down || ready_line_.empty()) return;
-  if (!ready_shown_) std::fprintf(io_.out, "%s\n", ready_line_.c_str());
+  if (!ready_shown_) console::print(io_.out, "%s\n", ready_line_.c_str());
   std::fflush(io_.out);
   const std::string stars = ready_line_.substr(ready_line_.find(':') + 1);
   const std::string note =
       power_off_note(power_off_asked_, power_off_result_, std::atoll(stars.c_str()));
-  if (!note.empty()) std::fprintf(io_.err, "star290: %s\n", note.c_str());
+  if (!note.empty()) console::print(io_.err, "star290: %s\n", note.c_str());
 }
 
 bool terminal_host::ask_yes_no(const std::string& text, const std::string& caption) {
@@ -259,22 +262,22 @@ bool terminal_host::ask_yes_no(const std::string& text, const std::string& capti
     int existing = 0;
     for (const auto& name : area_names) {
       const path_kind kind =
-          kind_of(fs::path(settings_.output_dir) / (settings_.abbreviation + "_" + name));
+          kind_of(join_path(settings_.output_dir, settings_.abbreviation + "_" + name));
       if (kind == path_kind::file || kind == path_kind::folder) ++existing;
     }
     context = std::to_string(existing) + " of the 290 area files " + settings_.abbreviation +
               "_*.290 exist in " + settings_.output_dir + "; Yes replaces all 290";
   }
-  if (!context.empty()) std::fprintf(io_.err, "star290: %s\n", context.c_str());
+  if (!context.empty()) console::print(io_.err, "star290: %s\n", context.c_str());
   if (settings_.assume_yes) {
-    std::fprintf(io_.err, "%s: %s yes\n", caption.c_str(), text.c_str());
+    console::print(io_.err, "%s: %s yes\n", caption.c_str(), text.c_str());
     return true;
   }
   if (!console::input_is_terminal()) {
-    std::fprintf(io_.err, "%s: %s no (use --yes to answer yes)\n", caption.c_str(), text.c_str());
+    console::print(io_.err, "%s: %s no (use --yes to answer yes)\n", caption.c_str(), text.c_str());
     return false;
   }
-  std::fprintf(io_.err, "%s: %s [y/N] ", caption.c_str(), text.c_str());
+  console::print(io_.err, "%s: %s [y/N] ", caption.c_str(), text.c_str());
   std::fflush(io_.err);
   std::string answer;
   if (!std::getline(std::cin, answer)) return false;
@@ -285,14 +288,14 @@ void terminal_host::show_message(const std::string& text, const std::string& cap
                                  message_icon icon) {
   finish_progress();
   if (icon == message_icon::information) {
-    std::fprintf(io_.out, "%s\n", text.c_str());
+    console::print(io_.out, "%s\n", text.c_str());
     if (text == ready_line_) ready_shown_ = true;
   } else if (!unwritable_.empty()) {
     // The header box: its designed text, then the file that had no room.
-    std::fprintf(io_.err, "star290: %s: %s (%s)\n", caption.c_str(), text.c_str(),
-                 unwritable_.c_str());
+    console::print(io_.err, "star290: %s: %s (%s)\n", caption.c_str(), text.c_str(),
+                   unwritable_.c_str());
   } else {
-    std::fprintf(io_.err, "star290: %s\n", error_box_text(text).c_str());
+    console::print(io_.err, "star290: %s\n", error_box_text(text).c_str());
   }
   std::fflush(io_.out);
 }

@@ -9,6 +9,7 @@
 
 #include "cli/grouped_digits.h"
 #include "io/input_file.h"
+#include "io/path_text.h"
 
 namespace star290::cli {
 namespace {
@@ -66,7 +67,7 @@ std::string rate_text(const progress_view& view) {
 
 std::string folder_of(const fs::path& path) {
   const fs::path parent = path.parent_path();
-  return parent.empty() ? "." : parent.string();
+  return parent.empty() ? "." : path_text(parent);
 }
 
 bool same_folder(const fs::path& a, const fs::path& b) {
@@ -153,14 +154,15 @@ std::string io_error_report(const io_error& error, const std::string& output_dir
                             const std::string& option) {
   const std::string text = error.what();
   if (error.path().empty()) return error_box_text(text);
-  const fs::path path = error.path();
-  const bool writing = same_folder(path, output_dir) || same_folder(path.parent_path(), output_dir);
+  const fs::path path = native_path(error.path());
+  const fs::path output = native_path(output_dir);
+  const bool writing = same_folder(path, output) || same_folder(path.parent_path(), output);
   const std::string folder = writing ? folder_of(path) : std::string();
   std::string reason;
   std::string hint;
   switch (error.code()) {
     case 0: {
-      const std::optional<std::int64_t> bytes = regular_file_size(path.string());
+      const std::optional<std::int64_t> bytes = regular_file_size(error.path());
       const std::string size =
           bytes ? "the file holds " + grouped_digits(*bytes) + " bytes and ends inside a record"
                 : "its decompressed data ends inside a record";
@@ -219,7 +221,7 @@ std::string io_error_report(const io_error& error, const std::string& output_dir
   if (const std::size_t at = hint.find("--output-dir"); at != std::string::npos)
     hint.replace(at, 12, option);
   std::string report =
-      std::string(writing ? "cannot write " : "cannot read ") + path.string() + ": " + text;
+      std::string(writing ? "cannot write " : "cannot read ") + error.path() + ": " + text;
   if (!reason.empty()) report += " (" + reason + ")";
   if (!hint.empty()) report += "; " + hint;
   return error_box_text(report);

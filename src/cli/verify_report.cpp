@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/console.h"
 #include "cli/grouped_digits.h"
 
 namespace star290::cli {
@@ -24,37 +25,37 @@ std::string where(const star_location& at, std::size_t record_bytes) {
 void print_header(std::FILE* out, const database_summary& s) {
   const std::string description(s.header.begin(), s.header.begin() + description_size);
   if (description.find_first_not_of('\0') == std::string::npos) {
-    std::fprintf(out, "Header: no catalogue named (description all zero)\n");
+    console::print(out, "Header: no catalogue named (description all zero)\n");
   } else {
     const std::size_t end = description.find_last_not_of(' ');
-    std::fprintf(out, "Header: \"%s\"\n", description.substr(0, end + 1).c_str());
+    console::print(out, "Header: \"%s\"\n", description.substr(0, end + 1).c_str());
   }
   if (s.record_bytes == 0) {
-    std::fprintf(out, "Record size: none named (byte 109 is %u)\n", s.header[record_size_offset]);
+    console::print(out, "Record size: none named (byte 109 is %u)\n", s.header[record_size_offset]);
   } else {
-    std::fprintf(out, "Record size: %zu bytes (%s)\n", s.record_bytes,
-                 s.record_bytes == 7 ? "short records, no identifiers"
-                                     : "standard records with identifiers");
+    console::print(out, "Record size: %zu bytes (%s)\n", s.record_bytes,
+                   s.record_bytes == 7 ? "short records, no identifiers"
+                                       : "standard records with identifiers");
   }
 }
 
 void print_counts(std::FILE* out, const database_summary& s) {
-  std::fprintf(out, "Stars: %s", grouped_digits(s.stars).c_str());
+  console::print(out, "Stars: %s", grouped_digits(s.stars).c_str());
   if (s.record_bytes == 11) {
-    std::fprintf(out, " (UCAC4 %s, Tycho-2 %s)", grouped_digits(s.ucac4_stars).c_str(),
-                 grouped_digits(s.tycho2_stars).c_str());
+    console::print(out, " (UCAC4 %s, Tycho-2 %s)", grouped_digits(s.ucac4_stars).c_str(),
+                   grouped_digits(s.tycho2_stars).c_str());
   }
-  std::fprintf(out, "\n");
+  console::print(out, "\n");
   if (s.stars == 0) return;
-  std::fprintf(out, "Brightest: magnitude %.1f in %s\n", s.brightest.mag10 / 10.0,
-               where(s.brightest, s.record_bytes).c_str());
-  std::fprintf(out, "Faintest:  magnitude %.1f in %s\n", s.faintest.mag10 / 10.0,
-               where(s.faintest, s.record_bytes).c_str());
+  console::print(out, "Brightest: magnitude %.1f in %s\n", s.brightest.mag10 / 10.0,
+                 where(s.brightest, s.record_bytes).c_str());
+  console::print(out, "Faintest:  magnitude %.1f in %s\n", s.faintest.mag10 / 10.0,
+                 where(s.faintest, s.record_bytes).c_str());
 
-  std::fprintf(out, "Stars per zone, south to north:\n");
+  console::print(out, "Stars per zone, south to north:\n");
   for (std::size_t z = 0; z < s.stars_per_zone.size(); ++z) {
-    std::fprintf(out, "  %02zu %9s%s", z + 1, grouped_digits(s.stars_per_zone[z]).c_str(),
-                 z % 6 == 5 ? "\n" : "");
+    console::print(out, "  %02zu %9s%s", z + 1, grouped_digits(s.stars_per_zone[z]).c_str(),
+                   z % 6 == 5 ? "\n" : "");
   }
 
   // Whole magnitudes on both sides of zero: "0.0 to 0.9", "-0.1 to -0.9",
@@ -70,11 +71,11 @@ void print_counts(std::FILE* out, const database_summary& s) {
   const auto first = std::find_if(bins.begin(), bins.end(), [](auto n) { return n > 0; });
   const auto last = std::find_if(bins.rbegin(), bins.rend(), [](auto n) { return n > 0; }).base();
   const std::int64_t most = *std::max_element(bins.begin(), bins.end());
-  std::fprintf(out, "Stars per magnitude:\n");
+  console::print(out, "Stars per magnitude:\n");
   for (auto bin = first; bin < last; ++bin) {
     const int bar =
         static_cast<int>(std::ceil(40.0 * static_cast<double>(*bin) / static_cast<double>(most)));
-    std::fprintf(
+    console::print(
         out, "  %s %12s %s\n", magnitude_bin_label(static_cast<int>(bin - bins.begin())).c_str(),
         grouped_digits(*bin).c_str(), std::string(static_cast<std::size_t>(bar), '#').c_str());
   }
@@ -87,11 +88,12 @@ void print_sortedness(std::FILE* out, const database_summary& s, bool per_file) 
     all.in_order += f.in_order;
     for (std::size_t k = 0; k < 3; ++k) all.descents[k] += f.descents[k];
   }
-  std::fprintf(out,
-               "Sortedness: %s of the records are not brighter than the one before them\n"
-               "  steps to a brighter record by more than 0.1 mag: %s, 1.0 mag: %s, 3.0 mag: %s\n",
-               percent(all.share_in_order()).c_str(), grouped_digits(all.descents[0]).c_str(),
-               grouped_digits(all.descents[1]).c_str(), grouped_digits(all.descents[2]).c_str());
+  console::print(
+      out,
+      "Sortedness: %s of the records are not brighter than the one before them\n"
+      "  steps to a brighter record by more than 0.1 mag: %s, 1.0 mag: %s, 3.0 mag: %s\n",
+      percent(all.share_in_order()).c_str(), grouped_digits(all.descents[0]).c_str(),
+      grouped_digits(all.descents[1]).c_str(), grouped_digits(all.descents[2]).c_str());
   std::vector<const file_sortedness*> files;
   for (const file_sortedness& f : s.sortedness) files.push_back(&f);
   if (!per_file) {
@@ -102,13 +104,13 @@ void print_sortedness(std::FILE* out, const database_summary& s, bool per_file) 
     std::erase_if(files, [](const auto* f) { return f->descents[0] == 0; });
     if (files.empty()) return;
   }
-  std::fprintf(out, "  %-20s %12s %10s %26s\n", per_file ? "file" : "least ordered files",
-               "records", "in order", "steps brighter > 0.1/1/3");
+  console::print(out, "  %-20s %12s %10s %26s\n", per_file ? "file" : "least ordered files",
+                 "records", "in order", "steps brighter > 0.1/1/3");
   for (const file_sortedness* f : files) {
-    std::fprintf(out, "  %-20s %12s %10s %10s / %s / %s\n", f->file.c_str(),
-                 grouped_digits(f->records).c_str(), percent(f->share_in_order()).c_str(),
-                 grouped_digits(f->descents[0]).c_str(), grouped_digits(f->descents[1]).c_str(),
-                 grouped_digits(f->descents[2]).c_str());
+    console::print(out, "  %-20s %12s %10s %10s / %s / %s\n", f->file.c_str(),
+                   grouped_digits(f->records).c_str(), percent(f->share_in_order()).c_str(),
+                   grouped_digits(f->descents[0]).c_str(), grouped_digits(f->descents[1]).c_str(),
+                   grouped_digits(f->descents[2]).c_str());
   }
 }
 
@@ -131,35 +133,35 @@ std::string magnitude_bin_label(int bin) {
   return text;
 }
 
-void print_database_report(std::FILE* out, const database_report& report,
-                           const std::filesystem::path& dir, bool per_file,
-                           const std::string& unfinished) {
+void print_database_report(std::FILE* out, const database_report& report, const std::string& dir,
+                           bool per_file, const std::string& unfinished) {
   const database_summary& s = report.summary;
-  std::fprintf(out, "Database %s_*.290 in %s: %d of 290 area files\n", s.abbreviation.c_str(),
-               dir.string().c_str(), s.files_present);
+  console::print(out, "Database %s_*.290 in %s: %d of 290 area files\n", s.abbreviation.c_str(),
+                 dir.c_str(), s.files_present);
   print_header(out, s);
   print_counts(out, s);
   print_sortedness(out, s, per_file);
   if (!unfinished.empty()) {
-    std::fprintf(out, "The database is incomplete: %s\n", unfinished.c_str());
+    console::print(out, "The database is incomplete: %s\n", unfinished.c_str());
   } else if (report.sound()) {
-    std::fprintf(out, "The database is sound.\n");
+    console::print(out, "The database is sound.\n");
   }
   if (report.sound()) return;
-  std::fprintf(out, "Problems:\n");
+  console::print(out, "Problems:\n");
   for (const database_problem& p : report.problems) {
     if (p.record < 0) {
-      std::fprintf(out, "  %s: %s\n", p.file.c_str(), p.text.c_str());
+      console::print(out, "  %s: %s\n", p.file.c_str(), p.text.c_str());
     } else {
-      std::fprintf(out, "  %s, record %lld at byte %llu: %s\n", p.file.c_str(),
-                   static_cast<long long>(p.record),
-                   static_cast<unsigned long long>(
-                       header_size + static_cast<std::uint64_t>(p.record) * s.record_bytes),
-                   p.text.c_str());
+      console::print(out, "  %s, record %lld at byte %llu: %s\n", p.file.c_str(),
+                     static_cast<long long>(p.record),
+                     static_cast<unsigned long long>(
+                         header_size + static_cast<std::uint64_t>(p.record) * s.record_bytes),
+                     p.text.c_str());
     }
   }
-  std::fprintf(out, "The database has %s problem%s.\n",
-               grouped_digits(report.problem_count).c_str(), report.problem_count == 1 ? "" : "s");
+  console::print(out, "The database has %s problem%s.\n",
+                 grouped_digits(report.problem_count).c_str(),
+                 report.problem_count == 1 ? "" : "s");
 }
 
 }  // namespace star290::cli

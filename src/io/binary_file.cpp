@@ -10,9 +10,9 @@ namespace star290 {
 
 namespace {
 
-int open_checked(const std::filesystem::path& path, int flags, int mode = 0666) {
+int open_checked(const std::string& path, int flags, int mode = 0666) {
   int fd = native::open_file(path, flags, mode);
-  if (fd < 0) throw_last_error(path.string());
+  if (fd < 0) throw_last_error(path);
   return fd;
 }
 
@@ -34,16 +34,16 @@ binary_file& binary_file::operator=(binary_file&& other) noexcept {
   return *this;
 }
 
-binary_file binary_file::create(const std::filesystem::path& path) {
-  return binary_file(open_checked(path, O_RDWR | O_CREAT | O_TRUNC), path.string());
+binary_file binary_file::create(const utf8_path& path) {
+  return binary_file(open_checked(path.text(), O_RDWR | O_CREAT | O_TRUNC), path.text());
 }
 
-binary_file binary_file::create_private(const std::filesystem::path& path) {
-  return binary_file(open_checked(path, O_RDWR | O_CREAT | O_TRUNC, 0600), path.string());
+binary_file binary_file::create_private(const utf8_path& path) {
+  return binary_file(open_checked(path.text(), O_RDWR | O_CREAT | O_TRUNC, 0600), path.text());
 }
 
-binary_file binary_file::open_existing(const std::filesystem::path& path) {
-  return binary_file(open_checked(path, O_RDWR), path.string());
+binary_file binary_file::open_existing(const utf8_path& path) {
+  return binary_file(open_checked(path.text(), O_RDWR), path.text());
 }
 
 std::int64_t binary_file::size() const {

@@ -4,9 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <utility>
+
+#include "io/path_text.h"
 
 namespace star290 {
 
@@ -20,11 +21,11 @@ class binary_file {
   binary_file& operator=(const binary_file&) = delete;
 
   // Creates the file for reading and writing, replacing an existing one.
-  static binary_file create(const std::filesystem::path& path);
+  static binary_file create(const utf8_path& path);
   // Creates a scratch file only this user can read, replacing an existing one.
-  static binary_file create_private(const std::filesystem::path& path);
+  static binary_file create_private(const utf8_path& path);
   // Opens an existing file for reading and writing, without truncation.
-  static binary_file open_existing(const std::filesystem::path& path);
+  static binary_file open_existing(const utf8_path& path);
 
   bool is_open() const { return fd_ >= 0; }
   std::int64_t size() const;

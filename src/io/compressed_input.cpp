@@ -12,13 +12,13 @@
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
-#include <filesystem>
 #include <utility>
 #include <vector>
 
 #include "io/input_file.h"
 #include "io/io_error.h"
 #include "io/native_file.h"
+#include "io/path_text.h"
 
 namespace star290 {
 namespace {
@@ -292,9 +292,7 @@ read_result read_compressed_file(const compressed_form& form, std::string& bytes
   }
   if (input.corrupt()) {
     bytes.clear();
-    return input_problem{
-        form.path, EBADMSG,
-        "Damaged compressed file " + std::filesystem::path(form.path).filename().string()};
+    return input_problem{form.path, EBADMSG, "Damaged compressed file " + file_name_of(form.path)};
   }
   return std::nullopt;
 }

@@ -4,8 +4,6 @@
 #include <windows.h>
 #endif
 
-#include <filesystem>
-
 #include "io/native_file.h"
 
 namespace star290 {
@@ -15,7 +13,7 @@ namespace {
 // The file's identity from its handle, which Windows' stat lacks (no inode,
 // whole seconds); false unless `path` is a regular file.
 bool identify_one(const std::string& path, file_identity& id) {
-  const HANDLE file = CreateFileW(std::filesystem::path(path).c_str(), FILE_READ_ATTRIBUTES,
+  const HANDLE file = CreateFileW(wide_text(path).c_str(), FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
@@ -39,8 +37,7 @@ bool identify_one(const std::string& path, file_identity& id) {
 #else
 bool identify_one(const std::string& path, file_identity& id) {
   native::file_status info{};
-  if (native::status_of(std::filesystem::path(path), info) != 0 || !S_ISREG(info.st_mode))
-    return false;
+  if (native::status_of(path, info) != 0 || !S_ISREG(info.st_mode)) return false;
   id = {path, static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
         static_cast<std::int64_t>(info.st_size),
         std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec};

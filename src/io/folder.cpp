@@ -33,29 +33,48 @@ bool plain_ascii(std::string_view name) {
 
 }  // namespace
 
-path_kind kind_of(const std::filesystem::path& path) {
+path_kind kind_of(const utf8_path& path) {
   native::file_status info{};
-  if (native::status_of(path, info) != 0)
+  if (native::status_of(path.text(), info) != 0)
     return errno == ENOENT || errno == ENOTDIR ? path_kind::nothing : path_kind::unknown;
   return S_ISDIR(info.st_mode) ? path_kind::folder : path_kind::file;
 }
 
-void make_folders(const std::filesystem::path& path) {
+void make_folders(const utf8_path& path) {
   std::error_code error;
-  std::filesystem::create_directories(path, error);
-  if (error) throw_io_error(error.value(), path.string());
+  std::filesystem::create_directories(native_path(path.text()), error);
+  if (error) throw_io_error(error.value(), path.text());
 }
 
-void remove_regular_file(const std::filesystem::path& path) noexcept {
-  std::error_code ignored;
-  if (std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
+bool make_new_folder(const utf8_path& path) {
+  std::error_code error;
+  if (std::filesystem::create_directory(native_path(path.text()), error)) return true;
+  if (error) throw_io_error(error.value(), path.text());
+  return false;
 }
 
-folder_listing::folder_listing(const std::filesystem::path& dir) {
+void remove_folder_tree(const utf8_path& path) noexcept {
+  try {
+    std::error_code ignored;
+    std::filesystem::remove_all(native_path(path.text()), ignored);
+  } catch (...) {  // a path too long to convert, out of memory
+  }
+}
+
+void remove_regular_file(const utf8_path& path) noexcept {
+  try {
+    const std::filesystem::path file = native_path(path.text());
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(file, ignored)) std::filesystem::remove(file, ignored);
+  } catch (...) {  // out of memory
+  }
+}
+
+folder_listing::folder_listing(const utf8_path& dir) {
   std::error_code error;
-  std::filesystem::directory_iterator entry(dir, error);
+  std::filesystem::directory_iterator entry(native_path(dir.text()), error);
   for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error))
-    names_.push_back(entry->path().filename().string());
+    names_.push_back(path_text(entry->path().filename()));
   if (error) {
     // A listing cut short says nothing of the names it did not reach.
     names_.clear();

@@ -3,10 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "io/path_text.h"
 
 namespace star290 {
 
@@ -17,16 +18,24 @@ enum class path_kind : std::uint8_t {
   file,     // any other kind: a regular file, a device, a pipe
   unknown,  // it cannot be looked at (no permission on a folder above it, ...)
 };
-path_kind kind_of(const std::filesystem::path& path);
+path_kind kind_of(const utf8_path& path);
 
 // Makes the folder and any folders above it that are missing; a failure
 // throws io_error naming `path`.
-void make_folders(const std::filesystem::path& path);
+void make_folders(const utf8_path& path);
+
+// Makes the one folder `path` (the folder above it must be there): true when
+// it made it, false when something of that name is there already; any other
+// failure throws io_error naming `path`.
+bool make_new_folder(const utf8_path& path);
+
+// Takes away the folder and everything in it; a failure is left unsaid.
+void remove_folder_tree(const utf8_path& path) noexcept;
 
 // Takes away a regular file, such as one left cut short by a failed write;
 // anything else (a device, a folder, nothing) is left as it is, and a
 // failure is left unsaid.
-void remove_regular_file(const std::filesystem::path& path) noexcept;
+void remove_regular_file(const utf8_path& path) noexcept;
 
 // The names of the entries of a folder, read once, to ask which files it may
 // hold without opening each one. A name it holds may still fail to open (a
@@ -38,7 +47,7 @@ class folder_listing {
  public:
   // Lists `dir`; a folder that cannot be listed (missing, not a folder, not
   // readable) leaves every name possibly there, so the caller's opens tell.
-  explicit folder_listing(const std::filesystem::path& dir);
+  explicit folder_listing(const utf8_path& dir);
 
   bool listed() const { return listed_; }
   // Every entry's name, in the order the system gave them; empty when the

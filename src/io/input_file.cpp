@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <filesystem>
 #include <utility>
 
 #include "io/native_file.h"
@@ -75,8 +74,7 @@ void input_file::close() {
 
 std::optional<std::int64_t> regular_file_size(const std::string& path) {
   native::file_status info{};
-  if (native::status_of(std::filesystem::path(path), info) != 0 || !S_ISREG(info.st_mode))
-    return std::nullopt;
+  if (native::status_of(path, info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   return static_cast<std::int64_t>(info.st_size);
 }
 

@@ -24,7 +24,9 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
+#include <string>
+
+#include "io/path_text.h"
 
 namespace star290::native {
 
@@ -39,11 +41,11 @@ inline void clear_system_error() { _doserrno = 0; }
 using io_result = ssize_t;
 #endif
 
-// open(2) on the path; -1 with errno set when it fails.
-inline int open_file(const std::filesystem::path& path, int flags, int mode = 0666) {
+// open(2) on the path (UTF-8); -1 with errno set when it fails.
+inline int open_file(const std::string& path, int flags, int mode = 0666) {
 #ifdef _WIN32
   clear_system_error();
-  return ::_wopen(path.c_str(), flags | _O_BINARY | _O_NOINHERIT, mode);
+  return ::_wopen(wide_text(path).c_str(), flags | _O_BINARY | _O_NOINHERIT, mode);
 #else
   return ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
 #endif
@@ -122,14 +124,14 @@ inline int status_of(int fd, file_status& info) {
   clear_system_error();
   return ::_fstat64(fd, &info);
 }
-inline int status_of(const std::filesystem::path& path, file_status& info) {
+inline int status_of(const std::string& path, file_status& info) {
   clear_system_error();
-  return ::_wstat64(path.c_str(), &info);
+  return ::_wstat64(wide_text(path).c_str(), &info);
 }
 #else
 using file_status = struct stat;
 inline int status_of(int fd, file_status& info) { return ::fstat(fd, &info); }
-inline int status_of(const std::filesystem::path& path, file_status& info) {
+inline int status_of(const std::string& path, file_status& info) {
   return ::stat(path.c_str(), &info);
 }
 #endif

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -16,7 +15,7 @@ namespace star290 {
 enum class read_strategy { cached, reread };
 
 struct run_options {
-  std::filesystem::path output_dir = ".";  // area files and result.txt
+  std::string output_dir = ".";  // area files and result.txt
   read_strategy strategy = read_strategy::cached;
   // Stars the pass cache gathers in memory before they go to its file.
   std::size_t cache_chunk = std::size_t{1} << 19;

@@ -18,7 +18,9 @@
 #include <system_error>
 #include <thread>
 
+#include "io/folder.h"
 #include "io/io_error.h"
+#include "io/path_text.h"
 #include "stardb/area_format.h"
 #include "stardb/partition.h"
 #include "tycho2/tycho_conversion.h"
@@ -56,8 +58,7 @@ struct pass_cache::entry {
 
 pass_cache::pass_cache(std::vector<magnitude_window> plan, record_type type,
                        const ucac4_decoder& ucac4, const tycho_decoder& tycho2,
-                       std::filesystem::path temp_parent, area_writer& writer,
-                       std::size_t gather_limit)
+                       std::string temp_parent, area_writer& writer, std::size_t gather_limit)
     : plan_(std::move(plan)),
       writer_(writer),
       type_(type),
@@ -99,7 +100,7 @@ bool may_be_running(long pid) {
 }
 
 // A new folder "<pattern>XXXXXX" with a random ending, as mkdtemp(3) makes.
-std::filesystem::path make_unique_folder(const std::string& pattern) {
+std::string make_unique_folder(const std::string& pattern) {
 #ifdef _WIN32
   static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device seed;
@@ -108,9 +109,7 @@ std::filesystem::path make_unique_folder(const std::string& pattern) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = stem;
     for (int i = 0; i < 6; ++i) name += letters[random() % (sizeof letters - 1)];
-    std::error_code error;
-    if (std::filesystem::create_directory(name, error)) return name;
-    if (error) throw_io_error(error.value());
+    if (make_new_folder(name)) return name;
   }
   throw_io_error(EEXIST);
 #else
@@ -125,24 +124,19 @@ std::filesystem::path make_unique_folder(const std::string& pattern) {
 // A run that was killed could not remove its cache folder; the folder names
 // the process that made it, and one whose process is gone is removed here.
 void pass_cache::remove_abandoned_caches() const {
-  std::error_code error;
-  for (const auto& item : std::filesystem::directory_iterator(temp_parent_, error)) {
-    const std::string name = item.path().filename().string();
+  const folder_listing listing(temp_parent_);
+  for (const std::string& name : listing.names()) {
     if (name.rfind(cache_folder_prefix, 0) != 0) continue;
     const long pid = std::strtol(name.c_str() + cache_folder_prefix.size(), nullptr, 10);
     if (pid <= 0 || may_be_running(pid)) continue;
-    std::error_code ignored;
-    std::filesystem::remove_all(item.path(), ignored);
+    remove_folder_tree(join_path(temp_parent_, name));
   }
 }
 
 pass_cache::~pass_cache() {
   ahead_.reset();         // the workers stop before the folder goes
   file_ = binary_file();  // closed before its folder goes
-  if (!temp_dir_.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(temp_dir_, ignored);
-  }
+  if (!temp_dir_.empty()) remove_folder_tree(temp_dir_);
 }
 
 pass_cache::entry* pass_cache::kept(std::size_t slot, const std::string& path) {
@@ -304,8 +298,8 @@ read_result pass_cache::convert_tycho(int pass, tycho_reader& reader, const std:
 void pass_cache::write_cache(const std::uint8_t* data, std::size_t size) {
   if (!file_.is_open()) {
     temp_dir_ = make_unique_folder(
-        (temp_parent_ / (cache_folder_prefix + std::to_string(process_id()) + "-XXXXXX")).string());
-    file_ = binary_file::create_private(temp_dir_ / "stars");
+        join_path(temp_parent_, cache_folder_prefix + std::to_string(process_id()) + "-XXXXXX"));
+    file_ = binary_file::create_private(join_path(temp_dir_, "stars"));
   }
   file_.write_at(file_end_, data, size);
   file_end_ += static_cast<std::int64_t>(size);

@@ -18,7 +18,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,7 +43,7 @@ class pass_cache {
   // gather_limit stars (14 bytes each) wait in memory for the cache file.
   // The decoders are the run's readers', for the files decoded ahead.
   pass_cache(std::vector<magnitude_window> plan, record_type type, const ucac4_decoder& ucac4,
-             const tycho_decoder& tycho2, std::filesystem::path temp_parent, area_writer& writer,
+             const tycho_decoder& tycho2, std::string temp_parent, area_writer& writer,
              std::size_t gather_limit = std::size_t{1} << 19);
   ~pass_cache();  // removes the temporary folder
   pass_cache(const pass_cache&) = delete;
@@ -108,9 +107,9 @@ class pass_cache {
   std::vector<magnitude_window> plan_;
   area_writer& writer_;
   record_type type_;
-  std::filesystem::path temp_parent_;
+  std::string temp_parent_;
   std::size_t gather_limit_;
-  std::filesystem::path temp_dir_;
+  std::string temp_dir_;
   binary_file file_;  // the cache file, once a star has to be kept
   std::int64_t file_end_ = 0;
   std::int64_t kept_records_ = 0;

@@ -291,9 +291,9 @@ local_time_texts read_local_time() {
 }
 #endif
 
-void write_log(const std::filesystem::path& dir, const local_time_texts& now, bool start_new,
+void write_log(const utf8_path& dir, const local_time_texts& now, bool start_new,
                const std::string& text) {
-  const std::filesystem::path path = dir / run_log_name;
+  const std::string path = join_path(dir.text(), run_log_name);
   binary_file log;
   std::int64_t end = 0;
   if (start_new) {

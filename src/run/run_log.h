@@ -4,9 +4,9 @@
 // survives an abrupt end of the program.
 #pragma once
 
-#include <filesystem>
 #include <string>
 
+#include "io/path_text.h"
 #include "run/host.h"
 
 namespace star290 {
@@ -27,7 +27,7 @@ local_time_texts read_local_time();
 // With start_new the log is created anew (replacing an old one); otherwise
 // the line is appended to the existing log, which must exist. Failures throw
 // io_error.
-void write_log(const std::filesystem::path& dir, const local_time_texts& now, bool start_new,
+void write_log(const utf8_path& dir, const local_time_texts& now, bool start_new,
                const std::string& text);
 
 }  // namespace star290

@@ -73,7 +73,7 @@ bool create_area_files(host& h, const run_state& run, const header_bytes& header
   for (std::size_t i = 0; i < area_names.size(); ++i) {
     const auto path = run.files.path_of(area_names[i]);
     // Only the first file is looked at: the others are replaced unasked.
-    if (i == 0 && regular_file_exists(path.string()) &&
+    if (i == 0 && regular_file_exists(path) &&
         !h.ask_yes_no("Destination files exist, overwrite ?", "Attention !"))
       throw program_ended{end_reason::answered_no};
     auto file = binary_file::create(path);
@@ -91,7 +91,7 @@ bool create_area_files(host& h, const run_state& run, const header_bytes& header
     }
     file.close();
     if (written != header.size()) {
-      h.area_file_unwritable(path.string(), io_error_text(no_room));
+      h.area_file_unwritable(path, io_error_text(no_room));
       h.show_message("ERROR !!! Can\"t create file files. Close ORLIMAP", "Error",
                      message_icon::error);
       return false;

@@ -140,7 +140,7 @@ std::string supplement_line(int tyc1, int tyc2, int tyc3, const sample_star& sta
 // A file written through a buffer, so a catalogue of any size streams out.
 class buffered_writer {
  public:
-  explicit buffered_writer(const std::filesystem::path& path) : file_(binary_file::create(path)) {}
+  explicit buffered_writer(const std::string& path) : file_(binary_file::create(path)) {}
   void add(const std::string& bytes) {
     buffer_ += bytes;
     if (buffer_.size() >= (1u << 20)) flush();
@@ -182,20 +182,21 @@ int zone_star_count(int zone, int average, random_source& random) {
 
 }  // namespace
 
-sample_counts write_sample_catalogue(const std::filesystem::path& dir,
-                                     const sample_options& options) {
+sample_counts write_sample_catalogue(const utf8_path& dir, const sample_options& options) {
   random_source random(options.seed);
-  make_folders(dir / "ucac4");
-  make_folders(dir / "tycho2");
+  const std::string ucac4 = join_path(dir.text(), "ucac4");
+  const std::string tycho2 = join_path(dir.text(), "tycho2");
+  make_folders(ucac4);
+  make_folders(tycho2);
   sample_counts counts;
 
   std::vector<buffered_writer> tycho2_files;
-  tycho2_files.emplace_back(dir / "tycho2" / "suppl_1.dat");
-  tycho2_files.emplace_back(dir / "tycho2" / "suppl_2.dat");
+  tycho2_files.emplace_back(join_path(tycho2, "suppl_1.dat"));
+  tycho2_files.emplace_back(join_path(tycho2, "suppl_2.dat"));
   for (int k = 0; k < 20; ++k) {
     char name[16];
     std::snprintf(name, sizeof name, "tyc2.dat.%02d", k);
-    tycho2_files.emplace_back(dir / "tycho2" / name);
+    tycho2_files.emplace_back(join_path(tycho2, name));
   }
   int tyc2_serial = 1;
   auto add_main_line = [&](const std::string& line) {
@@ -206,7 +207,7 @@ sample_counts write_sample_catalogue(const std::filesystem::path& dir,
   for (int zone = 1; zone <= 900; ++zone) {
     char name[8];
     std::snprintf(name, sizeof name, "z%03d", zone);
-    buffered_writer records(dir / "ucac4" / name);
+    buffered_writer records(join_path(ucac4, name));
     const int stars = zone_star_count(zone, options.stars_per_zone, random);
     for (int i = 0; i < stars; ++i) {
       sample_star star;

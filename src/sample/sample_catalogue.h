@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
+#include <string>
+
+#include "io/path_text.h"
 
 namespace star290::sample {
 
@@ -26,7 +28,6 @@ struct sample_options {
 // The Tycho-2 files include X-flag lines, blank BT or VT, and the line with
 // the fixed values (TYC 4628-237-1). Throws io_error when a file cannot be
 // written.
-sample_counts write_sample_catalogue(const std::filesystem::path& dir,
-                                     const sample_options& options = {});
+sample_counts write_sample_catalogue(const utf8_path& dir, const sample_options& options = {});
 
 }  // namespace star290::sample

@@ -65,7 +65,7 @@ void append_record(appender_state& state, const area_file_set& files, std::strin
     std::string name = files.file_name(area_name);
     // The file joins the state only once it stands at its end, so a failing
     // size query or seek leaves the state empty and the file closed.
-    binary_file file = binary_file::open_existing(files.dir / name);
+    binary_file file = binary_file::open_existing(join_path(files.dir, name));
     ++state.opens;
     const std::int64_t end = file.size();
     file.seek(end);

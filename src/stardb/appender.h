@@ -12,7 +12,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,14 +23,14 @@ namespace star290 {
 
 // Where the area files of a run live: <dir>/<file_prefix><area name>.
 struct area_file_set {
-  std::filesystem::path dir;
+  std::string dir;
   std::string file_prefix;  // the abbreviation followed by "_"
 
   std::string file_name(std::string_view area_name) const {
     return file_prefix + std::string(area_name);
   }
-  std::filesystem::path path_of(std::string_view area_name) const {
-    return dir / file_name(area_name);
+  std::string path_of(std::string_view area_name) const {
+    return join_path(dir, file_name(area_name));
   }
 };
 

@@ -121,7 +121,7 @@ struct file_head {
 
 // The folder is listed once and only the files it holds are opened: a
 // database of few files is checked without 290 failed opens.
-std::vector<file_head> read_heads(const std::filesystem::path& dir, const std::string& abb) {
+std::vector<file_head> read_heads(const std::string& dir, const std::string& abb) {
   std::vector<file_head> heads(area_names.size());
   const folder_listing listing(dir);
   const std::string not_found = io_error_text(ENOENT);
@@ -296,12 +296,12 @@ double header_magnitude(const header_fields& fields) {
 
 }  // namespace
 
-database_report check_database(const std::filesystem::path& dir, const std::string& abbreviation,
+database_report check_database(const utf8_path& dir, const std::string& abbreviation,
                                const check_options& options) {
   database_report report;
   database_summary& s = report.summary;
   s.abbreviation = abbreviation;
-  const std::vector<file_head> heads = read_heads(dir, abbreviation);
+  const std::vector<file_head> heads = read_heads(dir.text(), abbreviation);
   settle_header(heads, s);
   std::string ignored;
   s.fields = decode_header(s.header, ignored);
@@ -322,7 +322,8 @@ database_report check_database(const std::filesystem::path& dir, const std::stri
     if (!readable) continue;
     area_cell cell;
     decode_area_name(area_names[i], cell);
-    if (const read_result problem = reader.open(area_file_path(dir, abbreviation, area_names[i]))) {
+    if (const read_result problem =
+            reader.open(area_file_path(dir.text(), abbreviation, area_names[i]))) {
       problems.add(-1, "cannot be read again (" + problem->reason + ")");
       continue;
     }

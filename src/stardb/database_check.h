@@ -12,11 +12,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "io/path_text.h"
 #include "numbers/magnitude_window.h"
 #include "stardb/area_format.h"
 
@@ -87,7 +87,7 @@ struct database_report {
 
 // Reads the database dir/ABB_*.290 and checks it. Read failures throw
 // io_error; a file that cannot be opened is a problem.
-database_report check_database(const std::filesystem::path& dir, const std::string& abbreviation,
+database_report check_database(const utf8_path& dir, const std::string& abbreviation,
                                const check_options& options = {});
 
 }  // namespace star290

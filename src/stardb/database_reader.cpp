@@ -17,7 +17,7 @@ constexpr std::size_t read_buffer_size = std::size_t{1} << 20;
 
 }  // namespace
 
-std::vector<std::string> find_database_abbreviations(const std::filesystem::path& dir) {
+std::vector<std::string> find_database_abbreviations(const utf8_path& dir) {
   std::set<std::string> found;
   const folder_listing listing(dir);
   for (const std::string& name : listing.names()) {
@@ -30,17 +30,16 @@ std::vector<std::string> find_database_abbreviations(const std::filesystem::path
   return {found.begin(), found.end()};
 }
 
-std::filesystem::path area_file_path(const std::filesystem::path& dir,
-                                     const std::string& abbreviation,
-                                     const std::string& area_name) {
-  return dir / (abbreviation + "_" + area_name);
+std::string area_file_path(const std::string& dir, const std::string& abbreviation,
+                           const std::string& area_name) {
+  return join_path(dir, abbreviation + "_" + area_name);
 }
 
 area_file_reader::~area_file_reader() { close(); }
 
-read_result area_file_reader::open(const std::filesystem::path& path) {
+read_result area_file_reader::open(const std::string& path) {
   close();
-  if (read_result problem = file_.open(path.string())) return problem;
+  if (read_result problem = file_.open(path)) return problem;
   size_ = static_cast<std::uint64_t>(file_.size());
   header_ = {};
   header_length_ = file_.read_fully(header_.data(), header_.size());

@@ -4,22 +4,22 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "io/input_file.h"
+#include "io/path_text.h"
 #include "stardb/area_format.h"
 
 namespace star290 {
 
 // The abbreviations of the databases in a folder: every ABB for which a file
 // ABB_<area name> exists, sorted, each once.
-std::vector<std::string> find_database_abbreviations(const std::filesystem::path& dir);
+std::vector<std::string> find_database_abbreviations(const utf8_path& dir);
 
 // The path of an area file: dir/ABB_<area name>.
-std::filesystem::path area_file_path(const std::filesystem::path& dir,
-                                     const std::string& abbreviation, const std::string& area_name);
+std::string area_file_path(const std::string& dir, const std::string& abbreviation,
+                           const std::string& area_name);
 
 // One area file opened for reading, read strictly forward through a bounded
 // buffer. Read failures throw io_error.
@@ -32,7 +32,7 @@ class area_file_reader {
 
   // Opens an existing regular file and reads its header; the problem when it
   // cannot be opened.
-  read_result open(const std::filesystem::path& path);
+  read_result open(const std::string& path);
   std::uint64_t size() const { return size_; }
 
   // The header bytes; a file shorter than a header has only header_length()

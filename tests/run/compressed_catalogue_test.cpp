@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "io/path_text.h"
 #include "run/conversion_run.h"
 #include "sample/sample_catalogue.h"
 #include "stardb/area_format.h"
@@ -50,7 +51,7 @@ class CompressedCatalogue : public ::testing::Test {
     h.short_record = false;
     temp_dir out;
     run_options options;
-    options.output_dir = out.path();
+    options.output_dir = path_text(out.path());
     EXPECT_EQ(run_conversion(h, options), run_outcome::completed);
     database files;
     for (const auto& name : area_names) files[name] = testing::read_bytes(out / ("tyc_" + name));

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "io/io_error.h"
+#include "io/path_text.h"
 #include "numbers/pass_plan.h"
 #include "run/run_steps.h"
 #include "stardb/area_format.h"
@@ -49,7 +50,7 @@ class ConversionRun : public ::testing::Test {
   ConversionRun() {
     fs::create_directories(catalogue.path());
     h.ucac4_dir = catalogue.path().string();
-    options.output_dir = out.path();
+    options.output_dir = path_text(out.path());
   }
 
   run_outcome run() { return run_conversion(h, options); }
@@ -109,7 +110,7 @@ TEST_F(ConversionRun, EpochTexts) {
     fake_host host;
     host.ucac4 = false;
     host.epoch = c.text;
-    const run_outcome outcome = run_conversion(host, {dir.path()});
+    const run_outcome outcome = run_conversion(host, {path_text(dir.path())});
     if (c.accepted) {
       EXPECT_EQ(outcome, run_outcome::completed);
       EXPECT_EQ(host.count("epoch_colour:window"), 1);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "io/path_text.h"
 #include "run/conversion_run.h"
 #include "sample/sample_catalogue.h"
 #include "stardb/area_format.h"
@@ -69,7 +70,7 @@ class PassCache : public ::testing::Test {
     if (s.during) h.on_events = [&h, &s, catalogue](int event) { s.during(h, event, catalogue); };
     outcome result;
     try {
-      run_options options{work / "out", strategy};
+      run_options options{path_text(work / "out"), strategy};
       options.cache_chunk = s.cache_chunk;
       run_conversion(h, options);
       result.ended = "completed";

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "io/io_error.h"
+#include "io/path_text.h"
 #include "numbers/numbers.h"
 #include "run/conversion_run.h"
 #include "run/run_steps.h"
@@ -52,7 +53,7 @@ class property_run {
     if (host_.tycho2 || chance(0.3)) write_tycho_files();
     host_.answers = {true, true, true};
     run_options options;
-    options.output_dir = out_.path();
+    options.output_dir = path_text(out_.path());
     options.strategy = chance(0.5) ? read_strategy::cached : read_strategy::reread;
     options.cache_chunk = pick<std::size_t>({1, 7, 1000, std::size_t{1} << 19});
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "io/path_text.h"
 #include "run/conversion_run.h"
 #include "run/work_meter.h"
 #include "sample/sample_catalogue.h"
@@ -45,7 +46,8 @@ class WorkShare : public ::testing::TestWithParam<read_strategy> {
     h.ucac4_dir = (sample_->path() / "ucac4").string();
     h.sort = sort_choice::one;
     h.answers = {true};  // the overwrite question, if asked
-    EXPECT_EQ(run_conversion(h, run_options{out.path(), strategy}), run_outcome::completed);
+    EXPECT_EQ(run_conversion(h, run_options{path_text(out.path()), strategy}),
+              run_outcome::completed);
     return h;
   }
 

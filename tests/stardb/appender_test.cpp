@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "io/io_error.h"
+#include "io/path_text.h"
 #include "stardb/area_writer.h"
 #include "support/temp_dir.h"
 
@@ -68,7 +69,7 @@ class appender_test : public ::testing::Test {
   }
 
   temp_dir dir_;
-  area_file_set files_{dir_.path(), "tyc_"};
+  area_file_set files_{path_text(dir_.path()), "tyc_"};
 };
 
 // Each converter call gets a fresh state and ends with close_area_file; the
@@ -142,7 +143,7 @@ TEST_F(appender_test, a_vanished_area_file_ends_the_appending) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     temp_dir dir;
-    files_.dir = dir.path();
+    files_.dir = path_text(dir.path());
     for (const std::string& area : {area_a, area_b}) {
       write_bytes(files_.path_of(area), header_of(area));
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "io/path_text.h"
 #include "stardb/partition.h"
 #include "support/temp_dir.h"
 #include "tycho2/tycho_test_lines.h"
@@ -58,7 +59,7 @@ class ConvertTychoFile : public ::testing::Test {
   }
 
   testing::temp_dir dir;
-  area_file_set files{dir.path(), "tyc_"};
+  area_file_set files{path_text(dir.path()), "tyc_"};
   magnitude_window window{-3.0, 27.0};
   std::int32_t stars_done = 100;
 };
@@ -130,7 +131,7 @@ TEST_F(ConvertTychoFile, NothingToWrite) {
 }
 
 TEST_F(ConvertTychoFile, EmptyListOpensNoFile) {
-  files.dir = dir.path() / "no such folder";
+  files.dir = path_text(dir.path() / "no such folder");
   convert({}, 0, record_type::short_record);
   EXPECT_EQ(stars_done, 100);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "io/io_error.h"
+#include "io/path_text.h"
 #include "support/temp_dir.h"
 #include "zone_records.h"
 
@@ -71,7 +72,7 @@ class ZoneConversionTest : public ::testing::Test {
   }
 
   testing::temp_dir dir;
-  area_file_set files{dir.path(), "tst_"};
+  area_file_set files{path_text(dir.path()), "tst_"};
   std::filesystem::path zone_path = dir / "z007";
   ucac4_reader reader{ucac4_decoder{2000.0}};
   std::function<bool()> tycho2_selected = [] { return false; };

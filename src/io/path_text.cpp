@@ -1,0 +1,75 @@
+#include "io/path_text.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <climits>
+
+namespace star290 {
+namespace {
+
+#ifdef _WIN32
+constexpr char separator = '\\';
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+#else
+constexpr char separator = '/';
+bool is_separator(char c) { return c == '/'; }
+#endif
+
+}  // namespace
+
+#ifdef _WIN32
+std::wstring wide_text(std::string_view utf8) {
+  if (utf8.empty() || utf8.size() > INT_MAX) return {};
+  const int length = static_cast<int>(utf8.size());
+  const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data(), size);
+  return wide;
+}
+
+std::string utf8_text(std::wstring_view wide) {
+  if (wide.empty() || wide.size() > INT_MAX) return {};
+  const int length = static_cast<int>(wide.size());
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, utf8.data(), size, nullptr, nullptr);
+  return utf8;
+}
+
+std::filesystem::path native_path(std::string_view utf8) {
+  return std::filesystem::path(wide_text(utf8));
+}
+
+std::string path_text(const std::filesystem::path& path) { return utf8_text(path.native()); }
+#else
+std::filesystem::path native_path(std::string_view utf8) { return std::filesystem::path(utf8); }
+
+std::string path_text(const std::filesystem::path& path) { return path.native(); }
+#endif
+
+std::string join_path(std::string_view dir, std::string_view name) {
+  std::string path(dir);
+  // "C:" names the current folder of drive C:, not its top.
+  const bool drive_only = path.size() == 2 && path[1] == ':' && separator == '\\';
+  if (!path.empty() && !is_separator(path.back()) && !drive_only) path += separator;
+  path += name;
+  return path;
+}
+
+std::string native_separators(std::string path) {
+  for (char& c : path) {
+    if (is_separator(c)) c = separator;
+  }
+  return path;
+}
+
+std::string file_name_of(std::string_view path) {
+  std::size_t start = path.size();
+  while (start > 0 && !is_separator(path[start - 1])) --start;
+  return std::string(path.substr(start));
+}
+
+}  // namespace star290

@@ -1,0 +1,51 @@
+// Paths as the program holds them: UTF-8 text in a std::string, on Linux and
+// on Windows alike. Only the file layer turns them into what the system
+// takes (the UTF-16 of the wide calls on Windows), and a
+// std::filesystem::path is made from that text or read back as it, never
+// from the bytes of a std::string, which MinGW's library takes in the ANSI
+// code page.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace star290 {
+
+// The path of UTF-8 text, and the UTF-8 text of a path.
+std::filesystem::path native_path(std::string_view utf8);
+std::string path_text(const std::filesystem::path& path);
+
+// `name` inside the folder `dir`, with the system's separator ("\" on
+// Windows) unless `dir` ends in one already; an empty `dir` gives `name`.
+std::string join_path(std::string_view dir, std::string_view name);
+
+// The path with every "/" written as the system's separator: "\" on
+// Windows, where "/" is taken too but reads as a mistake; unchanged on Linux.
+std::string native_separators(std::string path);
+
+// The last part of the path: the name after its last separator.
+std::string file_name_of(std::string_view path);
+
+#ifdef _WIN32
+// UTF-8 to the UTF-16 the wide calls take, and back; a byte that is not
+// UTF-8 becomes U+FFFD.
+std::wstring wide_text(std::string_view utf8);
+std::string utf8_text(std::wstring_view wide);
+#endif
+
+// A path handed to the file layer, as UTF-8 text: from a std::string as it
+// is, from a std::filesystem::path as its UTF-8 text.
+class utf8_path {
+ public:
+  utf8_path(std::string text) : text_(std::move(text)) {}
+  utf8_path(const char* text) : text_(text) {}
+  utf8_path(const std::filesystem::path& path) : text_(path_text(path)) {}
+  const std::string& text() const { return text_; }
+  const char* c_str() const { return text_.c_str(); }
+
+ private:
+  std::string text_;
+};
+
+}  // namespace star290
