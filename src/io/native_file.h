@@ -132,6 +132,9 @@ inline int status_of(int fd, file_status& info) { return ::fstat(fd, &info); }
 inline int status_of(const std::filesystem::path& path, file_status& info) {
   return ::stat(path.c_str(), &info);
 }
+// The same for a path that is already the system's text, without the copy a
+// std::filesystem::path makes of it.
+inline int status_of(const char* path, file_status& info) { return ::stat(path, &info); }
 #endif
 
 }  // namespace star290::native

@@ -162,8 +162,7 @@ pass_cache::entry* pass_cache::kept(std::size_t slot, const std::string& path) {
   if (slot >= entries_.size()) entries_.resize(slot + 1);
   std::unique_ptr<entry>& e = entries_[slot];
   if (!e) return nullptr;
-  file_identity now;
-  if (identify(path, now) && now == e->id) return e.get();
+  if (identify(path, now_) && now_ == e->id) return e.get();
   e.reset();
   return nullptr;
 }

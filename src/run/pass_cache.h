@@ -123,6 +123,7 @@ class pass_cache {
   std::vector<std::int64_t> low_;  // window bounds of every pass
   std::vector<std::int64_t> high_;
   std::vector<std::unique_ptr<entry>> entries_;  // by slot: Tycho-2 files, then zones
+  file_identity now_;  // an input as it is now, kept to reuse its path's storage
   // The blocks of every pass, and the one of each pass that still takes
   // slices (no_block when there is none).
   static constexpr std::size_t no_block = static_cast<std::size_t>(-1);
