@@ -201,6 +201,15 @@ void pass_cache::spill(filing& f) {
     if (open_block_[p] == no_block) {
       open_block_[p] = blocks_.size();
       blocks_.emplace_back();
+      // Room for a full block at once, taken from one written before when
+      // there is one: a block that grew from nothing would be copied and
+      // given fresh pages several times over.
+      std::vector<std::uint8_t>& bytes = blocks_.back().bytes;
+      if (!spare_bytes_.empty()) {
+        bytes = std::move(spare_bytes_.back());
+        spare_bytes_.pop_back();
+      }
+      bytes.reserve(2 * block_limit_);
     }
     const std::size_t index = open_block_[p];
     cache_block& block = blocks_[index];
@@ -222,7 +231,8 @@ void pass_cache::write_block(cache_block& block) {
   block.offset = file_end_;
   block.size = static_cast<std::int64_t>(block.bytes.size());
   write_cache(block.bytes.data(), block.bytes.size());
-  std::vector<std::uint8_t>().swap(block.bytes);
+  block.bytes.clear();
+  spare_bytes_.push_back(std::move(block.bytes));
 }
 
 void pass_cache::finish_filing(filing& f, std::size_t slot, const std::string& path) {

@@ -130,7 +130,8 @@ class pass_cache {
   std::size_t block_limit_;  // a block is written once it holds this many bytes
   std::vector<cache_block> blocks_;
   std::vector<std::size_t> open_block_;
-  std::vector<std::uint8_t> buffer_;  // the written block read back last
+  std::vector<std::vector<std::uint8_t>> spare_bytes_;  // storage of written blocks
+  std::vector<std::uint8_t> buffer_;                    // the written block read back last
   std::size_t loaded_block_ = no_block;
   // Stars of later passes waiting for the cache file, by pass; they belong
   // to the one file being read afresh.
