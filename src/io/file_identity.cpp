@@ -35,12 +35,16 @@ bool identify_one(const std::string& path, file_identity& id) {
   return true;
 }
 #else
+// A run checks every input file in every pass: the path goes to stat(2) as
+// it is, and id.path keeps its storage, with no allocation on the way.
 bool identify_one(const std::string& path, file_identity& id) {
   native::file_status info{};
   if (native::status_of(path, info) != 0 || !S_ISREG(info.st_mode)) return false;
-  id = {path, static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-        static_cast<std::int64_t>(info.st_size),
-        std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec};
+  id.path.assign(path);
+  id.device = static_cast<std::uint64_t>(info.st_dev);
+  id.inode = static_cast<std::uint64_t>(info.st_ino);
+  id.size = static_cast<std::int64_t>(info.st_size);
+  id.mtime_ns = std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
   return true;
 }
 #endif
@@ -48,7 +52,8 @@ bool identify_one(const std::string& path, file_identity& id) {
 }  // namespace
 
 bool identify(const std::string& path, file_identity& id) {
-  for (const char* suffix : {"", ".gz", ".bz2"}) {
+  if (identify_one(path, id)) return true;
+  for (const char* suffix : {".gz", ".bz2"}) {
     if (identify_one(path + suffix, id)) return true;
   }
   return false;

@@ -17,7 +17,9 @@ enum class read_strategy { cached, reread };
 struct run_options {
   std::string output_dir = ".";  // area files and result.txt
   read_strategy strategy = read_strategy::cached;
-  // Stars the pass cache gathers in memory before they go to its file.
+  // Stars the pass cache gathers in memory before they go to its file; the
+  // blocks of its file that wait in memory follow it (8 bytes a star, at most
+  // 64 KiB).
   std::size_t cache_chunk = std::size_t{1} << 19;
 };
 

@@ -43,11 +43,20 @@ int read_ahead_workers() {
 
 }  // namespace
 
-// Where one pass's stars of a file stand in the cache file: one stretch for
-// every chunk the file was filed in.
+// Where one pass's stars of a file stand: one stretch of a block of that
+// pass for every chunk the file was filed in.
 struct cache_segment {
-  std::int64_t offset = 0;
+  std::size_t block = 0;  // index into blocks_
+  std::int64_t at = 0;    // within the block
   std::int64_t bytes = 0;
+};
+
+// The slices of one pass, of consecutive files, side by side: a pass reads
+// its slices from few blocks instead of one read for every file.
+struct pass_cache::cache_block {
+  std::vector<std::uint8_t> bytes;  // while it is not written yet
+  std::int64_t offset = -1;         // in the cache file, once written
+  std::int64_t size = 0;
 };
 
 struct pass_cache::entry {
@@ -64,6 +73,9 @@ pass_cache::pass_cache(std::vector<magnitude_window> plan, record_type type,
       type_(type),
       temp_parent_(std::move(temp_parent)),
       gather_limit_(gather_limit),
+      // The blocks waiting in memory, one a pass, follow the gather limit, so
+      // that small limits (in tests) write blocks often too.
+      block_limit_(std::min(std::size_t{64} * 1024, gather_limit * 8)),
       ahead_(
           std::make_unique<read_ahead>(type, ucac4, tycho2, gather_limit, read_ahead_workers())) {
   for (const magnitude_window& window : plan_) {
@@ -71,6 +83,7 @@ pass_cache::pass_cache(std::vector<magnitude_window> plan, record_type type,
     high_.push_back(window.high_bound());
   }
   gathered_.resize(plan_.size());
+  open_block_.assign(plan_.size(), no_block);
   remove_abandoned_caches();
 }
 
@@ -143,8 +156,7 @@ pass_cache::entry* pass_cache::kept(std::size_t slot, const std::string& path) {
   if (slot >= entries_.size()) entries_.resize(slot + 1);
   std::unique_ptr<entry>& e = entries_[slot];
   if (!e) return nullptr;
-  file_identity now;
-  if (identify(path, now) && now == e->id) return e.get();
+  if (identify(path, now_) && now_ == e->id) return e.get();
   e.reset();
   return nullptr;
 }
@@ -180,16 +192,41 @@ void pass_cache::spill(filing& f) {
   for (std::size_t p = static_cast<std::size_t>(f.kept->first_pass); p < plan_.size(); ++p) {
     std::vector<cached_star>& stars = gathered_[p];
     if (stars.empty()) continue;
-    encoded_.clear();
-    encode_slice(type_, stars, encoded_);
-    const std::int64_t offset = file_end_;
-    write_cache(encoded_.data(), encoded_.size());
-    f.kept->slices[p - static_cast<std::size_t>(f.kept->first_pass)].push_back(
-        {offset, file_end_ - offset});
+    if (open_block_[p] == no_block) {
+      open_block_[p] = blocks_.size();
+      blocks_.emplace_back();
+      // Room for a full block at once, taken from one written before when
+      // there is one: a block that grew from nothing would be copied and
+      // given fresh pages several times over.
+      std::vector<std::uint8_t>& bytes = blocks_.back().bytes;
+      if (!spare_bytes_.empty()) {
+        bytes = std::move(spare_bytes_.back());
+        spare_bytes_.pop_back();
+      }
+      bytes.reserve(2 * block_limit_);
+    }
+    const std::size_t index = open_block_[p];
+    cache_block& block = blocks_[index];
+    const auto at = static_cast<std::int64_t>(block.bytes.size());
+    encode_slice(type_, stars, block.bytes);
+    const auto bytes = static_cast<std::int64_t>(block.bytes.size()) - at;
+    f.kept->slices[p - static_cast<std::size_t>(f.kept->first_pass)].push_back({index, at, bytes});
     kept_records_ += static_cast<std::int64_t>(stars.size());
     stars.clear();
+    if (block.bytes.size() >= block_limit_) {
+      write_block(block);
+      open_block_[p] = no_block;
+    }
   }
   f.gathered = 0;
+}
+
+void pass_cache::write_block(cache_block& block) {
+  block.offset = file_end_;
+  block.size = static_cast<std::int64_t>(block.bytes.size());
+  write_cache(block.bytes.data(), block.bytes.size());
+  block.bytes.clear();
+  spare_bytes_.push_back(std::move(block.bytes));
 }
 
 void pass_cache::finish_filing(filing& f, std::size_t slot, const std::string& path) {
@@ -228,10 +265,18 @@ void pass_cache::deliver(std::uint16_t tag, const std::uint8_t* record, delivery
 
 void pass_cache::deliver_kept(const entry& e, int pass, delivery& to) {
   for (const cache_segment& segment : e.slices[static_cast<std::size_t>(pass - e.first_pass)]) {
-    buffer_.resize(static_cast<std::size_t>(segment.bytes));
-    read_cache(segment.offset, buffer_.data(), buffer_.size());
+    const cache_block& block = blocks_[segment.block];
+    const std::uint8_t* data = block.bytes.data();
+    if (block.offset >= 0) {  // written: read back whole, for the next files' slices too
+      if (loaded_block_ != segment.block) {
+        buffer_.resize(static_cast<std::size_t>(block.size));
+        read_cache(block.offset, buffer_.data(), buffer_.size());
+        loaded_block_ = segment.block;
+      }
+      data = buffer_.data();
+    }
     records_read_ += decode_slice(
-        type_, buffer_.data(),
+        type_, data + segment.at,
         [&](std::uint16_t tag, const std::uint8_t* record) { deliver(tag, record, to); });
   }
 }

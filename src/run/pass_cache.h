@@ -4,12 +4,15 @@
 // the run's readers (at its epoch) into its finished record, its area and whether it carries
 // the Tycho-2 label, and filed under every later pass whose magnitude window
 // holds it. The stars of the pass at hand are appended at once; the others
-// go to a cache file in a temporary folder, grouped by pass, so that a later
-// pass reads only its own slice, in a compact form (cache_codec.h) that keeps
-// the cache file smaller than the area files. Memory stays bounded whatever a file's size:
-// the gathered stars go to the cache file in chunks. A file whose path, size, modification time
-// or identity changed since is read afresh, and a file that cannot be read
-// is tried again in every pass, so every pass sees what re-reading would.
+// go to a cache file in a temporary folder, in a compact form (cache_codec.h)
+// that keeps the cache file smaller than the area files. Each pass has its
+// blocks there, its slices of consecutive files side by side, so that a later
+// pass reads only its own slices, a block at a time. Memory stays bounded
+// whatever a file's size: the gathered stars go to the blocks in chunks, and
+// each pass holds at most one block, not yet full, in memory. A file whose
+// path, size, modification time or identity changed since is read afresh,
+// and a file that cannot be read is tried again in every pass, so every pass
+// sees what re-reading would.
 //
 // The stars go to an area_writer, which keeps each area's records in the
 // order they come and writes them at the end of the pass (and before a pause
@@ -66,6 +69,7 @@ class pass_cache {
   std::int64_t records_read() const { return records_read_; }
 
   struct entry;
+  struct cache_block;
 
  private:
   // Where the stars of the current pass go, and who says whether Tycho-2 is
@@ -101,6 +105,7 @@ class pass_cache {
   // Appends the kept stars of `pass`.
   void deliver_kept(const entry& e, int pass, delivery& to);
   void deliver(std::uint16_t tag, const std::uint8_t* record, delivery& to);
+  void write_block(cache_block& block);
   void write_cache(const std::uint8_t* data, std::size_t size);
   void read_cache(std::int64_t offset, std::uint8_t* data, std::size_t size);
 
@@ -117,11 +122,19 @@ class pass_cache {
   std::vector<std::int64_t> low_;  // window bounds of every pass
   std::vector<std::int64_t> high_;
   std::vector<std::unique_ptr<entry>> entries_;  // by slot: Tycho-2 files, then zones
-  std::vector<std::uint8_t> buffer_;             // a slice read back
+  file_identity now_;  // an input as it is now, kept to reuse its path's storage
+  // The blocks of every pass, and the one of each pass that still takes
+  // slices (no_block when there is none).
+  static constexpr std::size_t no_block = static_cast<std::size_t>(-1);
+  std::size_t block_limit_;  // a block is written once it holds this many bytes
+  std::vector<cache_block> blocks_;
+  std::vector<std::size_t> open_block_;
+  std::vector<std::vector<std::uint8_t>> spare_bytes_;  // storage of written blocks
+  std::vector<std::uint8_t> buffer_;                    // the written block read back last
+  std::size_t loaded_block_ = no_block;
   // Stars of later passes waiting for the cache file, by pass; they belong
   // to the one file being read afresh.
   std::vector<std::vector<cached_star>> gathered_;
-  std::vector<std::uint8_t> encoded_;  // a slice as it goes to the cache file
   std::unique_ptr<read_ahead> ahead_;
 };
 

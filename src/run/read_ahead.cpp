@@ -1,5 +1,6 @@
 #include "run/read_ahead.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "io/io_error.h"
@@ -108,14 +109,18 @@ std::unique_ptr<decoded_file> read_ahead::decode(const job& j) const {
   auto file = std::make_unique<decoded_file>();
   if (!identify(j.path, file->id)) return nullptr;
   const file_identity before = file->id;
-  file = j.tycho_file_index >= 0 ? decode_tycho(j) : decode_zone(j);
+  file = j.tycho_file_index >= 0 ? decode_tycho(j) : decode_zone(j, before.size);
   // A file that changed while it was read is left to the run.
   if (!file || !identify(j.path, file->id) || !(file->id == before)) return nullptr;
   return file;
 }
 
-std::unique_ptr<decoded_file> read_ahead::decode_zone(const job& j) const {
+std::unique_ptr<decoded_file> read_ahead::decode_zone(const job& j, std::int64_t bytes) const {
   auto file = std::make_unique<decoded_file>();
+  // A zone holds a star for every record at most: room for them all at once
+  // spares the copies and fresh pages of a growing list (a compressed zone
+  // is larger once read, and its list grows past this).
+  file->stars.reserve(std::min(star_limit_, static_cast<std::size_t>(bytes) / ucac4_record_size));
   ucac4_reader reader(ucac4_);
   bool complete = true;
   decode_zone_stars(reader, j.path, j.zone, type_, [&](const decoded_star& star) {

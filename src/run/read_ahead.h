@@ -71,7 +71,8 @@ class read_ahead {
 
   void work();
   std::unique_ptr<decoded_file> decode(const job& j) const;
-  std::unique_ptr<decoded_file> decode_zone(const job& j) const;
+  // bytes: the zone file's size on disk.
+  std::unique_ptr<decoded_file> decode_zone(const job& j, std::int64_t bytes) const;
   std::unique_ptr<decoded_file> decode_tycho(const job& j) const;
 
   record_type type_;

@@ -189,6 +189,15 @@ TEST_F(PassCache, SameBytesAndTraceWhenInputsAndSettingsChangeDuringTheRun) {
     s.during = c.during;
     expect_same(s);
   }
+  // The kept stars of one pass lie in blocks shared by many files: a file
+  // filed again after a change adds to blocks already written and read back.
+  SCOPED_TRACE("a zone file grows, sorting 0.1, kept in chunks of 7 stars");
+  scenario s;
+  s.sort = sort_choice::tenth;
+  s.short_record = false;
+  s.cache_chunk = 7;
+  s.during = changes[0].during;
+  expect_same(s);
 }
 
 }  // namespace
