@@ -3,6 +3,7 @@
 // with the bytes read from disk, compressed files counted as stored.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -76,11 +77,8 @@ TEST_P(WorkShare, FirstPassGrowsWithTheBytesOnDisk) {
   const fake_host h = convert(false, GetParam());
   std::vector<double> sizes;
   for (int zone = 1; zone <= 900; ++zone) {
-    const std::string name = "z" +
-                             std::string(zone < 10    ? "00"
-                                         : zone < 100 ? "0"
-                                                      : "") +
-                             std::to_string(zone) + (zone == 1 ? ".gz" : "");
+    char name[16];
+    std::snprintf(name, sizeof name, "z%03d%s", zone, zone == 1 ? ".gz" : "");
     sizes.push_back(static_cast<double>(fs::file_size(sample_->path() / "ucac4" / name)));
   }
   // Shares in proportion to the bytes read so far, up to one factor: the
