@@ -13,10 +13,10 @@
 #include <string>
 
 #include "numbers/pass_plan.h"
+#include "platform/control_key.h"
 
 namespace star290 {
 
-enum class control_key { f4, f7, f8 };
 enum class colour { window, red, black };  // window: the system's window colour
 enum class message_icon { warning, error, information };
 
