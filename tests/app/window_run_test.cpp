@@ -117,13 +117,13 @@ class window_run_test : public QObject {
 
     // The same settings, handed to the engine directly.
     star290::testing::fake_host reference;
-    reference.ucac4_dir = ucac4_dir_.toStdString();
-    reference.spinner = 125;
-    reference.magedit = "125";
-    reference.abbrev = "uc4";
-    reference.sort = star290::sort_choice::three;
+    reference.settings.ucac4_folder = ucac4_dir_.toStdString();
+    reference.settings.spinner_position = 125;
+    reference.settings.magnitude_text = "125";
+    reference.settings.abbreviation = "uc4";
+    reference.settings.sorting = star290::sort_choice::three;
     QTemporaryDir reference_dir;
-    QCOMPARE(star290::run_conversion(reference, {reference_dir.path().toStdString()}),
+    QCOMPARE(star290::testing::run_conversion(reference, {reference_dir.path().toStdString()}),
              star290::run_outcome::completed);
     for (std::size_t i = 0; i < star290::area_names.size(); ++i)
       QVERIFY(contents(area_file("uc4_", i)) ==

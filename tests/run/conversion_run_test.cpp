@@ -49,7 +49,7 @@ class ConversionRun : public ::testing::Test {
  protected:
   ConversionRun() {
     fs::create_directories(catalogue.path());
-    h.ucac4_dir = catalogue.path().string();
+    h.settings.ucac4_folder = catalogue.path().string();
     options.output_dir = path_text(out.path());
   }
 
@@ -79,8 +79,8 @@ class ConversionRun : public ::testing::Test {
 };
 
 TEST_F(ConversionRun, SetupStepsComeInOrderAndCreateAll290Headers) {
-  h.ucac4 = false;  // no inputs: the setup and the passes alone
-  h.abbrev = "uc4";
+  h.settings.ucac4 = false;  // no inputs: the setup and the passes alone
+  h.settings.abbreviation = "uc4";
   ASSERT_EQ(run(), run_outcome::completed);
   ASSERT_GE(h.trace.size(), 2u);
   EXPECT_EQ(h.trace[0], "state:Running");
@@ -108,8 +108,8 @@ TEST_F(ConversionRun, EpochTexts) {
     SCOPED_TRACE(std::string("epoch \"") + c.text + "\"");
     temp_dir dir;
     fake_host host;
-    host.ucac4 = false;
-    host.epoch = c.text;
+    host.settings.ucac4 = false;
+    host.settings.epoch_text = c.text;
     const run_outcome outcome = run_conversion(host, {path_text(dir.path())});
     if (c.accepted) {
       EXPECT_EQ(outcome, run_outcome::completed);
@@ -136,15 +136,15 @@ TEST_F(ConversionRun, MissingFirstZoneAskedAndNoEndsTheProgram) {
 TEST_F(ConversionRun, MissingZonesBeepOncePerPassAfterYes) {
   write_zone_file(catalogue / "z002", {testing::record_of_mag10(50)});
   h.answers = {true};
-  h.spinner = 20;  // 2.0: two passes with sorting at 1.0
-  h.sort = sort_choice::one;
+  h.settings.spinner_position = 20;  // 2.0: two passes with sorting at 1.0
+  h.settings.sorting = sort_choice::one;
   ASSERT_EQ(run(), run_outcome::completed);
   EXPECT_EQ(h.count("beep"), 2 * 899);
   EXPECT_EQ(h.count("unreadable:" + (catalogue / "z001").string()), 2);
 }
 
 TEST_F(ConversionRun, OverwriteIsAskedForTheFirstFileOnlyAndNoLeavesFilesAlone) {
-  h.ucac4 = false;
+  h.settings.ucac4 = false;
   testing::write_text(out / "tyc_0101.290", "old first");
   testing::write_text(out / "tyc_0202.290", "old other");
   h.answers = {false};
@@ -167,7 +167,7 @@ TEST_F(ConversionRun, OverwriteIsAskedForTheFirstFileOnlyAndNoLeavesFilesAlone) 
 TEST_F(ConversionRun, AbbreviationThatLeavesTheFolderIsRefusedBeforeAnyFile) {
   for (const char* abbreviation : {"a/b", "..", "x\\y", "t\x01"}) {
     SCOPED_TRACE(abbreviation);
-    h.abbrev = abbreviation;
+    h.settings.abbreviation = abbreviation;
     h.trace.clear();
     EXPECT_EQ(run(), run_outcome::abbreviation_refused);
     ASSERT_EQ(h.trace.size(), 1u);
@@ -207,9 +207,9 @@ TEST(PassLog, UpToMagIsTheExtendedSumForEveryMaximumAtTenths) {
 }
 
 TEST_F(ConversionRun, LogLinesCarryTheExtendedSum) {
-  h.ucac4 = false;
-  h.sort = sort_choice::tenth;
-  h.spinner = 234;
+  h.settings.ucac4 = false;
+  h.settings.sorting = sort_choice::tenth;
+  h.settings.spinner_position = 234;
   ASSERT_EQ(run(), run_outcome::completed);
   std::vector<std::string> expected{"Started"};
   for (const magnitude_window& w : pass_plan(0.1, 23.4))
@@ -220,8 +220,8 @@ TEST_F(ConversionRun, LogLinesCarryTheExtendedSum) {
 
 TEST_F(ConversionRun, ProgressTextBeforeEachZoneAndLogLinesInTheUsersLocale) {
   write_zone_file(catalogue / "z001", {testing::record_of_mag10(5), testing::record_of_mag10(11)});
-  h.sort = sort_choice::tenth;
-  h.spinner = 21;
+  h.settings.sorting = sort_choice::tenth;
+  h.settings.spinner_position = 21;
   h.separator = ",";
   ASSERT_EQ(run(), run_outcome::completed);
   const auto status = h.lines("status:");
@@ -244,8 +244,8 @@ TEST_F(ConversionRun, ProgressTextBeforeEachZoneAndLogLinesInTheUsersLocale) {
 
 TEST_F(ConversionRun, StopKeyEndsWithWholePassesAndNoReadyLine) {
   write_zone_file(catalogue / "z001", {testing::record_of_mag10(5), testing::record_of_mag10(15)});
-  h.sort = sort_choice::one;
-  h.spinner = 30;
+  h.settings.sorting = sort_choice::one;
+  h.settings.spinner_position = 30;
   h.held_at_poll[900 + 1] = {control_key::f4};  // end of z001 in the second pass
   run_expecting_end(end_reason::stop_key);
   EXPECT_EQ(log_texts(out.path()),
@@ -272,7 +272,7 @@ TEST_F(ConversionRun, PowerOffReplacesTheCompletionBoxOnlyAboveOneHundredStars) 
     SCOPED_TRACE(stars);
     std::vector<zone_record> records(static_cast<std::size_t>(stars), testing::record_of_mag10(80));
     write_zone_file(catalogue / "z001", records);
-    h.power_down = true;
+    h.settings.power_down = true;
     h.trace.clear();
     h.answers = {true};
     ASSERT_EQ(run(), run_outcome::completed);
@@ -295,7 +295,7 @@ TEST_F(ConversionRun, CacheFolderIsGoneBeforeTheCompletionBoxPowerOffOrErrorBox)
       n += entry.path().filename().string().rfind(".star290-cache-", 0) == 0 ? 1 : 0;
     return n;
   };
-  h.sort = sort_choice::one;
+  h.settings.sorting = sort_choice::one;
   // Small chunks, so that the kept stars reach the cache file: a catalogue
   // this small would otherwise stay in memory.
   options.cache_chunk = 7;
@@ -308,7 +308,7 @@ TEST_F(ConversionRun, CacheFolderIsGoneBeforeTheCompletionBoxPowerOffOrErrorBox)
     // Faint stars, kept in the cache for the later passes.
     write_zone_file(catalogue / "z001", std::vector<zone_record>(static_cast<std::size_t>(stars),
                                                                  testing::record_of_mag10(150)));
-    h.power_down = true;
+    h.settings.power_down = true;
     h.answers = {true};
     cache_seen = false;
     folders_at_the_end = -1;
