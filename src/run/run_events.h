@@ -77,7 +77,7 @@ struct progress_shown {
   std::string_view name;
   std::int32_t stars_done = 0;
   std::int32_t uc4_stars = 0;
-  std::string_view text;       // shown in the status bar, then in the window caption
+  std::string_view text;        // shown in the status bar, then in the window caption
   bool status_cleared = false;  // the UCAC4 form empties the status bar first
 };
 
@@ -94,8 +94,8 @@ struct input_skipped {
   std::string_view name;
   std::string_view path;
   skip_reason why = skip_reason::missing;
-  int code = 0;             // errno; 0 when the contents are at fault
-  std::string_view reason;  // the error's words
+  int code = 0;              // errno; 0 when the contents are at fault
+  std::string_view reason;   // the error's words
   std::string_view caption;  // the window caption it sets (Tycho-2 only), else empty
 };
 

@@ -13,17 +13,17 @@
 namespace star290 {
 
 struct run_settings {
-  bool tycho2 = false;        // Box_tycho2: the Tycho-2 files are an input
-  bool ucac4 = true;          // box_UCAC4: the UCAC4 zones are an input
-  std::string tycho2_folder;  // Tycho2_catalogue: the folder of the 22 Tycho-2 files
-  std::string ucac4_folder;   // UCAC4_catalogue: the folder of the 900 zone files
+  bool tycho2 = false;                  // Box_tycho2: the Tycho-2 files are an input
+  bool ucac4 = true;                    // box_UCAC4: the UCAC4 zones are an input
+  std::string tycho2_folder;            // Tycho2_catalogue: the folder of the 22 Tycho-2 files
+  std::string ucac4_folder;             // UCAC4_catalogue: the folder of the 900 zone files
   std::int32_t spinner_position = 180;  // UpDown1, 20 to 234: the faintest magnitude x 10
   std::string magnitude_text = "180";   // magedit as typed, for the header
   std::string epoch_text = "2017";      // epoch1 as typed
   sort_choice sorting = sort_choice::none;
-  bool short_records = true;          // short_record1: 7-byte records, else 11-byte
-  std::string abbreviation = "tyc";   // the start of the area file names
-  bool power_down = false;            // powerdown_enabled
+  bool short_records = true;         // short_record1: 7-byte records, else 11-byte
+  std::string abbreviation = "tyc";  // the start of the area file names
+  bool power_down = false;           // powerdown_enabled
 };
 
 // When a run reads controls again after its start; a refresh at a moment

@@ -152,6 +152,21 @@ TEST_F(TerminalRun, QuietShowsNoProgress) {
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 2) << result.err;
 }
 
+TEST_F(TerminalRun, OverwriteQuestionSaysHowManyAreaFilesAreThere) {
+  for (const char* name : {"uc4_0101.290", "uc4_0202.290", "tyc_0303.290"})
+    star290::testing::write_text(out / name, "old");
+  settings.assume_yes = true;
+  settings.quiet = true;
+  const captured_run result = run(terminal_io{});
+  ASSERT_EQ(result.outcome, run_outcome::completed);
+  EXPECT_NE(
+      result.err.find("star290: 2 of the 290 area files uc4_*.290 exist in " + out.path().string() +
+                      "; Yes replaces all 290\nAttention !: Destination files exist, "
+                      "overwrite ? yes\n"),
+      std::string::npos)
+      << result.err;
+}
+
 TEST_F(TerminalRun, PowerOffThatCannotBeHonouredSaysWhy) {
   struct power_case {
     const char* name;

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "io/io_error.h"
@@ -117,6 +120,8 @@ TEST_F(ConversionRun, EpochTexts) {
     } else {
       EXPECT_EQ(outcome, run_outcome::epoch_refused);
       EXPECT_EQ(host.trace, (std::vector<std::string>{"state:Running", "epoch_colour:red"}));
+      ASSERT_EQ(host.ends.size(), 1u);
+      EXPECT_EQ(host.ends[0].outcome, run_outcome::epoch_refused);
       EXPECT_EQ(log_texts(dir.path()), std::vector<std::string>{"Started"});
       EXPECT_FALSE(fs::exists(dir / "tyc_0101.290"));
     }
@@ -133,6 +138,24 @@ TEST_F(ConversionRun, MissingFirstZoneAskedAndNoEndsTheProgram) {
   EXPECT_EQ(area_file_count(), 0);
 }
 
+TEST_F(ConversionRun, MissingFirstFileQuestionNamesTheCatalogueTheFileAndTheFolder) {
+  h.settings.tycho2 = true;
+  h.settings.tycho2_folder = (catalogue / "tycho2").string();
+  h.answers = {true, true};
+  ASSERT_EQ(run(), run_outcome::completed);
+  ASSERT_EQ(h.questions.size(), 2u);
+  const std::string folders[] = {h.settings.tycho2_folder, h.settings.ucac4_folder};
+  const catalogue_id catalogues[] = {catalogue_id::tycho2, catalogue_id::ucac4};
+  const char* files[] = {"tyc2.dat.00", "z001"};
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(files[i]);
+    EXPECT_EQ(h.questions[i].kind, question_kind::first_file_missing);
+    EXPECT_EQ(h.questions[i].catalogue, catalogues[i]);
+    EXPECT_EQ(h.questions[i].file, files[i]);
+    EXPECT_EQ(h.questions[i].folder, folders[i]);
+  }
+}
+
 TEST_F(ConversionRun, MissingZonesBeepOncePerPassAfterYes) {
   write_zone_file(catalogue / "z002", {testing::record_of_mag10(50)});
   h.answers = {true};
@@ -147,10 +170,19 @@ TEST_F(ConversionRun, OverwriteIsAskedForTheFirstFileOnlyAndNoLeavesFilesAlone) 
   h.settings.ucac4 = false;
   testing::write_text(out / "tyc_0101.290", "old first");
   testing::write_text(out / "tyc_0202.290", "old other");
+  fs::create_directory(out / "tyc_1801.290");  // a folder in the way counts too
+  testing::write_text(out / "uc4_0303.290", "another prefix");
   h.answers = {false};
   run_expecting_end(end_reason::answered_no);
   EXPECT_EQ(read_text(out / "tyc_0101.290"), "old first");
   EXPECT_EQ(read_text(out / "tyc_0202.290"), "old other");
+  ASSERT_EQ(h.questions.size(), 1u);
+  EXPECT_EQ(h.questions[0].kind, question_kind::area_files_exist);
+  EXPECT_EQ(h.questions[0].file, "tyc_0101.290");
+  EXPECT_EQ(h.questions[0].folder, options.output_dir);
+  EXPECT_EQ(h.questions[0].file_prefix, "tyc_");
+  EXPECT_EQ(h.questions[0].area_files_existing, 3);
+  fs::remove(out / "tyc_1801.290");
 
   fs::remove(out / "tyc_0101.290");
   h.trace.clear();
@@ -172,6 +204,7 @@ TEST_F(ConversionRun, AbbreviationThatLeavesTheFolderIsRefusedBeforeAnyFile) {
     EXPECT_EQ(run(), run_outcome::abbreviation_refused);
     ASSERT_EQ(h.trace.size(), 1u);
     EXPECT_EQ(h.trace[0].rfind("message:Error:The abbreviation", 0), 0u) << h.trace[0];
+    EXPECT_EQ(h.ends.back().outcome, run_outcome::abbreviation_refused);
     EXPECT_TRUE(fs::is_empty(out.path()));
   }
   EXPECT_NE(abbreviation_problem("a/b").find("\"/\""), std::string::npos);
@@ -276,7 +309,10 @@ TEST_F(ConversionRun, PowerOffReplacesTheCompletionBoxOnlyAboveOneHundredStars) 
     h.trace.clear();
     h.answers = {true};
     ASSERT_EQ(run(), run_outcome::completed);
+    EXPECT_EQ(h.ends.back().stars_done, stars);
+    EXPECT_EQ(h.ends.back().power_off_requested, stars > 100);
     if (stars > 100) {
+      EXPECT_EQ(h.ends.back().power_off_answer, "Shutdown Initiated");
       EXPECT_EQ(h.count("power_off"), 1);
       EXPECT_TRUE(h.lines("message:").empty());
       EXPECT_EQ(h.lines("status:").back(), "Shutdown Initiated");
@@ -285,6 +321,143 @@ TEST_F(ConversionRun, PowerOffReplacesTheCompletionBoxOnlyAboveOneHundredStars) 
       EXPECT_EQ(h.lines("message:").size(), 1u);
     }
     EXPECT_EQ(h.trace.back(), "state:Finished");
+  }
+}
+
+TEST_F(ConversionRun, SkippedInputsSayWhichAndWhy) {
+  // suppl_1.dat missing, suppl_2.dat a folder, tyc2.dat.00 not UTF-8 text.
+  const fs::path tycho = catalogue / "tycho2";
+  fs::create_directories(tycho / "suppl_2.dat");
+  testing::write_text(tycho / "tyc2.dat.00", "\xEF\xBB\xBF\xFF");
+  write_zone_file(catalogue / "z001", {testing::record_of_mag10(50)});
+  h.settings.tycho2 = true;
+  h.settings.tycho2_folder = tycho.string();
+  ASSERT_EQ(run(), run_outcome::completed);
+
+  struct skip_case {
+    catalogue_id catalogue;
+    int input;
+    const char* name;
+    skip_reason why;
+    int code;
+  };
+  const skip_case cases[] = {
+      {catalogue_id::tycho2, 0, "suppl_1.dat", skip_reason::missing, ENOENT},
+      {catalogue_id::tycho2, 1, "suppl_2.dat", skip_reason::unreadable, EISDIR},
+      {catalogue_id::tycho2, 2, "tyc2.dat.00", skip_reason::damaged, 0},
+      {catalogue_id::tycho2, 21, "tyc2.dat.19", skip_reason::missing, ENOENT},
+      {catalogue_id::ucac4, 1, "z002", skip_reason::missing, ENOENT},
+      {catalogue_id::ucac4, 899, "z900", skip_reason::missing, ENOENT},
+  };
+  // One pass: every Tycho-2 file and every zone but z001.
+  ASSERT_EQ(h.skips.size(), 22u + 899u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto found = std::find_if(h.skips.begin(), h.skips.end(),
+                                    [&](const auto& s) { return s.name == c.name; });
+    ASSERT_NE(found, h.skips.end());
+    EXPECT_EQ(found->catalogue, c.catalogue);
+    EXPECT_EQ(found->input, c.input);
+    EXPECT_EQ(found->why, c.why);
+    EXPECT_EQ(found->code, c.code);
+  }
+  // A Tycho-2 file names itself in the caption; a zone does not.
+  EXPECT_EQ(h.count("caption:Error reading file: " + (tycho / "suppl_2.dat").string()), 1);
+  EXPECT_EQ(h.lines("caption:Error reading file: ").size(), 22u);
+}
+
+#ifndef _WIN32
+TEST_F(ConversionRun, HeaderWithoutRoomNamesItsFileAndEndsTheRun) {
+  h.settings.ucac4 = false;
+  fs::create_symlink("/dev/full", out / "tyc_0101.290");
+  ASSERT_EQ(run(), run_outcome::header_write_failed);
+  EXPECT_EQ(h.lines("message:"),
+            std::vector<std::string>{"Error:ERROR !!! Can\"t create file files. Close ORLIMAP"});
+  ASSERT_EQ(h.ends.size(), 1u);
+  EXPECT_EQ(h.ends[0].outcome, run_outcome::header_write_failed);
+  ASSERT_EQ(h.messages.size(), 1u);
+  EXPECT_EQ(h.messages[0].kind, message_kind::header_write_failed);
+  EXPECT_EQ(h.messages[0].path, path_text(out / "tyc_0101.290"));
+  EXPECT_EQ(h.messages[0].code, ENOSPC);
+  EXPECT_EQ(h.lines("state:"), std::vector<std::string>{"Running"});  // kept, not Finished
+}
+#endif
+
+// A control changed while the run processes window events counts where the
+// run reads that control again, and only there.
+TEST_F(ConversionRun, SettingsChangedDuringARunCountWhereTheyAreReadAgain) {
+  const fs::path a = catalogue / "a";
+  const fs::path b = catalogue / "b";
+  fs::create_directories(a);
+  fs::create_directories(b);
+  zone_record labelled = testing::record_of_mag10(50);
+  labelled.icf = 100000000;  // carries the Tycho-2 label
+  for (const fs::path& folder : {a, b}) {
+    write_zone_file(folder / "z001", {labelled, testing::record_of_mag10(50)});
+    write_zone_file(folder / "z002", {labelled, testing::record_of_mag10(50)});
+  }
+  const fs::path c_folder = catalogue / "c";  // enough stars for a power-off
+  fs::create_directories(c_folder);
+  write_zone_file(c_folder / "z001", std::vector<zone_record>(101, testing::record_of_mag10(50)));
+  struct change_case {
+    const char* name;
+    std::function<void(run_settings&)> set_up;
+    int at_events;  // the change is made at this call of process_pending_events
+    std::function<void(run_settings&)> change;
+    std::function<void(const fake_host&)> check;
+  };
+  const std::string a_text = a.string();
+  const std::string b_text = b.string();
+  const auto no_set_up = [](run_settings&) {};
+  const change_case cases[] = {
+      // Events come before and after every zone: the third call is before z002.
+      {"UCAC4 folder, from the next zone on", no_set_up, 3,
+       [&](run_settings& s) { s.ucac4_folder = b_text; },
+       [&](const fake_host& host) {
+         ASSERT_GE(host.input_paths.size(), 2u);
+         EXPECT_EQ(host.input_paths[0], input_path(a_text, "z001"));
+         EXPECT_EQ(host.input_paths[1], input_path(b_text, "z002"));
+       }},
+      {"Tycho-2 box, at every labelled record", no_set_up, 3,
+       [](run_settings& s) { s.tycho2 = true; },
+       [](const fake_host& host) {
+         EXPECT_EQ(host.ends.back().uc4_stars, 3);  // z002's labelled star is left out
+       }},
+      // The first call comes after the first Tycho-2 file.
+      {"UCAC4 box, when its sweep starts",
+       [&](run_settings& s) {
+         s.tycho2 = true;
+         s.tycho2_folder = a_text;  // no Tycho-2 files: asked, and answered Yes
+       },
+       1, [](run_settings& s) { s.ucac4 = false; },
+       [](const fake_host& host) { EXPECT_EQ(host.input_paths.size(), 22u); }},
+      {"power-off, at the end", [&](run_settings& s) { s.ucac4_folder = c_folder.string(); }, 1,
+       [](run_settings& s) { s.power_down = true; },
+       [](const fake_host& host) { EXPECT_TRUE(host.ends.back().power_off_requested); }},
+      {"abbreviation, sorting and record type, never", no_set_up, 1,
+       [](run_settings& s) {
+         s.abbreviation = "new";
+         s.sorting = sort_choice::tenth;
+         s.short_records = false;
+       },
+       [&](const fake_host& host) {
+         EXPECT_EQ(host.ends.back().stars_done, 4);
+         EXPECT_FALSE(fs::exists(out / "new_0101.290"));
+         EXPECT_EQ(log_texts(out.path()).size(), 3u);  // one pass
+         EXPECT_EQ(read_bytes(out / "tyc_0101.290")[109], 7);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake_host host;
+    host.settings.ucac4_folder = a_text;
+    c.set_up(host.settings);
+    host.answers = {true, true};  // a missing catalogue, and the overwrite question
+    host.on_events = [&](int n) {
+      if (n == c.at_events) c.change(host.settings);
+    };
+    ASSERT_EQ(testing::run_conversion(host, options), run_outcome::completed);
+    c.check(host);
   }
 }
 

@@ -92,6 +92,7 @@ void fake_host::on_state(const state_shown& event) {
 }
 
 void fake_host::on_message(const run_message& event) {
+  messages.push_back({event.kind, std::string(event.path), event.code});
   if (on_message_or_power_off) on_message_or_power_off();
   trace.push_back("message:" + std::string(event.caption) + ":" + std::string(event.text));
 }

@@ -103,6 +103,12 @@ class fake_host : public host {
   };
   std::vector<skipped> skips;
   std::vector<std::string> input_paths;  // of every input begun
+  struct message_told {
+    message_kind kind;
+    std::string path;
+    int code;
+  };
+  std::vector<message_told> messages;
   struct ended {
     run_outcome outcome;
     std::int32_t stars_done;
