@@ -12,6 +12,8 @@
 
 namespace star290 {
 
+// Each field starts as the window's control does when the program starts,
+// but for the folders, whose starting texts belong to the platform.
 struct run_settings {
   bool tycho2 = false;                  // Box_tycho2: the Tycho-2 files are an input
   bool ucac4 = true;                    // box_UCAC4: the UCAC4 zones are an input
