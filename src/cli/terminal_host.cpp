@@ -17,7 +17,6 @@
 #include "io/path_text.h"
 #include "platform/power_off.h"
 #include "run/run_log.h"
-#include "stardb/area_format.h"
 
 namespace star290::cli {
 namespace {
