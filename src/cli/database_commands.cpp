@@ -10,7 +10,7 @@
 
 #include "cli/console.h"
 #ifdef STAR290_WITH_MAP
-#include "cli/sky_map.h"
+#include "sky_map/sky_map.h"
 #endif
 #include "cli/terminal_text.h"
 #include "cli/verify_report.h"
@@ -181,7 +181,7 @@ int run_dump(const database_commands::flags& f) {
         first = false;
       });
   if (json) console::print(stdout, first ? "]\n" : "\n]\n");
-  if (std::fflush(stdout) != 0) throw_io_error(errno);
+  if (std::fflush(stdout) != 0) throw_io_error(errno, standard_output_name);
   return skipped == 0 ? exit_ok : exit_io_error;
 }
 
@@ -199,12 +199,8 @@ int run_map(const database_commands::flags& f) {
   try {
     map.write_png(f.output, f.title.value_or(files));
   } catch (const io_error& error) {
-    // The picture's own path, so the report can name it and say what to do.
-    const fs::path folder = fs::path(f.output).parent_path();
     console::print(stderr, "star290: %s\n",
-                   io_error_report(io_error(error.code(), error.what(), f.output),
-                                   folder.empty() ? "." : folder.string(), "--output")
-                       .c_str());
+                   io_error_report(error, chosen_with("--output")).c_str());
     return exit_io_error;
   }
   console::print(stdout, "Sky map of %lld stars written to %s\n",
@@ -274,7 +270,9 @@ std::optional<int> database_commands::run() const {
     return std::nullopt;
 #endif
   } catch (const io_error& error) {
-    console::print(stderr, "star290: %s\n", io_error_report(error, flags_.dir).c_str());
+    // These read the database; the only place they write is the standard
+    // output, which has no other place to choose.
+    console::print(stderr, "star290: %s\n", io_error_report(error, {}).c_str());
     return exit_io_error;
   }
 }

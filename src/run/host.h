@@ -5,37 +5,19 @@
 // made while the host processes pending events takes effect at the next read.
 #pragma once
 
-#include <locale.h>
-
 #include <cstdint>
 #include <ctime>
 #include <stdexcept>
 #include <string>
 
 #include "numbers/pass_plan.h"
+#include "numbers/time_stamp.h"
 
 namespace star290 {
 
 enum class control_key { f4, f7, f8 };
 enum class colour { window, red, black };  // window: the system's window colour
 enum class message_icon { warning, error, information };
-
-// The local date and time with the user's formats, for the run log's time
-// stamp (run_log.h builds the stamp from these pieces).
-struct local_time_texts {
-  std::tm local{};  // the local date and time
-  int millisecond = 0;
-  std::string date_format;  // the user's short date format, a strftime pattern
-  std::string time_format;  // the user's long time format, a strftime pattern
-  // Month and day names, AM and PM; null: the "C" locale. On Windows the
-  // user's names are written into the formats themselves, so there is no
-  // locale here.
-#ifdef _WIN32
-  const void* names = nullptr;
-#else
-  locale_t names = nullptr;
-#endif
-};
 
 class host {
  public:
