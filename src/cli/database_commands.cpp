@@ -44,8 +44,8 @@ int find_abbreviation(const database_commands::flags& f, std::string& abbreviati
   const auto has = [&](const std::string& a) {
     return std::find(found.begin(), found.end(), a) != found.end();
   };
-  if (!f.prefix.empty()) {
-    abbreviation = f.prefix;
+  if (!f.abbreviation.empty()) {
+    abbreviation = f.abbreviation;
     if (!has(abbreviation) && abbreviation.ends_with('_') &&
         has(abbreviation.substr(0, abbreviation.size() - 1)))
       abbreviation.pop_back();
@@ -56,7 +56,7 @@ int find_abbreviation(const database_commands::flags& f, std::string& abbreviati
     std::string names;
     for (const std::string& a : found) names += (names.empty() ? "" : ", ") + a;
     return usage_error("several star databases in " + f.dir + " (" + names +
-                       "): choose one with --prefix");
+                       "): choose one with --abbreviation");
   }
   abbreviation = found.front();
   return exit_ok;
@@ -139,7 +139,7 @@ int run_verify(const database_commands::flags& f) {
   if (const int code = find_abbreviation(f, abbreviation); code != exit_ok) return code;
   check_options options;
   options.problems_per_file = f.all_problems ? 0 : 20;
-  if (!f.sorted.empty()) options.sort_step = sort_step(sort_choice_of(f.sorted));
+  if (!f.sort.empty()) options.sort_step = sort_step(sort_choice_of(f.sort));
   const database_report report = check_database(f.dir, abbreviation, options);
   const std::string unfinished = unfinished_run(f.dir);
   print_database_report(stdout, report, f.dir, f.per_file, unfinished);
@@ -210,25 +210,39 @@ int run_map(const database_commands::flags& f) {
 }
 #endif
 
+// Takes `old_name` too, the option's earlier name in this subcommand, which
+// the help lists apart. Returns it, for the same checks as `name`.
+CLI::Option* keep_old_name(CLI::App* command, const std::string& old_name, const std::string& name,
+                           std::string& value) {
+  return command->add_option(old_name, value, "The same as " + name)
+      ->group("Earlier names, still taken");
+}
+
 }  // namespace
 
 database_commands::database_commands(CLI::App& app) {
+  // The options convert names the same way: --abbreviation, --sort.
   const auto add_database = [this](CLI::App* command) {
     command->add_option("DIR", flags_.dir, "Folder of the area files")->required()->type_name("");
     command
-        ->add_option("--prefix", flags_.prefix,
+        ->add_option("--abbreviation", flags_.abbreviation,
                      "Abbreviation the area files start with, as in tyc for tyc_0101.290 "
                      "(default: the one database in DIR)")
         ->type_name("TEXT");
+    keep_old_name(command, "--prefix", "--abbreviation", flags_.abbreviation)->type_name("TEXT");
   };
   verify_ = app.add_subcommand("verify", "Read a star database back and check it");
   add_database(verify_);
+  const CLI::IsMember accuracies({"0.1", "1", "1.0", "3", "3.0"});
   verify_
-      ->add_option("--sorted", flags_.sorted,
+      ->add_option("--sort", flags_.sort,
                    "Sorting accuracy the database was written with: records out of pass "
                    "order are then problems (default: only report how sorted it is)")
       ->type_name("0.1|1|3")
-      ->check(CLI::IsMember({"0.1", "1", "1.0", "3", "3.0"}).description(""));
+      ->check(CLI::Validator(accuracies).description(""));
+  keep_old_name(verify_, "--sorted", "--sort", flags_.sort)
+      ->type_name("0.1|1|3")
+      ->check(CLI::Validator(accuracies).description(""));
   verify_->add_flag("--per-file", flags_.per_file, "Show the sortedness of every file");
   verify_->add_flag("--all-problems", flags_.all_problems,
                     "List every problem (default: up to 20 per file)");
