@@ -1,14 +1,11 @@
 #include "stardb/database_reader.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <set>
 
-#include "io/binary_file.h"
 #include "io/folder.h"
 #include "io/io_error.h"
-#include "io/native_file.h"
 
 namespace star290 {
 namespace {
