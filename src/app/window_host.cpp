@@ -5,7 +5,7 @@
 #include <QLocale>
 
 #include "app/main_form.h"
-#include "run/run_log.h"
+#include "platform/local_time.h"
 #include "ui_main_form.h"
 
 namespace star290::app {

@@ -106,8 +106,10 @@ int prepare_output_folder(const std::string& dir) {
   try {
     make_folders(dir);
   } catch (const io_error& failure) {
-    console::print(stderr, "star290: cannot create the output folder: %s\n",
-                   io_error_report(failure, dir).c_str());
+    error_words words = words_for(failure, chosen_with("--output-dir"));
+    // Named for what it is to the user.
+    words.doing = "cannot create the output folder";
+    console::print(stderr, "star290: %s\n", error_report(words).c_str());
     return exit_io_error;
   }
   return exit_completed;
@@ -188,7 +190,8 @@ int run_convert(const convert_flags& flags) {
     }
   } catch (const io_error& error) {
     host.finish();
-    console::print(stderr, "star290: %s\n", io_error_report(error, options.output_dir).c_str());
+    console::print(stderr, "star290: %s\n",
+                   io_error_report(error, chosen_with("--output-dir")).c_str());
     return exit_io_error;
   } catch (const program_ended& ended) {
     host.finish();
@@ -214,7 +217,8 @@ int run_sample(const std::string& dir) {
                    native_separators(join_path(dir, "tycho2")).c_str());
     return exit_completed;
   } catch (const io_error& error) {
-    console::print(stderr, "star290: %s\n", io_error_report(error, dir).c_str());
+    // The folder is sample's own argument.
+    console::print(stderr, "star290: %s\n", io_error_report(error, chosen_with("")).c_str());
     return exit_io_error;
   }
 }

@@ -10,13 +10,13 @@
 #include <thread>
 
 #include "cli/console.h"
-#include "cli/grouped_digits.h"
 #include "cli/terminal_text.h"
 #include "io/folder.h"
+#include "io/grouped_digits.h"
 #include "io/io_error.h"
 #include "io/path_text.h"
+#include "platform/local_time.h"
 #include "platform/power_off.h"
-#include "run/run_log.h"
 
 namespace star290::cli {
 namespace {

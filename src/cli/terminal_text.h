@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "io/error_words.h"
 #include "io/io_error.h"
 
 namespace star290::cli {
@@ -49,12 +50,19 @@ std::string dated_progress_line(const progress_view& view, const std::string& st
 std::string folded_numbers(const std::vector<int>& sorted_numbers, const char* format,
                            const std::string& dash);
 
-// The error a user reads for an I/O error that ended a command: the path,
-// the error's own text, a plain reason and what to do. output_dir is the
-// folder being written, to tell writing from reading; option is the one that
-// chooses another place to write.
-std::string io_error_report(const io_error& error, const std::string& output_dir,
-                            const std::string& option = "--output-dir");
+// The hints of a place to write chosen with a command line option
+// ("choose another folder with --output-dir"); without an option, the hints
+// name none.
+write_place_hints chosen_with(const std::string& option);
+
+// The error a user reads for an I/O error that ended a command: what was
+// being done, the path, the error's own text, a plain reason and what to do,
+// in the words words_for gives, such as "cannot write out/result.txt: File
+// access denied (read-only file system); choose another folder with
+// --output-dir."
+std::string io_error_report(const io_error& error, const write_place_hints& place);
+// The same line from words a caller has adjusted.
+std::string error_report(const error_words& words);
 
 }  // namespace star290::cli
 

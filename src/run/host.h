@@ -6,33 +6,14 @@
 // order they happen (run_events.h), and the environment a run lives in.
 #pragma once
 
-#include <locale.h>
-
-#include <ctime>
 #include <string>
 
+#include "numbers/time_stamp.h"
 #include "platform/control_key.h"
 #include "run/run_events.h"
 #include "run/run_settings.h"
 
 namespace star290 {
-
-// The local date and time with the user's formats, for the run log's time
-// stamp (run_log.h builds the stamp from these pieces).
-struct local_time_texts {
-  std::tm local{};  // the local date and time
-  int millisecond = 0;
-  std::string date_format;  // the user's short date format, a strftime pattern
-  std::string time_format;  // the user's long time format, a strftime pattern
-  // Month and day names, AM and PM; null: the "C" locale. On Windows the
-  // user's names are written into the formats themselves, so there is no
-  // locale here.
-#ifdef _WIN32
-  const void* names = nullptr;
-#else
-  locale_t names = nullptr;
-#endif
-};
 
 class host {
  public:

@@ -1,4 +1,3 @@
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -12,13 +11,6 @@
 
 namespace star290 {
 namespace {
-
-bool no_room_left(int code) {
-#ifdef EDQUOT  // no disk quotas on Windows
-  if (code == EDQUOT) return true;
-#endif
-  return code == ENOSPC || code == EFBIG;
-}
 
 // Asks whether to go on without a catalogue's first file; No ends the program.
 void check_presence(host& h, catalogue_id catalogue, const std::string& folder,
@@ -68,11 +60,7 @@ void ask_overwrite(host& h, const area_file_set& files) {
 }  // namespace
 
 std::string input_path(const std::string& folder, const std::string& file_name) {
-#ifdef _WIN32
-  return folder + "\\" + file_name;
-#else
-  return folder + "/" + file_name;
-#endif
+  return typed_folder_path(folder, file_name);
 }
 
 std::string abbreviation_problem(std::string_view abbreviation) {
@@ -88,12 +76,9 @@ std::string abbreviation_problem(std::string_view abbreviation) {
         char code[8];
         std::snprintf(code, sizeof code, "0x%02X", u);
         what = std::string("the control character ") + code;
-      }
-#ifdef _WIN32
-      else if (std::string_view(":*?\"<>|").find(c) != std::string_view::npos) {
+      } else if (reserved_in_file_names(c)) {
         what = std::string("the character \"") + c + "\"";
       }
-#endif
       if (!what.empty()) break;
     }
   }
@@ -116,7 +101,7 @@ bool create_area_files(host& h, const run_state& run, const header_bytes& header
       // No room for the whole header (a full disk, a quota, a size limit):
       // the header write came up short, which has its own box. Any other
       // failure is an I/O error like every other.
-      if (!no_room_left(error.code())) throw;
+      if (!leaves_no_room(error.code())) throw;
       written = 0;
       no_room = error.code();
     }

@@ -1,6 +1,7 @@
 // Conversion runs started from the window: a whole run against the engine
 // driven directly, the raw magnitude text, an I/O error, the control keys,
 // a second press of Start and closing the window during a run.
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,9 +10,12 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <filesystem>
 
+#include "app/error_report.h"
 #include "app/main_form.h"
+#include "io/io_error.h"
 #include "run/conversion_run.h"
 #include "sample/sample_catalogue.h"
 #include "scripted_desktop.h"
@@ -204,6 +208,41 @@ class window_run_test : public QObject {
     click("Button1");
     QCOMPARE(desktop_.count("message", "Ready"), 1);
     QCOMPARE(status1(), QString("Finished"));
+  }
+
+  void cut_zone_is_named_in_the_error_box_with_why_and_what_to_do() {
+    QVERIFY(QDir().mkdir("cut"));
+    QFile zone(folder_->file("cut/z001"));
+    QVERIFY(zone.open(QIODevice::WriteOnly));
+    zone.write(QByteArray(50, 'x'));
+    zone.close();
+    retype("UCAC4_catalogue", folder_->file("cut"));
+    click("Button1");
+    QCOMPARE(desktop_.dialogs.size(), std::size_t{1});
+    QCOMPARE(desktop_.dialogs[0].text,
+             "Stream read error.\n\n" + folder_->file("cut/z001") +
+                 "\nThe file holds 50 bytes and ends inside a record; a UCAC4 record is 78 "
+                 "bytes.\nThe file is cut short: fetch it again.");
+  }
+
+  void error_box_tells_where_to_write_instead_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("read-only") << EROFS << "Read-only file system.\nChoose another Output folder.";
+    QTest::newRow("no permission") << EACCES
+                                   << "No permission to write in /out.\nChoose an Output "
+                                      "folder you may write to.";
+    QTest::newRow("full") << ENOSPC
+                          << "No space left on the device holding /out.\nFree some space or "
+                             "choose another Output folder.";
+  }
+  void error_box_tells_where_to_write_instead() {
+    QFETCH(int, code);
+    QFETCH(QString, why);
+    const star290::io_error error(code, star290::io_error_text(code), "/out/result.txt");
+    QCOMPARE(star290::app::error_box_message(error),
+             QString::fromStdString(star290::error_box_text(error.what())) +
+                 "\n\n/out/result.txt\n" + why);
   }
 
   void run_writes_to_the_output_folder_and_offers_to_open_it() {

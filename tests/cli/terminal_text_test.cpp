@@ -98,7 +98,7 @@ TEST(IoErrorReport, NamesThePathTheReasonAndWhatToDo) {
   };
   const report_case cases[] = {
       {"a zone shorter than a record",
-       io_error(0, "Stream read error", (dir / "z005").string()),
+       io_error::cut_record("Stream read error", (dir / "z005").string(), "UCAC4", 78),
        {"cannot read " + (dir / "z005").string() + ": Stream read error", "holds 50 bytes",
         "a UCAC4 record is 78 bytes", "fetch it again"}},
       {"a read-only file system",
@@ -119,7 +119,7 @@ TEST(IoErrorReport, NamesThePathTheReasonAndWhatToDo) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string report = io_error_report(c.error, out);
+    const std::string report = io_error_report(c.error, chosen_with("--output-dir"));
     for (const std::string& text : c.says)
       EXPECT_NE(report.find(text), std::string::npos) << report;
   }
