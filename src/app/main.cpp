@@ -4,7 +4,7 @@
 //   --screenshot FILE shows the window, saves a picture of it (QWidget::grab,
 //   the window's own contents without the desktop's frame) to FILE and quits;
 //   it is how docs/window.png is made.
-//   --start, with --set NAME=VALUE and --hold-boxes MS, sets controls, presses
+//   --start, with --set NAME=VALUE, --hold-boxes MS and --start-delay MS, sets controls, presses
 //   Start, answers the boxes and quits when the run has ended, printing when
 //   each box came (start_driver.h): how the bench times the window.
 
@@ -57,6 +57,11 @@ int main(int argc, char* argv[]) {
   parser.addOption(set);
   const QCommandLineOption hold("hold-boxes", "With --start: answer each box after MS.", "MS", "0");
   parser.addOption(hold);
+  const QCommandLineOption delay("start-delay",
+                                 "With --start: press Start MS after the window "
+                                 "is shown.",
+                                 "MS", "0");
+  parser.addOption(delay);
   parser.process(application);
 
   star290::app::TMain_form Main_form;
@@ -71,7 +76,8 @@ int main(int argc, char* argv[]) {
     });
   }
   if (parser.isSet(start))
-    star290::app::drive(Main_form, {parser.values(set), parser.value(hold).toInt()});
+    star290::app::drive(
+        Main_form, {parser.values(set), parser.value(hold).toInt(), parser.value(delay).toInt()});
   // Closing the window ends the event loop; the window stops watching the
   // keys as it goes.
   return application.exec();

@@ -97,10 +97,7 @@ void drive(TMain_form& window, const drive_plan& plan) {
   QObject::connect(watch, &QTimer::timeout, &window,
                    [state, hold = plan.box_hold_ms] { watch_boxes(*state, hold); });
   // Start is pressed once the window is on screen, as a user would.
-  auto* start = new QTimer(&window);
-  QObject::connect(start, &QTimer::timeout, &window, [&window, state, watch, start] {
-    if (window.windowHandle() == nullptr || !window.windowHandle()->isExposed()) return;
-    start->stop();
+  const auto press_start = [&window, state, watch] {
     watch->start(box_watch_ms);
     state->since_start.start();
     window.findChild<QPushButton*>("Button1")->click();
@@ -109,8 +106,19 @@ void drive(TMain_form& window, const drive_plan& plan) {
                 seconds(state->since_start), window.caption_changes());
     std::fflush(stdout);
     QCoreApplication::exit(0);
-  });
-  start->start(box_watch_ms);
+  };
+  auto* shown = new QTimer(&window);
+  QObject::connect(shown, &QTimer::timeout, &window,
+                   [&window, shown, press_start, delay = plan.start_delay_ms] {
+                     if (window.windowHandle() == nullptr || !window.windowHandle()->isExposed())
+                       return;
+                     shown->stop();
+                     std::printf("star290-gui: window 0x%llx shown\n",
+                                 static_cast<unsigned long long>(window.winId()));
+                     std::fflush(stdout);
+                     QTimer::singleShot(delay, &window, press_start);
+                   });
+  shown->start(box_watch_ms);
 }
 
 }  // namespace star290::app

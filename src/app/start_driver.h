@@ -14,11 +14,14 @@ namespace star290::app {
 class TMain_form;
 
 struct drive_plan {
-  QStringList settings;  // "UCAC4_catalogue=/data/u4b", "Box_tycho2=on", "RadioButton1=on"
-  int box_hold_ms = 0;   // how long each box stays up before it is answered
+  QStringList settings;    // "UCAC4_catalogue=/data/u4b", "Box_tycho2=on", "RadioButton1=on"
+  int box_hold_ms = 0;     // how long each box stays up before it is answered
+  int start_delay_ms = 0;  // how long after the window is on screen Start is pressed
 };
 
-// Sets the controls, then presses Start once the window is shown. A setting
+// Sets the controls, then presses Start once the window is shown (printing
+// "star290-gui: window <X window id in hex> shown" then, so that a watcher
+// can follow its caption) and the plan's delay has passed. A setting
 // naming no control, or a value a control cannot take, ends the program with
 // exit code 2 and a line on stderr.
 void drive(TMain_form& window, const drive_plan& plan);

@@ -49,7 +49,8 @@ std::string folded_names(catalogue_id catalogue, std::vector<int> inputs) {
     }
   }
   const std::string main = folded_numbers(main_files, "tyc2.dat.%02d", en_dash);
-  if (!main.empty()) names += (names.empty() ? "" : ", ") + main;
+  if (!main.empty() && !names.empty()) names += ", ";
+  names += main;
   return names;
 }
 

@@ -69,22 +69,36 @@ run_settings window_host::settings() const {
   return now;
 }
 
+const run_settings& window_host::controls() {
+  if (controls_stale_) {
+    controls_.tycho2 = view_.checked(check_box::tycho2);
+    controls_.ucac4 = view_.checked(check_box::ucac4);
+    controls_.tycho2_folder = folder_text(text_box::tycho2_folder);
+    controls_.ucac4_folder = folder_text(text_box::ucac4_folder);
+    controls_.power_down = view_.checked(check_box::power_down);
+    controls_stale_ = false;
+  }
+  return controls_;
+}
+
 void window_host::refresh(run_settings& settings, settings_moment moment) {
+  const run_settings& now = controls();
   switch (moment) {
     case settings_moment::sweep:
-      settings.tycho2 = view_.checked(check_box::tycho2);
-      settings.ucac4 = view_.checked(check_box::ucac4);
+      settings.tycho2 = now.tycho2;
+      settings.ucac4 = now.ucac4;
       break;
     case settings_moment::input_file:
-      settings.tycho2_folder = folder_text(text_box::tycho2_folder);
-      settings.ucac4_folder = folder_text(text_box::ucac4_folder);
+      // Copied only when changed: a run takes a folder for every input.
+      if (settings.tycho2_folder != now.tycho2_folder) settings.tycho2_folder = now.tycho2_folder;
+      if (settings.ucac4_folder != now.ucac4_folder) settings.ucac4_folder = now.ucac4_folder;
       break;
     case settings_moment::labelled_record:
-      settings.tycho2 = view_.checked(check_box::tycho2);
+      settings.tycho2 = now.tycho2;
       break;
     case settings_moment::completion:
-      settings.power_down = view_.checked(check_box::power_down);
-      power_down_at_completion_ = settings.power_down;
+      settings.power_down = now.power_down;
+      power_down_at_completion_ = now.power_down;
       break;
   }
 }
@@ -99,6 +113,7 @@ void window_host::begin(const std::string& output_folder) {
   progress_drawn_ = false;
   power_down_at_completion_ = false;
   lost_.clear();
+  controls_stale_ = true;
 }
 
 double window_host::elapsed() const {
@@ -124,12 +139,14 @@ void window_host::process_pending_events() {
   next_draw_ = now + pace;
   draw();
   view_.process_events();
+  controls_stale_ = true;
 }
 
 void window_host::sleep_ms(int milliseconds) {
   // A pause: what it shows is drawn before the wait, not after it.
   draw();
   view_.sleep_ms(milliseconds);
+  controls_stale_ = true;
 }
 
 bool window_host::key_held(control_key key) {
@@ -150,6 +167,7 @@ void window_host::on_epoch_checked(const epoch_checked& event) {
 
 bool window_host::answer(const question& asked) {
   draw();
+  controls_stale_ = true;
   return view_.ask({std::string(asked.caption), std::string(asked.text), question_details(asked),
                     message_icon::warning});
 }
@@ -172,6 +190,7 @@ void window_host::on_state(const state_shown& event) {
 
 void window_host::on_message(const run_message& event) {
   draw();
+  controls_stale_ = true;
   view_.tell({std::string(event.caption), std::string(event.text), {}, event.icon});
 }
 

@@ -77,6 +77,8 @@ class window_host : public host {
   };
 
   std::string folder_text(text_box box) const;
+  // The controls a run reads again, as they were when last read.
+  const run_settings& controls();
   double elapsed() const;
   void show_completion(const run_ended& event);
 
@@ -95,6 +97,11 @@ class window_host : public host {
   bool progress_drawn_ = true;
   bool power_down_at_completion_ = false;
   lost_inputs lost_;
+  // On the window's one thread the controls change only while the window
+  // processes its events or shows a box: they are read again after that,
+  // not for each of the run's thousands of refreshes in between.
+  run_settings controls_;
+  bool controls_stale_ = true;
 };
 
 }  // namespace star290::window

@@ -123,9 +123,14 @@ std::string error_box_message(const std::exception& error) {
   // The window chooses where to write with its Output folder box.
   const error_words words = words_for(
       *file_error, {"choose another Output folder", "choose an Output folder you may write to"});
-  text += "\n\n" + words.path;
-  if (!words.reason.empty()) text += "\n" + sentence(words.reason);
-  if (!words.hint.empty()) text += "\n" + sentence(words.hint);
+  // Appended piece by piece: GCC 12 at -O3 warns falsely on "\n" + a temporary.
+  text += "\n\n";
+  text += words.path;
+  for (const std::string* words_part : {&words.reason, &words.hint}) {
+    if (words_part->empty()) continue;
+    text += '\n';
+    text += sentence(*words_part);
+  }
   return text;
 }
 
