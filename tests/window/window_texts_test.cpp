@@ -63,7 +63,7 @@ TEST(QuestionDetails, SayWhereTheRunLookedAndWhyNothingWasThere) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder);
-    const std::string folder = root + "/" + c.folder;
+    const std::string folder = (dir / c.folder).string();
     question asked;
     asked.kind = question_kind::first_file_missing;
     asked.file = "z001";
@@ -85,7 +85,8 @@ TEST(QuestionDetails, SayWhereTheRunLookedAndWhyNothingWasThere) {
   asked.kind = question_kind::first_file_missing;
   asked.file = "tyc2.dat.00";
   asked.folder = "./tycho2";
-  EXPECT_EQ(question_details(asked), "Looked in " + root + "/tycho2: there is no such folder.");
+  EXPECT_EQ(question_details(asked),
+            "Looked in " + (dir / "tycho2").string() + ": there is no such folder.");
   std::filesystem::current_path(working);
 }
 
