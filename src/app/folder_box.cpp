@@ -3,10 +3,11 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QUrl>
+
+#include "window/folder_choice.h"
 
 namespace star290::app {
 
@@ -18,7 +19,9 @@ folder_box::folder_box(QLineEdit& box, QAbstractButton& browse, QString caption,
 }
 
 void folder_box::browse() {
-  const QString chosen = choose_(caption_, chooser_start(box_.text()));
+  const QString start = QString::fromStdString(
+      window::chooser_start(box_.text().toStdString(), QDir::homePath().toStdString()));
+  const QString chosen = choose_(caption_, start);
   if (!chosen.isEmpty()) box_.setText(QDir::toNativeSeparators(chosen));
 }
 
@@ -39,21 +42,10 @@ bool folder_box::eventFilter(QObject* watched, QEvent* event) {
 
 QString dropped_folder(const QMimeData& data) {
   for (const QUrl& url : data.urls()) {
-    if (!url.isLocalFile()) continue;
-    const QFileInfo dropped(url.toLocalFile());
-    return QDir::cleanPath(dropped.isDir() ? dropped.absoluteFilePath() : dropped.absolutePath());
+    if (url.isLocalFile())
+      return QString::fromStdString(window::dropped_folder(url.toLocalFile().toStdString()));
   }
   return {};
-}
-
-QString chooser_start(const QString& text) {
-  QString folder = QDir::cleanPath(QDir::current().absoluteFilePath(text));
-  while (!QFileInfo(folder).isDir()) {
-    const QString parent = QFileInfo(folder).absolutePath();
-    if (parent == folder) break;
-    folder = parent;
-  }
-  return folder;
 }
 
 }  // namespace star290::app

@@ -36,13 +36,8 @@ class folder_box : public QObject {
   folder_chooser choose_;
 };
 
-// The folder that dropped data names: its first local file URL, itself when
-// it is a folder and otherwise the folder holding it. Empty when the data
-// holds no local file.
+// The folder that dropped data names (window::dropped_folder of its first
+// local file URL); empty when the data holds no local file.
 QString dropped_folder(const QMimeData& data);
-
-// Where the chooser opens for a box's text: the folder as an absolute path,
-// or its nearest existing parent when it does not exist.
-QString chooser_start(const QString& text);
 
 }  // namespace star290::app

@@ -11,6 +11,8 @@
 
 #include "app/folder_box.h"
 #include "ui_main_form.h"
+#include "window/folder_choice.h"
+#include "window/window_texts.h"
 
 namespace star290::app {
 namespace {
@@ -23,8 +25,6 @@ constexpr int title_font_pixels = 16;
 constexpr int key_text_font_pixels = 11;
 // The narrowest a stand-in face is drawn, in percent of its width.
 constexpr int narrowest_stretch = 70;
-
-const QString catalogue_archive = QStringLiteral(STAR290_CATALOGUE_ARCHIVE);
 
 void set_font_pixels(QWidget* widget, int pixels) {
   QFont font = widget->font();
@@ -69,10 +69,9 @@ TMain_form::~TMain_form() { stop_watching_keys(); }
 void TMain_form::set_up_controls() {
   ui_->UpDown1->set_associate(ui_->magedit);
   ui_->Tycho2_catalogue->setToolTip(
-      "Download suppl_1.dat, suppl_2.dat, tyc2.dat.01, tyc2.dat.02... files from: " +
-      catalogue_archive + "/cats/I/259/");
-  ui_->UCAC4_catalogue->setToolTip("Download files from: " + catalogue_archive +
-                                   "/cats/I/322A/UCAC4/");
+      QString::fromStdString(window::download_hint(catalogue_id::tycho2)));
+  ui_->UCAC4_catalogue->setToolTip(
+      QString::fromStdString(window::download_hint(catalogue_id::ucac4)));
   set_up_folder_boxes();
   use_pixel_fonts();
   for (QWidget* control : findChildren<QWidget*>()) {
@@ -120,11 +119,15 @@ void TMain_form::set_up_folder_boxes() {
   const folder_chooser choose = [this](const QString& caption, const QString& start) {
     return services_.choose_folder(*this, caption, start);
   };
-  new folder_box(*ui_->Tycho2_catalogue, *ui_->Tycho2_browse, "Folder of the Tycho-2 files",
+  const auto caption = [](window::text_box box) {
+    return QString::fromStdString(window::chooser_caption(box));
+  };
+  new folder_box(*ui_->Tycho2_catalogue, *ui_->Tycho2_browse,
+                 caption(window::text_box::tycho2_folder), choose);
+  new folder_box(*ui_->UCAC4_catalogue, *ui_->UCAC4_browse, caption(window::text_box::ucac4_folder),
                  choose);
-  new folder_box(*ui_->UCAC4_catalogue, *ui_->UCAC4_browse, "Folder of the UCAC4 zone files",
+  new folder_box(*ui_->output_folder, *ui_->output_browse, caption(window::text_box::output_folder),
                  choose);
-  new folder_box(*ui_->output_folder, *ui_->output_browse, "Output folder", choose);
 }
 
 void TMain_form::closeEvent(QCloseEvent* event) {

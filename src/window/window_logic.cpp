@@ -1,17 +1,13 @@
 #include "window/window_logic.h"
 
 #include <exception>
-#include <filesystem>
-#include <system_error>
 
 #include "io/folder.h"
-#include "io/path_text.h"
 #include "run/conversion_run.h"
+#include "window/folder_choice.h"
 #include "window/window_texts.h"
 
 namespace star290::window {
-
-namespace fs = std::filesystem;
 
 window_logic::window_logic(window_view& view) : view_(view), host_(view) {}
 
@@ -20,15 +16,7 @@ void window_logic::catalogue_box_toggled() {
 }
 
 std::string window_logic::output_folder() const {
-  const std::string typed = expand_home(view_.text(text_box::output_folder), view_.home_folder());
-  std::error_code failed;
-  fs::path folder = fs::absolute(native_path(typed.empty() ? "." : typed), failed);
-  if (failed) folder = native_path(typed);
-  folder = folder.lexically_normal();
-  // "/home/u/stars/" names the same folder as "/home/u/stars".
-  if (!folder.has_filename() && folder.has_parent_path() && folder != folder.root_path())
-    folder = folder.parent_path();
-  return path_text(folder.make_preferred());
+  return absolute_folder(view_.text(text_box::output_folder), view_.home_folder());
 }
 
 void window_logic::start_pressed() {

@@ -58,6 +58,14 @@ std::string why_not_in(const std::string& folder, std::string_view file) {
 
 std::string abbreviation_for(bool tycho2_checked) { return tycho2_checked ? "tyc" : "uc4"; }
 
+std::string download_hint(catalogue_id catalogue) {
+  if (catalogue == catalogue_id::tycho2) {
+    return "Download suppl_1.dat, suppl_2.dat, tyc2.dat.01, tyc2.dat.02... files "
+           "from: " STAR290_CATALOGUE_ARCHIVE "/cats/I/259/";
+  }
+  return "Download files from: " STAR290_CATALOGUE_ARCHIVE "/cats/I/322A/UCAC4/";
+}
+
 std::string expand_home(std::string_view typed, std::string_view home) {
   if (typed.empty() || typed[0] != '~' || home.empty()) return std::string(typed);
   if (typed.size() > 1 && !is_path_separator(typed[1])) return std::string(typed);

@@ -17,6 +17,10 @@ namespace star290::window {
 // Tycho-2 box ticked, else "uc4".
 std::string abbreviation_for(bool tycho2_checked);
 
+// The tooltip of a catalogue's folder box: where its files are downloaded
+// from, the catalogue's folder in the archive of astronomical catalogues.
+std::string download_hint(catalogue_id catalogue);
+
 // A folder as the user typed it, with a leading "~" (alone, or before a
 // separator) standing for `home`: "~/stars" in /home/u is "/home/u/stars".
 // "~name" and a "~" later in the text are names like any other.
