@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "cli/console.h"
+#include "platform/local_time.h"
 
 namespace star290::cli::console {
 namespace {
@@ -74,17 +75,14 @@ std::string local_time_stamp() {
 }
 
 user_region read_user_region() {
-  // The user's regional settings are read here alone; the rest of the
-  // program keeps the "C" locale, so numbers always use ".".
   locale_t user = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr));
   if (user == nullptr) user = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
   user_region region;
   if (user == nullptr) return region;
   const char* codeset = nl_langinfo_l(CODESET, user);
   region.utf8 = codeset != nullptr && std::string(codeset) == "UTF-8";
-  const char* radix = nl_langinfo_l(RADIXCHAR, user);
-  if (radix != nullptr && *radix != '\0') region.decimal_separator = radix;
   freelocale(user);
+  region.decimal_separator = read_decimal_separator();
   return region;
 }
 

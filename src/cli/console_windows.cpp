@@ -9,6 +9,7 @@
 
 #include "cli/console.h"
 #include "io/path_text.h"
+#include "platform/local_time.h"
 
 namespace star290::cli::console {
 namespace {
@@ -115,12 +116,7 @@ std::string local_time_stamp() {
 user_region read_user_region() {
   user_region region;
   region.utf8 = GetConsoleOutputCP() == CP_UTF8;
-  wchar_t separator[8] = {};
-  if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8) > 1) {
-    char text[16] = {};
-    if (WideCharToMultiByte(CP_ACP, 0, separator, -1, text, sizeof text, nullptr, nullptr) > 1)
-      region.decimal_separator = text;
-  }
+  region.decimal_separator = read_decimal_separator();
   return region;
 }
 

@@ -122,4 +122,13 @@ local_time_texts read_local_time() {
   return now;
 }
 
+std::string read_decimal_separator() {
+  wchar_t separator[8] = {};
+  if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8) <= 1) return ".";
+  char text[16] = {};
+  if (WideCharToMultiByte(CP_ACP, 0, separator, -1, text, sizeof text, nullptr, nullptr) <= 1)
+    return ".";
+  return text;
+}
+
 }  // namespace star290
