@@ -81,7 +81,8 @@ windows:
 
 # The Windows build under Wine: the core's tests, then the sample converted by
 # star290.exe and the Linux star290 at every sorting and record type, byte for
-# byte, and the error texts.
+# byte, and the error texts; then star290-gui.exe driven from a second Wine
+# process under a virtual X server, whose conversion must give the same bytes.
 #
 # Left out under Wine, where every file open is a round trip to the Wine
 # server: the tests that repeat whole conversions of the sample catalogue
@@ -91,6 +92,8 @@ WINDOWS_SLOW_TESTS := ^PassCache\.SameBytes|^CompressedCatalogue\.ConvertsToTheB
 windows-test: windows build
 	@cmake --build --preset windows -j $(JOBS)
 	@scripts/with-wine sh -c 'ctest --preset windows -j $(JOBS) -E "$(WINDOWS_SLOW_TESTS)" && scripts/windows-compare $(BUILD) build/windows'
+	@xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+	  scripts/with-wine --display scripts/windows-window-test $(BUILD) build/windows
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
