@@ -77,7 +77,9 @@ bool tell_completion(HWND owner, const window::box_text& box) {
   TASKDIALOGCONFIG config{};
   config.cbSize = sizeof config;
   config.hwndParent = owner;
-  config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
+  // Centred on the screen, not over the window: Wine leaves a task dialog
+  // that is moved over its owner unpainted.
+  config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION;
   config.dwCommonButtons = TDCBF_OK_BUTTON;
   config.pszWindowTitle = caption.c_str();
   config.pszMainIcon = task_icon(box.icon);
