@@ -104,8 +104,10 @@ TEST_F(WindowLogic, APauseIsDrawnBeforeItWaits) {
 }
 
 TEST_F(WindowLogic, MissingInputsAreSummedUpBeforeTheCompletionBox) {
-  temp_dir partial;
-  fs::copy(catalogue_->path(), partial.path(), fs::copy_options::recursive);
+  temp_dir copy;
+  // Copied into a folder not made yet: copying into one that exists fails on Windows.
+  const fs::path partial = copy.path() / "catalogue";
+  fs::copy(catalogue_->path(), partial, fs::copy_options::recursive);
   for (int zone = 300; zone <= 900; ++zone) {
     char name[8];
     std::snprintf(name, sizeof name, "z%03d", zone);
