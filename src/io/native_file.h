@@ -21,7 +21,6 @@
 #endif
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -42,22 +41,11 @@ inline void clear_system_error() { _doserrno = 0; }
 using io_result = ssize_t;
 #endif
 
-// open(2) on the path (UTF-8); -1 with errno set when it fails, EISDIR
-// where the path is a folder.
+// open(2) on the path (UTF-8); -1 with errno set when it fails.
 inline int open_file(const std::string& path, int flags, int mode = 0666) {
 #ifdef _WIN32
   clear_system_error();
-  const std::wstring wide = wide_text(path);
-  const int fd = ::_wopen(wide.c_str(), flags | _O_BINARY | _O_NOINHERIT, mode);
-  // Windows refuses to open a folder as a file with "access denied"; say
-  // what Linux says, so the words for it name the folder in the way.
-  struct _stat64 info {};
-  if (fd < 0 && errno == EACCES && ::_wstat64(wide.c_str(), &info) == 0 &&
-      (info.st_mode & _S_IFDIR) != 0) {
-    clear_system_error();
-    errno = EISDIR;
-  }
-  return fd;
+  return ::_wopen(wide_text(path).c_str(), flags | _O_BINARY | _O_NOINHERIT, mode);
 #else
   return ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
 #endif

@@ -263,7 +263,8 @@ TEST_F(WindowLogic, ErrorEndingARunShowsTheErrorBoxOverTheLastTexts) {
   logic.start_pressed();
   const auto told = view.lines("tell:");
   ASSERT_EQ(told.size(), 1u);
-  EXPECT_EQ(told[0].rfind("star290-gui:I/O error 21.\n\n", 0), 0u) << told[0];
+  const std::string title = "star290-gui:" + std::string(testing::folder_as_file_text) + ".\n\n";
+  EXPECT_EQ(told[0].rfind(title, 0), 0u) << told[0];
   EXPECT_EQ(view.last("state:"), "Running");  // as designed: the error box tells the end
   EXPECT_FALSE(logic.running());
 }
