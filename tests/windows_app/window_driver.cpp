@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,13 +81,21 @@ void set_text(HWND window, const std::wstring& text) {
 }
 
 // Holds a key down, or lets it go, through the system's input: the window
-// reads the key state, not key messages.
-void key(WORD virtual_key, bool down) {
-  INPUT input{};
-  input.type = INPUT_KEYBOARD;
-  input.ki.wVk = virtual_key;
-  input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
-  SendInput(1, &input, sizeof input);
+// reads the key state, not key messages. Input goes to the window in front,
+// so the window is brought there first; the key counts once this process
+// too reads it in the state it was put in, which the window then reads.
+bool key(HWND main, WORD virtual_key, bool down) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    SetForegroundWindow(main);
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = virtual_key;
+    input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    SendInput(1, &input, sizeof input);
+    if (wait_for([&] { return ((GetAsyncKeyState(virtual_key) & 0x8000) != 0) == down; }, 2s))
+      return true;
+  }
+  return false;
 }
 
 class window {
@@ -184,6 +193,26 @@ void starting_values(const window& w) {
   check(w.spinner() == 180, "the spinner starts at 180");
 }
 
+// Tab walks the controls in the designed order, the catalogue group's within
+// the window's, from Start round to Start.
+void tab_order(const window& w) {
+  const int order[] = {
+      IDC_Button1,         IDC_RadioButton1,  IDC_RadioButton2,     IDC_RadioButton4,
+      IDC_magedit,         IDC_epoch1,        IDC_RadioButton3,     IDC_powerdown_enabled,
+      IDC_UCAC4_catalogue, IDC_UCAC4_browse,  IDC_Tycho2_catalogue, IDC_Tycho2_browse,
+      IDC_Box_tycho2,      IDC_box_UCAC4,     IDC_short_record1,    IDC_abbreviation,
+      IDC_output_folder,   IDC_output_browse, IDC_Button1};
+  std::wstring walked;
+  HWND at = w.item(order[0]);
+  bool same = true;
+  for (std::size_t i = 1; i < std::size(order); ++i) {
+    at = GetNextDlgTabItem(w.main(), at, FALSE);
+    walked += std::to_wstring(GetDlgCtrlID(at)) + L" ";
+    same = same && GetDlgCtrlID(at) == order[i];
+  }
+  check(same, "Tab follows the designed order", walked);
+}
+
 void abbreviation_follows_the_tycho2_box(const window& w) {
   // UCAC4 toggled while Tycho-2 is off: "uc4" although it started as "tyc".
   const struct {
@@ -242,6 +271,45 @@ void one_radio_button_on(const window& w) {
   }
 }
 
+// Waits for a box over the window; null when none came.
+HWND wait_for_box(const window& w, clock_type::duration limit) {
+  HWND box = nullptr;
+  wait_for([&] { return (box = w.box()) != nullptr; }, limit);
+  return box;
+}
+
+// The ... button opens the system's folder chooser over the window;
+// cancelled, it leaves the box as it was.
+void folder_chooser(const window& w) {
+  const std::wstring before = w.text(IDC_Tycho2_catalogue);
+  PostMessageW(w.item(IDC_Tycho2_browse), BM_CLICK, 0, 0);
+  HWND chooser = wait_for_box(w, 30s);
+  check(chooser != nullptr, "the ... button opens the folder chooser");
+  if (chooser == nullptr) return;
+  check(text_of(chooser) == L"Folder of the Tycho-2 files", "the chooser's caption",
+        text_of(chooser));
+  PostMessageW(chooser, WM_COMMAND, IDCANCEL, 0);
+  check(wait_for([&] { return w.box() == nullptr; }, 20s), "Cancel closes the chooser");
+  check(w.text(IDC_Tycho2_catalogue) == before, "a cancelled chooser leaves the box",
+        w.text(IDC_Tycho2_catalogue));
+}
+
+// An output folder that cannot be made (a file stands in its way): the error
+// box names the folder and the reason, and the window goes on.
+void error_box(const window& w, const std::wstring& file) {
+  const std::wstring folder = file + L"\\out";
+  set_text(w.item(IDC_output_folder), folder);
+  w.press_start();
+  HWND box = wait_for_box(w, 60s);
+  check(box != nullptr, "an output folder under a file gives an error box");
+  if (box == nullptr) return;
+  const std::wstring shown = box_texts(box);
+  std::printf("the error box: %ls\n", shown.c_str());
+  check(shown.find(file) != std::wstring::npos, "the error box names the path", shown);
+  answer_box(box, IDOK);
+  check(wait_for([&] { return w.box() == nullptr; }, 20s), "OK closes the error box");
+}
+
 bool is_paused_text(const std::wstring& text) {
   return text == L"Paused" || text == L"PAUSED" || text == L"paused";
 }
@@ -255,21 +323,20 @@ void paused_conversion(const window& w, const std::wstring& ucac4, const std::ws
   set_text(w.item(IDC_UCAC4_catalogue), ucac4);
   set_text(w.item(IDC_Tycho2_catalogue), tycho2);
   set_text(w.item(IDC_output_folder), output);
-  key(VK_F7, true);
+  check(key(w.main(), VK_F7, true), "F7 is held");
   w.press_start();
   const bool paused = wait_for([&] { return is_paused_text(w.text(IDC_status1)); }, 60s);
   check(paused, "F7 held pauses the run", w.text(IDC_status1));
   std::this_thread::sleep_for(1200ms);  // two cycles of the pause
   check(is_paused_text(w.text(IDC_status1)), "the pause lasts while F8 is not held",
         w.text(IDC_status1));
-  key(VK_F7, false);
-  key(VK_F8, true);
+  key(w.main(), VK_F7, false);
+  check(key(w.main(), VK_F8, true), "F8 is held");
   const bool resumed = wait_for([&] { return !is_paused_text(w.text(IDC_status1)); }, 30s);
-  key(VK_F8, false);
+  key(w.main(), VK_F8, false);
   check(resumed, "F8 held ends the pause", w.text(IDC_status1));
 
-  HWND box = nullptr;
-  wait_for([&] { return (box = w.box()) != nullptr; }, 300s);
+  HWND box = wait_for_box(w, 300s);
   if (box == nullptr) {
     check(false, "the completion box comes", w.text(IDC_status1));
     return;
@@ -296,10 +363,10 @@ void stop_key(const window& w, const std::wstring& output) {
   GetWindowThreadProcessId(w.main(), &process_id);
   HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id);
   set_text(w.item(IDC_output_folder), output);
-  key(VK_F4, true);
+  check(key(w.main(), VK_F4, true), "F4 is held");
   w.press_start();
   const bool ended = process != nullptr && WaitForSingleObject(process, 120000) == WAIT_OBJECT_0;
-  key(VK_F4, false);
+  key(w.main(), VK_F4, false);
   DWORD exit_code = 1;
   if (ended) GetExitCodeProcess(process, &exit_code);
   check(ended && exit_code == 0, "F4 held ends the program with exit code 0",
@@ -322,9 +389,14 @@ int wmain(int argc, wchar_t** argv) {
   }
   const window w(main);
   starting_values(w);
+  tab_order(w);
   abbreviation_follows_the_tycho2_box(w);
   spinner_ends(w);
   one_radio_button_on(w);  // ends on RadioButton4, as at start
+  folder_chooser(w);
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  error_box(w, self);
   paused_conversion(w, argv[1], argv[2], argv[3]);
   stop_key(w, argv[4]);
   std::printf("%d checks failed\n", failures);
