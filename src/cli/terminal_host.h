@@ -48,10 +48,10 @@ class terminal_host : public host {
   bool answer(const question& asked) override;
   void on_pass_begun(const pass_begun& event) override;
   void on_progress(const progress_shown& event) override;
-  void on_input_skipped(const input_skipped& event) override;
   void on_message(const run_message& event) override;
   void on_work_done(double share) override;
   void on_log_written(const log_written& event) override;
+  void on_pass_ended(const pass_ended& event) override;
   void on_run_ended(const run_ended& event) override;
 
   // A terminal has no window whose events wait.
@@ -65,26 +65,20 @@ class terminal_host : public host {
 
   // Ends the progress line so that later output starts on a line of its own.
   void finish_progress();
-  // After the run, however it ended: the inputs not yet reported and, when
-  // any were skipped, one line summing them up.
+  // After the run, however it ended: what the inputs could not give, once,
+  // folded.
   void finish();
+  // What the database lacks ("the stars of 601 missing input files"), or
+  // nothing when the run took everything from its inputs.
+  std::string lacking() const;
   // After a completed run with --power-off: the result line, when no message
   // showed it, and why the computer stays on, when it does.
   void report_power_off();
 
  private:
-  // An input skipped, as the run told it.
-  struct skip {
-    catalogue_id catalogue;
-    int input;
-    skip_reason why;
-    std::string reason;
-  };
-
   void tick();
   void redraw();
   void print_dated(const std::string& text);
-  void report_skipped();
   progress_view view() const;
   std::size_t width();
 
@@ -101,8 +95,8 @@ class terminal_host : public host {
   std::chrono::steady_clock::time_point started_;
   std::chrono::steady_clock::time_point last_draw_;
   std::chrono::steady_clock::time_point last_dated_;
-  std::map<std::string, skip> skipped_;  // every input skipped, by path
-  std::vector<std::string> unreported_;  // the paths not yet told
+  std::vector<input_loss> losses_;  // as the run last told them
+  bool losses_told_ = false;
   bool completed_ = false;
   std::string ready_line_;
   bool ready_shown_ = false;

@@ -101,25 +101,6 @@ std::string dated_progress_line(const progress_view& view, const std::string& st
   return line;
 }
 
-std::string folded_numbers(const std::vector<int>& sorted_numbers, const char* format,
-                           const std::string& dash) {
-  const auto name = [format](int n) {
-    char text[32];
-    std::snprintf(text, sizeof text, format, n);
-    return std::string(text);
-  };
-  std::string out;
-  for (std::size_t i = 0; i < sorted_numbers.size();) {
-    std::size_t j = i;
-    while (j + 1 < sorted_numbers.size() && sorted_numbers[j + 1] == sorted_numbers[j] + 1) ++j;
-    if (!out.empty()) out += ", ";
-    out += name(sorted_numbers[i]);
-    if (j > i) out += (j == i + 1 ? ", " : dash) + name(sorted_numbers[j]);
-    i = j + 1;
-  }
-  return out;
-}
-
 write_place_hints chosen_with(const std::string& option) {
   const std::string with = option.empty() ? std::string() : " with " + option;
   return {"choose another folder" + with, "choose a folder you may write to" + with};

@@ -1,6 +1,6 @@
 // The texts the command line composes for people: the progress line cut to
-// the terminal's width, the dated progress line of a batch log, folded lists
-// of skipped input files and I/O errors with their path and a hint.
+// the terminal's width, the dated progress line of a batch log, and I/O
+// errors with their path and a hint.
 #pragma once
 
 #include <cstddef>
@@ -44,11 +44,6 @@ std::string progress_line(const progress_view& view, std::size_t width);
 // the time left and the pass, such as
 // "2026-12-15 09:30:01 12.3% done, 0:42 left, pass 2 of 8, Now doing magnitude: 1.0 to 2.0".
 std::string dated_progress_line(const progress_view& view, const std::string& stamp);
-
-// Numbers folded into ranges for people: {2, 3, 4, 7} with "z%03d" as
-// "z002-z004, z007" (dash between the ends of a range).
-std::string folded_numbers(const std::vector<int>& sorted_numbers, const char* format,
-                           const std::string& dash);
 
 // The hints of a place to write chosen with a command line option
 // ("choose another folder with --output-dir"); without an option, the hints

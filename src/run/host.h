@@ -10,6 +10,7 @@
 
 #include "numbers/time_stamp.h"
 #include "platform/control_key.h"
+#include "run/input_losses.h"
 #include "run/run_events.h"
 #include "run/run_settings.h"
 
@@ -41,6 +42,8 @@ class host {
   // work takes, never goes back, and reaches 1 when the last pass has ended.
   virtual void on_work_done(double /*share*/) {}
   virtual void on_log_written(const log_written& /*event*/) {}
+  // After a pass's log line: the losses met so far (input_losses.h).
+  virtual void on_pass_ended(const pass_ended& /*event*/) {}
   // The last event of a run that returns. The completion box, when there is
   // one, is shown before this returns.
   virtual void on_run_ended(const run_ended& /*event*/) {}

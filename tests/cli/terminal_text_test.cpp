@@ -72,12 +72,6 @@ TEST(DatedProgressLine, SaysWhenHowFarHowLongAndWhichPass) {
             "magnitude: 12.3 to 12.4, 6,859 stars/s");
 }
 
-TEST(FoldedNumbers, FoldsRunsOfThreeOrMore) {
-  EXPECT_EQ(folded_numbers({2, 3, 4, 5, 9, 11, 12, 900}, "z%03d", "-"),
-            "z002-z005, z009, z011, z012, z900");
-  EXPECT_EQ(folded_numbers({}, "z%03d", "-"), "");
-}
-
 TEST(NearestName, SuggestsOnlyWhatIsClose) {
   const std::vector<std::string> commands{"convert", "sample", "verify", "dump", "map"};
   EXPECT_EQ(nearest_name("conver", commands), "convert");
