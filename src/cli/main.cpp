@@ -18,6 +18,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
@@ -406,7 +407,12 @@ int main(int argc, const char* const* argv) {
     std::ostringstream out;
     std::ostringstream err;
     const int code = app.exit(error, out, err);
-    console::write(stdout, out.str());
+    // Wrapped to the terminal's width, or to 80 columns for a file or a pipe.
+    std::size_t width = console::columns(stdout);
+    if (const char* columns = std::getenv("COLUMNS");
+        width == 0 && columns && std::atoi(columns) > 0)
+      width = static_cast<std::size_t>(std::atoi(columns));
+    console::write(stdout, wrapped_help(out.str(), width == 0 ? 80 : width));
     console::write(stderr, err.str());
     return code == 0 ? 0 : exit_usage;
   }

@@ -86,14 +86,22 @@ void terminal_host::on_progress(const progress_shown& event) {
   tick();
 }
 
-void terminal_host::on_work_done(double share) {
-  shown_.share = share;
+void terminal_host::on_work_done(const work_done& event) {
+  shown_.share = event.share;
+  left_at_report_ = event.seconds_left;
+  last_report_ = std::chrono::steady_clock::now();
   tick();
 }
 
 progress_view terminal_host::view() const {
   progress_view now = shown_;
-  now.elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+  const auto at = std::chrono::steady_clock::now();
+  now.elapsed = std::chrono::duration<double>(at - started_).count();
+  // The estimate of the last report, less the time since.
+  if (left_at_report_) {
+    now.seconds_left =
+        std::max(*left_at_report_ - std::chrono::duration<double>(at - last_report_).count(), 0.0);
+  }
   if (now.shown && now.elapsed > 0.0)
     now.stars_per_second = static_cast<double>(now.stars_done) / now.elapsed;
   return now;
@@ -106,8 +114,12 @@ void terminal_host::tick() {
     if (now - last_draw_ < redraw_interval) return;
     last_draw_ = now;
     redraw();
-  } else if (now - std::max(last_dated_, started_) >= dated_interval) {
+  } else if (const int quarter = static_cast<int>(shown_.share * 4.0);
+             now - std::max(last_dated_, started_) >= dated_interval ||
+             (quarter > quarter_dated_ && quarter < 4)) {
+    // Every few seconds, and at each quarter of the run.
     last_dated_ = now;
+    quarter_dated_ = quarter;
     print_dated({});
   }
 }

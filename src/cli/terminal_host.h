@@ -49,7 +49,7 @@ class terminal_host : public host {
   void on_pass_begun(const pass_begun& event) override;
   void on_progress(const progress_shown& event) override;
   void on_message(const run_message& event) override;
-  void on_work_done(double share) override;
+  void on_work_done(const work_done& event) override;
   void on_log_written(const log_written& event) override;
   void on_pass_ended(const pass_ended& event) override;
   void on_run_ended(const run_ended& event) override;
@@ -90,11 +90,14 @@ class terminal_host : public host {
   std::string pass_from_;        // the current pass's magnitudes
   std::string pass_to_;
   bool line_open_ = false;
+  int quarter_dated_ = 0;  // the last quarter of the run a dated line was printed in
   bool beeped_ = false;
   std::size_t width_ = 80;
   std::chrono::steady_clock::time_point started_;
   std::chrono::steady_clock::time_point last_draw_;
   std::chrono::steady_clock::time_point last_dated_;
+  std::optional<double> left_at_report_;  // the time left the run last reported
+  std::chrono::steady_clock::time_point last_report_;
   std::vector<input_loss> losses_;  // as the run last told them
   bool losses_told_ = false;
   bool completed_ = false;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,9 @@ struct progress_view {
   std::int64_t stars_done = 0;
   std::int64_t uc4_stars = 0;
 
-  double share = 0.0;    // 0 to 1, of the whole run
-  double elapsed = 0.0;  // seconds since the run started
+  double share = 0.0;                  // 0 to 1, of the whole run
+  double elapsed = 0.0;                // seconds since the run started
+  std::optional<double> seconds_left;  // the run's estimate, once it has shown its pace
   double stars_per_second = 0.0;
   int pass = 0;  // 1-based; 0 before the first
   int passes = 0;
@@ -69,5 +71,12 @@ std::string nearest_name(const std::string& typed, const std::vector<std::string
 
 // How many characters (UTF-8 code points) a text holds.
 std::size_t character_count(const std::string& text);
+
+// Help text wrapped at word boundaries so that no line reaches the last of
+// `width` columns. A line continues under its own text: an option's or a
+// subcommand's description under the description's column (or half way
+// across a terminal too narrow for that), any other line under its first
+// word.
+std::string wrapped_help(const std::string& text, std::size_t width);
 
 }  // namespace star290::cli

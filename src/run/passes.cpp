@@ -52,7 +52,7 @@ void count_work(host& h, const progress_counter& progress, const pass_cache* cac
     progress.work->file_read(progress.input_bytes[slot], tycho2,
                              cache != nullptr ? cache->kept_records() : 0);
   }
-  h.on_work_done(progress.work->share());
+  h.on_work_done(progress.work->reading());
 }
 
 // The progress text of the input just converted (Tycho-2) or about to be
@@ -288,7 +288,7 @@ void run_passes(host& h, const run_options& options, run_state& run) {
     input_files += ucac4_zone_count;
   }
   work_meter work(static_cast<int>(plan.size()), tycho2_bytes, ucac4_bytes, input_files,
-                  cache != nullptr);
+                  cache != nullptr, run.begun);
   progress.work = &work;
   progress.pass_estimate = static_cast<int>(plan.size());
   if (writer) progress.before_holding = [&writer] { writer->close_files(); };
@@ -311,7 +311,7 @@ void run_passes(host& h, const run_options& options, run_state& run) {
     if (settings.ucac4) sweep_ucac4_zones(h, run, zones, progress, cache.get());
     if (writer) writer->flush();  // the pass is on disk before its log line
     work.pass_done();
-    h.on_work_done(work.share());
+    h.on_work_done(work.reading());
     const std::string line = "Up_to_mag " + up_to_mag_number(run.window(), h.decimal_separator()) +
                              " stars_done:" + int_text(run.stars_done);
     write_log(options.output_dir, h.local_time(), false, line);

@@ -136,6 +136,18 @@ struct pass_ended {
   const input_losses* losses = nullptr;
 };
 
+// How much of the run is behind it, for a progress bar and a time left:
+// after every input file and at every pass end.
+struct work_done {
+  // The share of the run's time behind it, 0 to 1: never less than before,
+  // and 1 once the last pass has ended.
+  double share = 0.0;
+  // The time the run has left, as this moment's estimate (it may grow where
+  // the share stands still); nothing until the run has shown its pace, and
+  // at the end.
+  std::optional<double> seconds_left;
+};
+
 enum class log_line_kind { started, pass_done, ready };
 
 // A line the run has just written to result.txt (without its time stamp).

@@ -267,11 +267,30 @@ TEST_F(Cli, ExitCodesAndMessages) {
   }
 }
 
-TEST_F(Cli, ConvertHelpSaysARunNeedsACatalogue) {
+// The help as one text, however it is wrapped.
+std::string unwrapped(const std::string& help) {
+  std::string text;
+  for (const char c : help) {
+    if (c != '\n' && c != ' ') {
+      text += c;
+    } else if (!text.empty() && text.back() != ' ') {
+      text += ' ';
+    }
+  }
+  return text;
+}
+
+TEST_F(Cli, ConvertHelpSaysARunNeedsACatalogueAndWhatEachExitCodeMeans) {
   const auto result = run_star290({"convert", "--help"});
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_NE(result.out.find("a run with neither is refused (exit 2)"), std::string::npos)
-      << result.out;
+  const std::string help = unwrapped(result.out);
+  EXPECT_NE(help.find("a run with neither is refused (exit 2)"), std::string::npos) << help;
+  EXPECT_NE(help.find("7 completed, but the database lacks stars"), std::string::npos) << help;
+  // Wrapped for the 80 columns of a pipe.
+  std::size_t line_start = 0;
+  for (std::size_t end; (end = result.out.find('\n', line_start)) != std::string::npos;
+       line_start = end + 1)
+    EXPECT_LT(end - line_start, 80u) << result.out.substr(line_start, end - line_start);
 }
 
 TEST_F(Cli, HelpListsOnlyEachSubcommandsOwnExitCodes) {

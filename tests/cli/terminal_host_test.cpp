@@ -117,7 +117,7 @@ TEST(TerminalProgress, ShowsTheShareOfTheWorkNotOfTheFiles) {
     input.file = 900;
     input.files_per_pass = 922;
     host.on_input_begun(input);
-    host.on_work_done(0.625);
+    host.on_work_done({0.625, std::nullopt});
   }
   const std::string err = contents(err_file);
   EXPECT_NE(err.find("62.5%"), std::string::npos) << err;

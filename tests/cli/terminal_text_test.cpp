@@ -26,6 +26,7 @@ const progress_view busy_run{.shown = true,
                              .uc4_stars = 98765432,
                              .share = 0.4567,
                              .elapsed = 3600.0 * 5,
+                             .seconds_left = 3600.0 * 5 / 0.4567 - 3600.0 * 5,
                              .stars_per_second = 6858.7,
                              .pass = 104,
                              .passes = 172};
@@ -62,6 +63,7 @@ TEST(ProgressLine, TellsNoTimeLeftBeforeTheRunHasShownItsPace) {
   progress_view starting = busy_run;
   starting.share = 0.0;
   starting.elapsed = 0.5;
+  starting.seconds_left.reset();
   EXPECT_EQ(progress_line(starting, 200).find("left"), std::string::npos);
 }
 
@@ -117,6 +119,35 @@ TEST(IoErrorReport, NamesThePathTheReasonAndWhatToDo) {
     for (const std::string& text : c.says)
       EXPECT_NE(report.find(text), std::string::npos) << report;
   }
+}
+
+// Help wrapped at blanks, never inside a word, each line short of the last
+// column, an option's description going on under its own column, or half
+// way across a terminal too narrow for that.
+TEST(WrappedHelp, BreaksAtBlanksUnderTheDescription) {
+  const std::string help =
+      "Usage: star290 convert [OPTIONS]\n"
+      "\n"
+      "Options:\n"
+      "  --abbreviation TEXT         Start of the area file names, at most 3 characters "
+      "(default: tyc with --tycho2, else uc4)\n"
+      "\n"
+      "Exit codes: 0 completed, 1 an I/O error, 2 bad usage or a refused setting, 2017 "
+      "\u00e9t\u00e9.\n";
+  const std::string wrapped = wrapped_help(help, 50);
+  EXPECT_EQ(wrapped,
+            "Usage: star290 convert [OPTIONS]\n"
+            "\n"
+            "Options:\n"
+            "  --abbreviation TEXT         Start of the area\n"
+            "                        file names, at most 3\n"
+            "                        characters (default: tyc\n"
+            "                        with --tycho2, else uc4)\n"
+            "\n"
+            "Exit codes: 0 completed, 1 an I/O error, 2 bad\n"
+            "usage or a refused setting, 2017 \u00e9t\u00e9.\n");
+  // Wide enough, nothing changes.
+  EXPECT_EQ(wrapped_help(help, 200), help);
 }
 
 }  // namespace

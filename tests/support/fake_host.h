@@ -138,7 +138,7 @@ class fake_host : public host {
   void on_input_skipped(const input_skipped& event) override;
   void on_state(const state_shown& event) override;
   void on_message(const run_message& event) override;
-  void on_work_done(double share) override { work.push_back({pass_, share}); }
+  void on_work_done(const work_done& event) override { work.push_back({pass_, event.share}); }
   void on_pass_ended(const pass_ended& event) override {
     losses_at_pass_end.push_back(event.losses->entries().size());
   }
