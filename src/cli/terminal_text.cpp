@@ -54,16 +54,6 @@ std::string rate_text(const progress_view& view) {
 
 }  // namespace
 
-std::string duration_text(double seconds) {
-  const long total = std::lround(std::max(seconds, 0.0));
-  char text[32];
-  if (total >= 3600)
-    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
-  else
-    std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
-  return text;
-}
-
 std::string progress_line(const progress_view& view, std::size_t width) {
   const std::size_t room = width > 1 ? width - 1 : 0;
   const std::vector<std::string> fields = full_fields(view);

@@ -11,6 +11,7 @@
 
 #include "io/error_words.h"
 #include "io/io_error.h"
+#include "numbers/readable.h"  // folded lists and durations, as the window shows them too
 
 namespace star290::cli {
 
@@ -32,9 +33,6 @@ struct progress_view {
   int pass = 0;  // 1-based; 0 before the first
   int passes = 0;
 };
-
-// "1:05" or "1:02:03".
-std::string duration_text(double seconds);
 
 // One line of at most width - 1 characters (the last column is left free so
 // that no terminal wraps it): as much of where the run stands as fits, the

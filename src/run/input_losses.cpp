@@ -13,6 +13,14 @@ namespace {
 
 constexpr int zone_count = 900;
 constexpr int tycho2_file_count = 22;
+constexpr int tycho2_supplements = 2;  // suppl_1.dat and suppl_2.dat come first
+
+// Whether two inputs of one catalogue are named alike, so that a range may
+// join them: never a supplement and a main Tycho-2 file.
+bool named_alike(const input_loss& a, const input_loss& b) {
+  return a.catalogue == catalogue_id::ucac4 ||
+         (a.input < tycho2_supplements) == (b.input < tycho2_supplements);
+}
 
 loss_kind kind_of(const input_problem& problem) {
   if (problem.part_way) return loss_kind::damaged_part_way;
@@ -35,14 +43,16 @@ std::string files_of(catalogue_id catalogue, std::int64_t n) {
 }
 
 // The names of the losses, sorted by input, with runs of neighbouring
-// inputs folded into "first-last".
+// inputs named alike folded into "first-last".
 std::string folded_names(std::vector<const input_loss*> losses, std::string_view dash) {
   std::sort(losses.begin(), losses.end(),
             [](const input_loss* a, const input_loss* b) { return a->input < b->input; });
   std::string out;
   for (std::size_t i = 0; i < losses.size();) {
     std::size_t j = i;
-    while (j + 1 < losses.size() && losses[j + 1]->input == losses[j]->input + 1) ++j;
+    while (j + 1 < losses.size() && losses[j + 1]->input == losses[j]->input + 1 &&
+           named_alike(*losses[j], *losses[j + 1]))
+      ++j;
     if (!out.empty()) out += ", ";
     out += file_name_of(losses[i]->path);
     if (j > i) {

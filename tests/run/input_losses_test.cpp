@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "io/path_text.h"
@@ -149,8 +150,14 @@ TEST(LossWords, FoldedByCatalogueFolderAndReason) {
     losses.push_back(
         loss_of(loss_kind::missing, catalogue_id::ucac4, zone - 1, join_path("u4b", name)));
   }
-  losses.push_back(
-      loss_of(loss_kind::missing, catalogue_id::tycho2, 7, join_path("t", "tyc2.dat.05")));
+  // A range never joins a supplement to the main files.
+  for (const auto& [file, name] : std::vector<std::pair<int, std::string>>{{7, "tyc2.dat.05"},
+                                                                           {1, "suppl_2.dat"},
+                                                                           {2, "tyc2.dat.00"},
+                                                                           {3, "tyc2.dat.01"},
+                                                                           {4, "tyc2.dat.02"}}) {
+    losses.push_back(loss_of(loss_kind::missing, catalogue_id::tycho2, file, join_path("t", name)));
+  }
   for (const int zone : {10, 11}) {
     input_loss loss = loss_of(loss_kind::unreadable, catalogue_id::ucac4, zone - 1,
                               join_path("u4b", "z01" + std::to_string(zone - 10) + ".gz"));
@@ -181,7 +188,8 @@ TEST(LossWords, FoldedByCatalogueFolderAndReason) {
   }
 
   const std::vector<std::string> expected{
-      "1 of 22 Tycho-2 files is missing from t: tyc2.dat.05",
+      "5 of 22 Tycho-2 files are missing from t: suppl_2.dat, tyc2.dat.00-tyc2.dat.02, "
+      "tyc2.dat.05",
       "7 of 900 UCAC4 zone files are missing from u4b: z300-z303, z305, z306, z900",
       "2 UCAC4 zone files in u4b cannot be read (Damaged compressed file): z010.gz, z011.gz",
       "1 UCAC4 zone file in u4b cannot be read (File access denied): z020",
@@ -196,7 +204,7 @@ TEST(LossWords, FoldedByCatalogueFolderAndReason) {
   };
   EXPECT_EQ(loss_report(losses, "-"), expected);
   EXPECT_EQ(lack_summary(losses),
-            "the stars of 8 missing and 3 unreadable input files, the damaged part of 1 "
+            "the stars of 12 missing and 3 unreadable input files, the damaged part of 1 "
             "compressed file, 2 records cut short and 1,002 unusable Tycho-2 lines");
 
   EXPECT_TRUE(loss_report({}, "-").empty());
