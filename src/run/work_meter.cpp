@@ -6,11 +6,24 @@
 namespace star290 {
 namespace {
 
-// What one byte of each catalogue costs to read, decode and file in the
-// first pass, relative to each other (a Tycho-2 line is text to parse):
-// the CPU time of each catalogue alone at scale 1, per byte.
-constexpr double tycho2_byte_weight = 9.5;
-constexpr double ucac4_byte_weight = 6.3;
+constexpr int tycho2 = 0;
+constexpr int ucac4 = 1;
+
+// What a byte of each catalogue takes to read, decode and file in the first
+// pass, relative to each other (wall time with reading ahead, in runs of
+// both catalogues on generated catalogues of 1 and 10 million UCAC4
+// records, sorting none and 0.1): only to foresee a catalogue not read yet
+// from the other's pace, which is learnt in every run.
+constexpr double byte_weight[2] = {0.75, 1.0};
+// The bytes of one record: a Tycho-2 main file's line with its line end, a
+// UCAC4 zone record. Records kept per byte read of one catalogue foresee
+// those of the other.
+constexpr double record_bytes[2] = {208.0, 78.0};
+// A catalogue's own pace replaces the one foreseen for it once this share of
+// its bytes has been read.
+constexpr double learnt_share = 0.05;
+// Seconds of a catalogue's reading its pace is measured over, at least.
+constexpr double least_span = 1.0;
 
 // What the later passes take on the machine the program is developed on,
 // until they run and show their own pace: a record read back from the cache
@@ -38,19 +51,26 @@ work_meter::work_meter(int passes, std::int64_t tycho2_bytes, std::int64_t ucac4
     : now_(now ? std::move(now) : clock(steady_seconds)),
       start_(begun),
       passes_(passes),
-      first_pass_cost_(static_cast<double>(tycho2_bytes) * tycho2_byte_weight +
-                       static_cast<double>(ucac4_bytes) * ucac4_byte_weight),
       files_per_pass_(files_per_pass),
-      cached_(cached) {}
+      cached_(cached) {
+  catalogues_[tycho2].total_bytes = static_cast<double>(tycho2_bytes);
+  catalogues_[ucac4].total_bytes = static_cast<double>(ucac4_bytes);
+}
 
-void work_meter::file_read(std::int64_t bytes, bool tycho2, std::int64_t kept_records) {
-  read_cost_ += static_cast<double>(bytes) * (tycho2 ? tycho2_byte_weight : ucac4_byte_weight);
-  done_cost_ += static_cast<double>(bytes) * (tycho2 ? tycho2_byte_weight : ucac4_byte_weight);
-  if (first_file_end_ < 0.0) {
-    first_file_end_ = now_() - start_;
-    first_file_cost_ = done_cost_;
-  }
+void work_meter::file_read(std::int64_t bytes, bool is_tycho2, std::int64_t kept_records) {
+  const double at = now_() - start_;
+  catalogue_pace& read = catalogues_[is_tycho2 ? tycho2 : ucac4];
+  read.read_bytes += static_cast<double>(bytes);
+  read.kept += kept_records - kept_records_;
   kept_records_ = kept_records;
+  // The time since the file before belongs to this one; the run's first file
+  // also carries the run's setup, and waits while reading ahead begins.
+  if (last_read_ >= 0.0) {
+    const catalogue_pace::mark last = read.marks.back();
+    read.marks.push_back(
+        {last.seconds + (at - last_read_), last.bytes + static_cast<double>(bytes)});
+  }
+  last_read_ = at;
 }
 
 void work_meter::file_from_cache(std::int64_t records) {
@@ -61,40 +81,102 @@ void work_meter::file_from_cache(std::int64_t records) {
 void work_meter::pass_done() {
   ++passes_done_;
   if (passes_done_ == 1) first_pass_end_ = now_() - start_;
-  if (!cached_) read_cost_ = 0.0;
+  if (!cached_) {
+    for (catalogue_pace& c : catalogues_) c.read_bytes = 0.0;
+  }
+}
+
+double work_meter::pace_of(int which) const {
+  // Its own pace over the latest half of its bytes read, and at least
+  // `least_span` of its time (files read ahead come in bunches); none before
+  // it has taken that long.
+  const auto measured = [this](int c) -> double {
+    const auto& marks = catalogues_[c].marks;
+    const catalogue_pace::mark last = marks.back();
+    if (last.seconds < least_span || last.bytes <= 0.0) return -1.0;
+    auto base = marks.front();
+    for (const auto& m : marks) {
+      if (m.bytes > last.bytes / 2.0 || last.seconds - m.seconds < least_span) break;
+      base = m;
+    }
+    return (last.seconds - base.seconds) / (last.bytes - base.bytes);
+  };
+  const int other = 1 - which;
+  const double own = measured(which);
+  const double theirs = measured(other);
+  const double foreseen = theirs >= 0.0 ? theirs * byte_weight[which] / byte_weight[other] : -1.0;
+  if (own < 0.0) return foreseen;
+  if (foreseen < 0.0) return own;
+  const double total = catalogues_[which].total_bytes;
+  const double learnt =
+      total > 0.0 ? std::min(catalogues_[which].marks.back().bytes / (total * learnt_share), 1.0)
+                  : 1.0;
+  return (1.0 - learnt) * foreseen + learnt * own;
+}
+
+double work_meter::pace_now(int which, double elapsed) const {
+  const double pace = pace_of(which);
+  if (pace >= 0.0) return pace;
+  // Before any pace is known (only the first file read), the run's own pace
+  // so far, its setup included.
+  double read = 0.0;
+  for (int c = 0; c < 2; ++c) read += catalogues_[c].read_bytes * byte_weight[c];
+  return read > 0.0 ? elapsed / read * byte_weight[which] : 0.0;
+}
+
+double work_meter::read_left(double elapsed) const {
+  double left = 0.0;
+  for (int c = 0; c < 2; ++c) {
+    left += std::max(catalogues_[c].total_bytes - catalogues_[c].read_bytes, 0.0) *
+            pace_now(c, elapsed);
+  }
+  return left;
+}
+
+double work_meter::whole_pass(double elapsed) const {
+  double seconds = 0.0;
+  for (int c = 0; c < 2; ++c) seconds += catalogues_[c].total_bytes * pace_now(c, elapsed);
+  return seconds;
 }
 
 double work_meter::foreseen_later(double records, double files) const {
   return records * later_record_seconds + files * later_file_seconds;
 }
 
-double work_meter::read_pace(double elapsed, double done) const {
-  // Until the first file has been read, and for the first of the work after
-  // it, the pace of all the run so far; then the pace since the first file,
-  // without the setup and the first file, which is read before any other is
-  // read ahead and takes longest.
-  const double since_first = done_cost_ - first_file_cost_;
-  if (first_file_end_ < 0.0 || since_first < first_pass_cost_ / 50.0) return elapsed / done;
-  return (elapsed - first_file_end_) / since_first;
+double work_meter::later_records() const {
+  // Each catalogue's kept records scaled up to all its bytes; one not read
+  // yet keeps as many records per record's bytes as the other.
+  double records = 0.0;
+  for (int c = 0; c < 2; ++c) {
+    const catalogue_pace& own = catalogues_[c];
+    const catalogue_pace& other = catalogues_[1 - c];
+    if (own.read_bytes > 0.0) {
+      records += static_cast<double>(own.kept) * std::max(own.total_bytes / own.read_bytes, 1.0);
+    } else if (other.read_bytes > 0.0) {
+      records += static_cast<double>(other.kept) / other.read_bytes * record_bytes[1 - c] /
+                 record_bytes[c] * own.total_bytes;
+    }
+  }
+  return records;
 }
 
 double work_meter::seconds_left_now(double elapsed) const {
-  const double per_pass = first_pass_cost_;
   if (!cached_) {
-    // Every pass the same work: the pace so far holds for the rest.
-    const double done = static_cast<double>(passes_done_) * (per_pass + 1.0) + read_cost_;
-    const double total = static_cast<double>(passes_) * (per_pass + 1.0);
-    return done > 0.0 ? read_pace(elapsed, done) * (total - done) : -1.0;
+    // Every pass reads every file: the pace so far holds for the rest. With
+    // nothing to read, the passes themselves are the work.
+    const int passes_ahead = passes_ - passes_done_ - 1;
+    const double pass = whole_pass(elapsed);
+    if (pass <= 0.0 && catalogues_[tycho2].read_bytes + catalogues_[ucac4].read_bytes <= 0.0) {
+      if (passes_done_ == 0) return -1.0;
+      return elapsed / passes_done_ * (passes_ - passes_done_);
+    }
+    return read_left(elapsed) + passes_ahead * pass;
   }
   const double later_passes = static_cast<double>(passes_ - 1);
   const double later_files = later_passes * files_per_pass_;
   if (passes_done_ == 0) {
-    if (read_cost_ <= 0.0) return -1.0;
-    // The first pass's pace, and the later passes foreseen from the records
-    // kept so far, scaled up to the whole first pass.
-    const double first_left = read_pace(elapsed, read_cost_) * std::max(per_pass - read_cost_, 0.0);
-    const double kept = static_cast<double>(kept_records_) * std::max(per_pass / read_cost_, 1.0);
-    return first_left + foreseen_later(kept, later_files);
+    if (catalogues_[tycho2].read_bytes + catalogues_[ucac4].read_bytes <= 0.0) return -1.0;
+    return read_left(elapsed) + foreseen_later(later_records(), later_files);
   }
   // The later passes' own pace, learnt as they go: what was foreseen until
   // half a pass of them has run, their measured pace from then on.

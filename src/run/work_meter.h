@@ -2,14 +2,17 @@
 // grows with the time the work takes, as this machine does it on these
 // files, not with the files counted.
 //
-// The meter watches the clock while the run goes. In the first pass it
-// learns how fast the inputs are read (their bytes on disk; compressed files
-// count as stored) and foresees the later passes, which read the cache back
-// (records and files visited), from what they take on a typical machine;
-// once they run it learns their own pace. When
-// every pass reads every file again, each pass is the first again. The
-// share is the time behind over the time behind and ahead, held where an
-// estimate that grows would move it back; the time left is the estimate.
+// The meter watches the clock while the run goes. It learns how fast each
+// catalogue's inputs are read (their bytes on disk; compressed files count
+// as stored) from the latest half of what it has read of that catalogue, so
+// the slow start of a run (the first files, before reading ahead pays) soon
+// stops counting; a catalogue not read yet is foreseen from the other's
+// pace. The later passes, which read the cache back (records and files
+// visited), are foreseen from what they take on a typical machine until they
+// run and show their own pace. When every pass reads every file again, each
+// pass is the first again. The share is the time behind over the time behind
+// and ahead, held where an estimate that grows would move it back; the time
+// left is the estimate.
 //
 // The window and the terminal see only its readings, as work_done events
 // (run_events.h).
@@ -18,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "run/run_events.h"
 
@@ -52,26 +56,44 @@ class work_meter {
   work_done reading();
 
  private:
+  // What the meter knows of one catalogue's inputs.
+  struct catalogue_pace {
+    double total_bytes = 0.0;  // of every selected input, one pass
+    double read_bytes = 0.0;   // in the pass that reads from disk now
+    std::int64_t kept = 0;     // records kept for the later passes from it
+    // Seconds and bytes of its files, summed as they were read (the run's
+    // first file left out): where its latest half begins, and its end.
+    struct mark {
+      double seconds = 0.0, bytes = 0.0;
+    };
+    std::vector<mark> marks{mark{}};
+  };
+
+  // Seconds a byte of `which` takes to read, as learnt; negative while
+  // neither catalogue has shown its pace.
+  double pace_of(int which) const;
+  // The same, or before any is learnt the run's pace so far, `elapsed`
+  // seconds for the bytes read.
+  double pace_now(int which, double elapsed) const;
+  // Seconds the rest of the pass now reading takes, and a whole such pass.
+  double read_left(double elapsed) const;
+  double whole_pass(double elapsed) const;
   // Seconds the later passes take for this much of their work, as foreseen.
   double foreseen_later(double records, double files) const;
-  // Seconds for one unit of the inputs' byte weights, `done` of them read.
-  double read_pace(double elapsed, double done) const;
+  // The records the later passes will read from the cache, as foreseen.
+  double later_records() const;
   double seconds_left_now(double elapsed) const;
 
   clock now_;
   double start_ = 0.0;
   int passes_;
-  double first_pass_cost_;  // of all the selected input files, in byte weights
+  catalogue_pace catalogues_[2];  // Tycho-2, UCAC4
   int files_per_pass_;
   bool cached_;
   int passes_done_ = 0;
-  double read_cost_ =
-      0.0;  // of the bytes read in the current pass when rereading, else in the first
-  double first_pass_end_ = 0.0;   // seconds since the start
-  double done_cost_ = 0.0;        // of every file read from disk so far
-  double first_file_end_ = -1.0;  // seconds since the start; -1 before
-  double first_file_cost_ = 0.0;
-  std::int64_t kept_records_ = 0;  // for the later passes, as the cache holds them
+  double first_pass_end_ = 0.0;    // seconds since the start
+  double last_read_ = -1.0;        // when the latest file was read; -1 before the first
+  std::int64_t kept_records_ = 0;  // as the cache held them at the latest file read
   std::int64_t records_read_ = 0;  // read back from the cache
   std::int64_t files_from_cache_ = 0;
   double shown_ = 0.0;

@@ -104,6 +104,34 @@ TEST(WorkMeter, FirstPassKeepsItsOwnPace) {
   EXPECT_NEAR(left_after(30.0) - base, 20.0, 1e-9);
 }
 
+// Each catalogue's pace is its own, learnt from the latest half of what was
+// read of it: a slow start is soon forgotten, and a slower UCAC4 after a
+// quick Tycho-2 is soon foreseen at its own pace.
+TEST(WorkMeter, EachCatalogueLearnsItsOwnPace) {
+  double now = 0.0;
+  work_meter meter(1, 2000, 2000, 40, false, 0.0, [&now] { return now; });
+  const auto left = [&meter] { return meter.reading().seconds_left.value_or(-1.0); };
+  now = 3.0;  // the setup and the first file
+  meter.file_read(100, true, 0);
+  for (int file = 0; file < 3; ++file) {  // reading ahead still starting
+    now += 2.0;
+    meter.file_read(100, true, 0);
+  }
+  for (int file = 4; file < 20; ++file) {
+    now += 0.25;
+    meter.file_read(100, true, 0);
+    if (file == 11) {
+      // 8 Tycho-2 files ahead at 0.25 s, and UCAC4 foreseen from that pace.
+      EXPECT_NEAR(left(), 8 * 0.25 + 2000 * 0.0025 / 0.75, 0.1);
+    }
+  }
+  for (int file = 0; file < 10; ++file) {  // UCAC4: 0.75 s a file
+    now += 0.75;
+    meter.file_read(100, false, 0);
+  }
+  EXPECT_NEAR(left(), 10 * 0.75, 0.1);
+}
+
 // Once the later passes run, their own pace replaces what was foreseen.
 TEST(WorkMeter, LaterPassesLearnTheirOwnPace) {
   clocked_meter m(12, 1000, 2, true);
