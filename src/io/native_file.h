@@ -1,7 +1,12 @@
-// The few descriptor calls the file layer makes, alike on Linux and Windows:
-// opening by path (a wide-character path on Windows, in binary mode and not
-// inherited by child processes), reading and writing counts beyond what one
-// call takes, positioned reads and writes, and cutting a file.
+// The few calls the file layer makes of the system, alike on Linux and
+// Windows: opening by path (a wide-character path on Windows, in binary mode
+// and not inherited by child processes), reading and writing counts beyond
+// what one call takes, positioned reads and writes, cutting a file, and
+// making, listing and removing folders and files.
+//
+// On Windows every path goes to the system as system_path makes it, so a
+// path of 260 characters or more works on every Windows, whatever the
+// system's long-path setting.
 //
 // A failed call sets errno. On Windows it also leaves the system's own code
 // (GetLastError) in _doserrno, which each call here clears first, so that
@@ -25,6 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "io/path_text.h"
 
@@ -33,19 +39,42 @@ namespace star290::native {
 #ifdef _WIN32
 using io_result = long long;
 
+// The UTF-16 path the wide calls take for the UTF-8 `path`: as it is, unless
+// it reaches 248 characters (the shortest limit, the one for making a
+// folder) once made whole; then the whole path (from the current folder,
+// "." and ".." resolved, "/" as "\") in its \\?\ form, \\?\UNC\ for a
+// network path. A path given in the \\?\ form stays as it is.
+std::wstring system_path(const std::string& path);
+
 // The Windows code of the call of this file that just failed; 0 when there
 // is none (errno alone tells the failure).
 inline unsigned long system_error_code() { return _doserrno; }
 inline void clear_system_error() { _doserrno = 0; }
 #else
 using io_result = ssize_t;
+inline unsigned long system_error_code() { return 0; }
+inline void clear_system_error() {}
 #endif
+
+// A failure kept while other calls are made: errno and the system's code.
+struct failure {
+  int error = 0;
+  unsigned long code = 0;
+};
+inline failure last_failure() { return {errno, system_error_code()}; }
+// Makes `kept` the failure of the last call again.
+inline void restore(const failure& kept) {
+  errno = kept.error;
+#ifdef _WIN32
+  _doserrno = kept.code;
+#endif
+}
 
 // open(2) on the path (UTF-8); -1 with errno set when it fails.
 inline int open_file(const std::string& path, int flags, int mode = 0666) {
 #ifdef _WIN32
   clear_system_error();
-  return ::_wopen(wide_text(path).c_str(), flags | _O_BINARY | _O_NOINHERIT, mode);
+  return ::_wopen(system_path(path).c_str(), flags | _O_BINARY | _O_NOINHERIT, mode);
 #else
   return ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
 #endif
@@ -134,10 +163,9 @@ inline int status_of(int fd, file_status& info) {
   clear_system_error();
   return ::_fstat64(fd, &info);
 }
-inline int status_of(const std::string& path, file_status& info) {
-  clear_system_error();
-  return ::_wstat64(wide_text(path).c_str(), &info);
-}
+// The kind, size and times of the file or folder at `path` (the C
+// runtime's stat takes no path in the \\?\ form).
+int status_of(const std::string& path, file_status& info);
 #else
 using file_status = struct stat;
 inline int status_of(int fd, file_status& info) { return ::fstat(fd, &info); }
@@ -145,5 +173,25 @@ inline int status_of(const std::string& path, file_status& info) {
   return ::stat(path.c_str(), &info);
 }
 #endif
+
+// Makes the one folder `path`; 0, or -1 with errno set.
+#ifdef _WIN32
+int make_folder(const std::string& path);
+#else
+inline int make_folder(const std::string& path) { return ::mkdir(path.c_str(), 0777); }
+#endif
+
+// Whether `path` is a folder itself, not a link to one (nor anything else);
+// 0, or -1 with errno set.
+int is_folder_itself(const std::string& path, bool& folder);
+
+// The names in the folder, "." and ".." left out, in the order the system
+// gives them; 0, or -1 with errno set and `names` empty.
+int list_folder(const std::string& path, std::vector<std::string>& names);
+
+// Removes a file (or a link, to a folder too), or an empty folder; 0, or -1
+// with errno set.
+int remove_file(const std::string& path);
+int remove_folder(const std::string& path);
 
 }  // namespace star290::native
