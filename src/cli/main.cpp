@@ -2,7 +2,7 @@
 //
 // Exit codes: 0 completed; 1 an I/O error; 2 bad usage, a refused epoch or
 // abbreviation, a catalogue folder that does not exist; 3 a question answered
-// No; 4 stopped by the user (Ctrl-C, SIGTERM). verify: 0 the database is
+// No; 4 stopped by the user (console::stop_ways). verify: 0 the database is
 // sound, 5 it has problems, 6 its run did not finish; dump and map: 1 also
 // when an area file was skipped as unreadable. Each subcommand's --help lists
 // its own.
@@ -174,12 +174,8 @@ int run_convert(const convert_flags& flags) {
     switch (outcome) {
       case run_outcome::completed:
         host.report_power_off();
-        console::print(
-            stderr, "star290: database written to %s (%s*.290, result.txt)\n",
-            path_text(
-                fs::absolute(native_path(options.output_dir)).lexically_normal().make_preferred())
-                .c_str(),
-            (run.abbreviation + "_").c_str());
+        console::print(stderr, "star290: database written to %s (%s*.290, result.txt)\n",
+                       whole_path(options.output_dir).c_str(), (run.abbreviation + "_").c_str());
         return exit_completed;
       case run_outcome::epoch_refused:
         return report_usage("the epoch \"" + run.epoch_text + "\" is not a number");
@@ -221,6 +217,20 @@ int run_sample(const std::string& dir) {
     console::print(stderr, "star290: %s\n", io_error_report(error, chosen_with("")).c_str());
     return exit_io_error;
   }
+}
+
+// Started with a double-click: nobody typed a command, and the console
+// closes as soon as the program ends. Says how to use it, and waits for a key.
+int explain_use(const CLI::App& app) {
+  console::write(stdout, app.help());
+  console::write(stdout,
+                 "\nstar290 is a command-line program: open a Command Prompt or PowerShell and "
+                 "type its commands there, such as\n\n"
+                 "  star290 sample stars\n"
+                 "  star290 convert --ucac4 stars\\ucac4 --tycho2 stars\\tycho2 "
+                 "--output-dir stars\\database\n\n");
+  console::wait_for_key("Press any key to close this window.");
+  return exit_usage;
 }
 
 std::string version_text() {
@@ -342,11 +352,12 @@ int main(int argc, const char* const* argv) {
   convert->add_flag("--quiet", flags.quiet, "Show no progress; warnings and errors still show");
   convert->footer(
       "Select at least one catalogue with --ucac4 and/or --tycho2; a run with neither is "
-      "refused (exit 2). The window runs it anyway and writes 290 area files holding their "
-      "header only.\n\n"
+      "refused (exit 2). The window (" +
+      std::string(console::window_program) +
+      ") runs it anyway and writes 290 area files holding their header only.\n\n"
       "Exit codes: 0 completed, 1 an I/O error, 2 bad usage or a refused setting (a catalogue "
-      "folder that does not exist included), 3 a question answered No, 4 stopped by Ctrl-C or "
-      "SIGTERM.");
+      "folder that does not exist included), 3 a question answered No, 4 stopped by " +
+      console::stop_ways + ".");
 
   std::string sample_dir;
   CLI::App* sample = app.add_subcommand("sample", "Write a small synthetic catalogue to try");
@@ -357,6 +368,7 @@ int main(int argc, const char* const* argv) {
 
   const database_commands inspect(app);
 
+  if (argc < 2 && console::console_of_its_own()) return explain_use(app);
   if (const std::optional<int> refused = check_names(app, argc, argv)) return *refused;
   try {
     app.parse(argc, argv);
