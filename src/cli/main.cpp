@@ -94,6 +94,21 @@ int check_catalogue_folder(const std::string& option, const std::string& folder,
                       " does not exist; give the folder that holds " + files);
 }
 
+// Catalogue files kept as .bz2 where this build reads no bzip2: refused
+// before anything is written, rather than each skipped with a warning and
+// a database written without their stars.
+int check_bzip2_inputs(const run_settings& run) {
+  const std::vector<std::string> unreadable = unreadable_bzip2_inputs(run);
+  if (unreadable.empty()) return exit_completed;
+  std::string files = unreadable.front();
+  if (unreadable.size() == 2) files += " and " + unreadable[1];
+  if (unreadable.size() > 2)
+    files += " and " + std::to_string(unreadable.size() - 1) + " other .bz2 files";
+  return report_usage("cannot read " + files +
+                      ": this build reads no bzip2 files; unpack them, or recompress them with "
+                      "gzip (.gz)");
+}
+
 // Makes the output folder, or says why it cannot be one.
 int prepare_output_folder(const std::string& dir) {
   if (kind_of(dir) == path_kind::file) {
@@ -142,6 +157,7 @@ int run_convert(const convert_flags& flags) {
         code != exit_completed)
       return code;
   }
+  if (const int code = check_bzip2_inputs(run); code != exit_completed) return code;
   run.magnitude_text = int_text(run.spinner_position);
   run.epoch_text = flags.epoch;
   run.short_records = flags.record == "short";

@@ -225,6 +225,13 @@ std::optional<compressed_form> find_compressed_form(const std::string& plain_pat
   return std::nullopt;
 }
 
+std::optional<std::string> unread_bzip2_form(const std::string& plain_path) {
+  if (reads_bzip2 || regular_file_exists(plain_path)) return std::nullopt;
+  const std::optional<compressed_form> form = find_compressed_form(plain_path);
+  if (!form || form->kind != compression::bzip2) return std::nullopt;
+  return form->path;
+}
+
 compressed_input::compressed_input() = default;
 compressed_input::~compressed_input() = default;
 

@@ -27,6 +27,19 @@ struct compressed_form {
 // regular file; nothing when neither does.
 std::optional<compressed_form> find_compressed_form(const std::string& plain_path);
 
+// Whether this build reads bzip2 files (the Windows build does not).
+#ifdef STAR290_WITH_BZIP2
+inline constexpr bool reads_bzip2 = true;
+#else
+inline constexpr bool reads_bzip2 = false;
+#endif
+
+// The bzip2 file a run would read for the input `plain_path` in a build that
+// cannot read it: plain_path + ".bz2", when neither the plain file nor its
+// gzip form is there. Nothing otherwise, and always nothing where bzip2 is
+// read.
+std::optional<std::string> unread_bzip2_form(const std::string& plain_path);
+
 // One compressed file, decompressed on the fly. gzip data may also be zlib
 // data; several gzip members or bzip2 streams one after another read as one.
 class compressed_input {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "run/host.h"
 
@@ -34,5 +35,12 @@ run_outcome run_conversion(host& h, const run_settings& settings, const run_opti
 // a path separator, "..", or a control character would take the area files
 // out of the output folder or make names the file system refuses.
 std::string abbreviation_problem(std::string_view abbreviation);
+
+// The bzip2 files the run would read for its selected catalogues in a build
+// that cannot read them (the Windows build): each input whose plain and gzip
+// forms are missing and whose .bz2 form is there. Left as they are, each
+// would be skipped with a warning and the run would write a database without
+// their stars. Always empty where bzip2 is read.
+std::vector<std::string> unreadable_bzip2_inputs(const run_settings& settings);
 
 }  // namespace star290

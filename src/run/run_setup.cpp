@@ -2,12 +2,14 @@
 #include <cstdio>
 
 #include "io/binary_file.h"
+#include "io/compressed_input.h"
 #include "io/folder.h"
 #include "io/input_file.h"
 #include "io/io_error.h"
 #include "numbers/numbers.h"
 #include "run/run_log.h"
 #include "run/run_steps.h"
+#include "tycho2/tycho_conversion.h"
 
 namespace star290 {
 namespace {
@@ -85,6 +87,25 @@ std::string abbreviation_problem(std::string_view abbreviation) {
   if (what.empty()) return {};
   return "The abbreviation \"" + std::string(abbreviation) +
          "\" cannot start the area file names: it contains " + what + ".";
+}
+
+std::vector<std::string> unreadable_bzip2_inputs(const run_settings& settings) {
+  std::vector<std::string> unreadable;
+  if (reads_bzip2) return unreadable;
+  const auto check = [&unreadable](const std::string& folder, const std::string& name) {
+    if (auto bzip2 = unread_bzip2_form(input_path(folder, name))) unreadable.push_back(*bzip2);
+  };
+  if (settings.tycho2) {
+    for (int i = 0; i < tycho_file_count; ++i) check(settings.tycho2_folder, tycho_file_name(i));
+  }
+  if (settings.ucac4) {
+    for (int zone = 1; zone <= 900; ++zone) {
+      char name[8];
+      std::snprintf(name, sizeof name, "z%03d", zone);
+      check(settings.ucac4_folder, name);
+    }
+  }
+  return unreadable;
 }
 
 bool create_area_files(host& h, const run_state& run, const header_bytes& header) {
