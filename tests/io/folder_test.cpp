@@ -10,6 +10,7 @@
 
 #include "io/input_file.h"
 #include "io/io_error.h"
+#include "io/path_text.h"
 #include "support/temp_dir.h"
 
 namespace star290 {
@@ -115,6 +116,73 @@ TEST(MakeFolders, MakesTheMissingOnesAndNamesThePathItFailedOn) {
     EXPECT_NE(error.code(), 0);
   }
 }
+
+// A path beyond 260 characters: folders made, listed and removed there as
+// anywhere (Windows takes such paths in their \\?\ form only).
+TEST(FolderTree, IsMadeListedAndRemovedBeyond260Characters) {
+  temp_dir dir;
+  std::filesystem::path deep = dir / "tree";
+  while (deep.string().size() < 300) deep /= "a-folder-name-of-some-length";
+  make_folders(deep);
+  write_text(deep / "z001", "x");
+  make_folders(deep / "inner");
+  EXPECT_EQ(kind_of(deep / "z001"), path_kind::file);
+  const folder_listing listing(deep);
+  ASSERT_TRUE(listing.listed());
+  std::vector<std::string> names = listing.names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"inner", "z001"}));
+
+  remove_folder_tree(dir / "tree");
+  EXPECT_EQ(kind_of(dir / "tree"), path_kind::nothing);
+  EXPECT_EQ(kind_of(dir.path()), path_kind::folder);
+}
+
+#ifndef _WIN32
+TEST(FolderTree, RemovesALinkNeverWhatItLeadsTo) {
+  temp_dir dir;
+  make_folders(dir / "kept");
+  write_text(dir / "kept" / "file", "x");
+  make_folders(dir / "tree");
+  std::filesystem::create_directory_symlink(dir / "kept", dir / "tree" / "link");
+  remove_folder_tree(dir / "tree");
+  EXPECT_EQ(kind_of(dir / "tree"), path_kind::nothing);
+  EXPECT_EQ(kind_of(dir / "kept" / "file"), path_kind::file);
+}
+#endif
+
+#ifdef _WIN32
+// Folder errors carry Windows' own code and words, whatever the C library
+// would make of them, and name the path as it was given.
+TEST(MakeFolders, FailsWithWindowsOwnCodeAndWords) {
+  temp_dir dir;
+  write_text(dir / "file", "x");
+  struct refused {
+    std::string path;
+    std::string text;
+  };
+  const std::vector<refused> cases = {
+      {(dir / "file" / "out").string(), "Invalid file name - %s"},  // a file in the way
+      {(dir / "bad<name").string(), "I/O error 123"},
+      {"Q:\\out", "Invalid file name - %s"},  // no such drive
+  };
+  for (const refused& c : cases) {
+    try {
+      make_folders(c.path);
+      ADD_FAILURE() << c.path << " was made";
+    } catch (const io_error& error) {
+      EXPECT_EQ(error.what(), c.text) << c.path;
+      EXPECT_EQ(error.path(), c.path);
+    }
+  }
+}
+
+TEST(WholePath, KeepsNetworkAndLongFormsAsGiven) {
+  EXPECT_EQ(whole_path("\\\\server\\share\\db2"), "\\\\server\\share\\db2");
+  EXPECT_EQ(whole_path("\\\\?\\C:\\stars\\out"), "\\\\?\\C:\\stars\\out");
+  EXPECT_EQ(whole_path("C:\\stars\\..\\out"), "C:\\out");
+}
+#endif
 
 TEST(RemoveRegularFile, TakesAwayFilesOnly) {
   temp_dir dir;
