@@ -77,7 +77,7 @@ property: build
 windows:
 	@scripts/install-windows-deps
 	@cmake --preset windows >/dev/null
-	@cmake --build --preset windows -j $(JOBS) --target star290_windows_zip
+	@cmake --build --preset windows -j $(JOBS) --target star290_windows_zip star290_windows_setup
 
 # The Windows build under Wine: the core's tests, then the sample converted by
 # star290.exe and the Linux star290 at every sorting and record type, byte for

@@ -13,7 +13,9 @@
 ; Silent: star290-setup.exe /S [/D=C:\folder] installs every component that
 ; is ticked by default; uninstall.exe /S removes what it installed.
 
-Unicode true
+; A 64-bit installer, as the programs are: it starts on 64-bit Windows only,
+; and sees the 64-bit registry and Program Files as they are.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 ManifestSupportedOS all
@@ -22,7 +24,6 @@ ManifestDPIAware true
 !include "MUI2.nsh"
 !include "LogicLib.nsh"
 !include "FileFunc.nsh"
-!include "x64.nsh"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\star290"
 !define START_MENU "$SMPROGRAMS\star290"
@@ -52,22 +53,13 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${COPYRIGHT}"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 
-; Every program is 64-bit, and so are the registry and the folders it uses.
-!macro for_64_bit_windows
-  ${IfNot} ${RunningX64}
-    MessageBox MB_ICONSTOP "star290 runs on 64-bit Windows only." /SD IDOK
-    Abort
-  ${EndIf}
-  SetRegView 64
-  SetShellVarContext all
-!macroend
-
+; For every user of the machine: the Start menu, the registry and the PATH.
 Function .onInit
-  !insertmacro for_64_bit_windows
+  SetShellVarContext all
 FunctionEnd
 
 Function un.onInit
-  !insertmacro for_64_bit_windows
+  SetShellVarContext all
 FunctionEnd
 
 Section "star290" section_programs
