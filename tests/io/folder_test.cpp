@@ -164,7 +164,7 @@ TEST(MakeFolders, FailsWithWindowsOwnCodeAndWords) {
   const std::vector<refused> cases = {
       {(dir / "file" / "out").string(), "Invalid file name - %s"},  // a file in the way
       {(dir / "bad<name").string(), "I/O error 123"},
-      {"Q:\\out", "Invalid file name - %s"},  // no such drive
+      {"Q:\\out", "The specified file was not found"},  // no such drive (under Wine)
   };
   for (const refused& c : cases) {
     try {
