@@ -81,7 +81,8 @@ windows:
 
 # The Windows build under Wine: the core's tests, then the sample converted by
 # star290.exe and the Linux star290 at every sorting and record type, byte for
-# byte, and the error texts.
+# byte, and the error texts; then star290-setup.exe installed, used and
+# uninstalled in a fresh prefix of its own.
 #
 # Left out under Wine, where every file open is a round trip to the Wine
 # server: the tests that repeat whole conversions of the sample catalogue
@@ -91,6 +92,7 @@ WINDOWS_SLOW_TESTS := ^PassCache\.SameBytes|^CompressedCatalogue\.ConvertsToTheB
 windows-test: windows build
 	@cmake --build --preset windows -j $(JOBS)
 	@scripts/with-wine sh -c 'ctest --preset windows -j $(JOBS) -E "$(WINDOWS_SLOW_TESTS)" && scripts/windows-compare $(BUILD) build/windows'
+	@scripts/with-wine scripts/windows-install-test $(BUILD) build/windows
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
