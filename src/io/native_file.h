@@ -231,10 +231,10 @@ inline int truncate_to(int fd, std::int64_t size) {
 // 0, or -1 with errno set. The descriptor is released either way; a close
 // that a signal interrupted has released it too, and is not an error.
 inline int close_file(int fd) {
-  if (call_watch* const watch = watching.load(std::memory_order_acquire)) [[unlikely]]
-    watch->closing(fd);
   // A close the watch fails still releases the descriptor, as the system's does.
   const int refused = watched(file_call::close, fd, nullptr);
+  if (call_watch* const watch = watching.load(std::memory_order_acquire)) [[unlikely]]
+    watch->closing(fd);
   clear_system_error();
 #ifdef _WIN32
   int result = ::_close(fd);
