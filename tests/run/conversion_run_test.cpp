@@ -12,6 +12,7 @@
 #include "run/run_steps.h"
 #include "stardb/area_format.h"
 #include "support/fake_host.h"
+#include "support/file_faults.h"
 #include "support/temp_dir.h"
 #include "ucac4/zone_records.h"
 
@@ -162,6 +163,22 @@ TEST_F(ConversionRun, OverwriteIsAskedForTheFirstFileOnlyAndNoLeavesFilesAlone) 
   ASSERT_EQ(run(), run_outcome::completed);
   EXPECT_EQ(h.lines("ask:"),
             std::vector<std::string>{"Attention !:Destination files exist, overwrite ?"});
+}
+
+TEST_F(ConversionRun, AreaFileThatFailsToCloseEndsTheRunBeforeReady) {
+  write_zone_file(catalogue / "z001", {testing::record_of_mag10(50)});
+  // The 290 headers close first; the 291st close of an area file is the
+  // last one, after the only star's record.
+  const testing::file_faults faults(
+      {{testing::file_call::close, 291, ".290", testing::fault_effect::fail, EIO}});
+  try {
+    run();
+    ADD_FAILURE() << "the run completed";
+  } catch (const io_error& error) {
+    EXPECT_EQ(error.code(), EIO);
+    EXPECT_EQ(error.path(), faults.struck().at(0).path);
+  }
+  EXPECT_EQ(log_texts(out.path()).back(), "Up_to_mag 18 stars_done:1");
 }
 
 TEST_F(ConversionRun, AbbreviationThatLeavesTheFolderIsRefusedBeforeAnyFile) {
