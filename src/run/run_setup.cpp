@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "io/binary_file.h"
+#include "io/folder.h"
 #include "io/input_file.h"
 #include "io/io_error.h"
 #include "numbers/numbers.h"
@@ -22,6 +23,14 @@ void check_presence(host& h, const std::string& folder, const std::string& catal
   const std::string question =
       "Can not find " + catalogue + " catalogue input file \"" + first_file + "\", continue ?";
   if (!h.ask_yes_no(question, "Error")) throw program_ended{end_reason::answered_no};
+}
+
+// A file the run created that did not get its whole header is no area file
+// for the planetarium to read: it goes. (An existing file the run could not
+// create anew is never taken away.)
+void remove_headless(binary_file& file, const std::string& path) {
+  file = binary_file();  // closed first: Windows keeps an open file
+  remove_regular_file(path);
 }
 
 }  // namespace
@@ -61,21 +70,27 @@ bool create_area_files(host& h, const run_state& run, const header_bytes& header
     if (i == 0 && regular_file_exists(path) &&
         !h.ask_yes_no("Destination files exist, overwrite ?", "Attention !"))
       throw program_ended{end_reason::answered_no};
-    auto file = binary_file::create(path);
+    binary_file file = binary_file::create(path);
     std::size_t written = header.size();
     int no_room = 0;
     try {
-      written = file.write(header.data(), header.size());
-    } catch (const io_error& error) {
-      // No room for the whole header (a full disk, a quota, a size limit):
-      // the header write came up short, which has its own box. Any other
-      // failure is an I/O error like every other.
-      if (!leaves_no_room(error.code())) throw;
-      written = 0;
-      no_room = error.code();
+      try {
+        written = file.write(header.data(), header.size());
+      } catch (const io_error& error) {
+        // No room for the whole header (a full disk, a quota, a size limit):
+        // the header write came up short, which has its own box. Any other
+        // failure is an I/O error like every other.
+        if (!leaves_no_room(error.code())) throw;
+        written = 0;
+        no_room = error.code();
+      }
+      file.close();
+    } catch (const io_error&) {
+      remove_headless(file, path);
+      throw;
     }
-    file.close();
     if (written != header.size()) {
+      remove_headless(file, path);
       h.area_file_unwritable(path, io_error_text(no_room));
       h.show_message("ERROR !!! Can\"t create file files. Close ORLIMAP", "Error",
                      message_icon::error);
