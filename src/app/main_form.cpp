@@ -148,7 +148,7 @@ void TMain_form::start_conversion() {
   if (running_) return;
   running_ = true;
   try {
-    run_conversion(*host_, run_options{database_folder()});
+    run_conversion(*host_, host_->settings(), run_options{database_folder()});
   } catch (const program_ended&) {
     running_ = false;
     services_.end_program(*this, 0);

@@ -9,26 +9,21 @@
 namespace star290::cli {
 namespace {
 
-// The status bar's fields, split where it puts two or more blanks.
-std::vector<std::string> status_fields(const std::string& status) {
-  std::vector<std::string> fields;
-  std::size_t at = status.find_first_not_of(' ');
-  while (at != std::string::npos) {
-    std::size_t end = status.find("  ", at);
-    if (end == std::string::npos) end = status.size();
-    fields.push_back(status.substr(at, end - at));
-    at = status.find_first_not_of(' ', end);
-  }
-  return fields;
+// Where the run stands, in full: the pass's magnitudes, the input and the
+// counters, as the window's status bar names them.
+std::vector<std::string> full_fields(const progress_view& view) {
+  if (!view.shown) return {};
+  return {"Now doing magnitude: " + view.from + " to " + view.to,
+          (view.zone ? "Zone: " : "File: ") + view.input,
+          "Stars done: " + std::to_string(view.stars_done),
+          "UC4_stars: " + std::to_string(view.uc4_stars)};
 }
 
-// "Zone: z001" as "z001", "Now doing magnitude: 1.0 to 2.0" as "mag 1.0 to 2.0".
-std::string short_field(const std::string& field) {
-  if (field.starts_with("Now doing magnitude: ")) return "mag " + field.substr(21);
-  if (field.starts_with("Zone: ")) return field.substr(6);
-  if (field.starts_with("File: ")) return field.substr(6);
-  if (field.starts_with("Stars done: ")) return field.substr(12) + " stars";
-  return field;
+// The same, short: "mag 1.0 to 2.0", "z001", "12 stars".
+std::vector<std::string> short_fields(const progress_view& view) {
+  if (!view.shown) return {};
+  return {"mag " + view.from + " to " + view.to, view.input,
+          std::to_string(view.stars_done) + " stars"};
 }
 
 std::string joined(const std::vector<std::string>& parts) {
@@ -72,14 +67,11 @@ std::string duration_text(double seconds) {
 
 std::string progress_line(const progress_view& view, std::size_t width) {
   const std::size_t room = width > 1 ? width - 1 : 0;
-  std::vector<std::string> fields = status_fields(view.status);
+  const std::vector<std::string> fields = full_fields(view);
   const std::string share = share_text(view.share);
   const std::string left = time_left(view);
   const std::string rate = rate_text(view);
-  std::vector<std::string> shortened;
-  for (const std::string& f : fields) {
-    if (!f.starts_with("UC4_stars")) shortened.push_back(short_field(f));
-  }
+  const std::vector<std::string> shortened = short_fields(view);
   const auto with = [](std::vector<std::string> parts, std::initializer_list<std::string> more) {
     parts.insert(parts.end(), more);
     return joined(parts);
@@ -103,8 +95,7 @@ std::string dated_progress_line(const progress_view& view, const std::string& st
   if (const std::string left = time_left(view); !left.empty()) line += ", " + left;
   if (view.pass > 0) {
     line += ", pass " + std::to_string(view.pass) + " of " + std::to_string(view.passes);
-    const std::vector<std::string> fields = status_fields(view.status);
-    if (!fields.empty()) line += ", " + fields.front();
+    if (view.shown) line += ", " + full_fields(view).front();
   }
   if (const std::string rate = rate_text(view); !rate.empty()) line += ", " + rate;
   return line;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,15 @@ namespace star290::cli {
 
 // Where a run stands, as the progress displays show it.
 struct progress_view {
-  std::string status;    // the run's status bar text
+  // What the run's last progress report told; nothing before the first.
+  bool shown = false;
+  std::string from;   // the pass's magnitudes: "12.3"
+  std::string to;     // "12.4"
+  bool zone = false;  // the input is a UCAC4 zone, else a Tycho-2 file
+  std::string input;  // its name: "z417", "tyc2.dat.05"
+  std::int64_t stars_done = 0;
+  std::int64_t uc4_stars = 0;
+
   double share = 0.0;    // 0 to 1, of the whole run
   double elapsed = 0.0;  // seconds since the run started
   double stars_per_second = 0.0;
@@ -26,8 +35,9 @@ struct progress_view {
 std::string duration_text(double seconds);
 
 // One line of at most width - 1 characters (the last column is left free so
-// that no terminal wraps it): as much of the status as fits, the share done,
-// the time left and the rate; less detail the narrower the terminal.
+// that no terminal wraps it): as much of where the run stands as fits, the
+// share done, the time left and the rate; less detail the narrower the
+// terminal.
 std::string progress_line(const progress_view& view, std::size_t width);
 
 // A line for a log that is not a terminal: the time stamp, the share done,

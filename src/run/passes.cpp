@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,12 +49,61 @@ void count_work(host& h, const progress_counter& progress, const pass_cache* cac
     progress.work->file_read(progress.input_bytes[slot], tycho2,
                              cache != nullptr ? cache->kept_records() : 0);
   }
-  h.work_done(progress.work->share());
+  h.on_work_done(progress.work->share());
 }
 
-void show_progress(host& h, const std::string& text) {
-  h.set_status_bar(text);
-  h.set_caption(text);
+// The progress text of the input just converted (Tycho-2) or about to be
+// (UCAC4), in the status bar and then the caption.
+void show_progress(host& h, run_state& run, catalogue_id catalogue, int input,
+                   const std::string& name) {
+  const bool tycho2 = catalogue == catalogue_id::tycho2;
+  progress_text(run, tycho2, name, run.progress);
+  progress_shown shown;
+  shown.catalogue = catalogue;
+  shown.input = input;
+  shown.name = name;
+  shown.stars_done = run.stars_done;
+  shown.uc4_stars = run.uc4_stars;
+  shown.text = run.progress;
+  shown.status_cleared = !tycho2;  // the UCAC4 form empties the status bar first
+  h.on_progress(shown);
+}
+
+void tell_input_begun(host& h, progress_counter& progress, catalogue_id catalogue, int input,
+                      const std::string& name, const std::string& path) {
+  input_begun begun;
+  begun.catalogue = catalogue;
+  begun.input = input;
+  begun.name = name;
+  begun.path = path;
+  begun.file = ++progress.file;
+  begun.files_per_pass = progress.files_per_pass;
+  h.on_input_begun(begun);
+}
+
+skip_reason reason_of(const input_problem& problem) {
+  if (problem.code == ENOENT) return skip_reason::missing;
+  if (problem.code == 0 || problem.code == EBADMSG) return skip_reason::damaged;
+  return skip_reason::unreadable;
+}
+
+// An input that gave no stars: the beep, then the host hears which and why.
+void tell_skipped(host& h, catalogue_id catalogue, int input, const std::string& name,
+                  const input_problem& problem) {
+  h.beep();
+  // A Tycho-2 file that failed to load names itself in the caption.
+  const std::string caption =
+      catalogue == catalogue_id::tycho2 ? "Error reading file: " + problem.path : std::string();
+  input_skipped skipped;
+  skipped.catalogue = catalogue;
+  skipped.input = input;
+  skipped.name = name;
+  skipped.path = problem.path;
+  skipped.why = reason_of(problem);
+  skipped.code = problem.code;
+  skipped.reason = problem.reason;
+  skipped.caption = caption;
+  h.on_input_skipped(skipped);
 }
 
 // "z001" to "z900", made once.
@@ -81,44 +131,44 @@ const std::string& tycho_name(int index) {
 void sweep_tycho_files(host& h, run_state& run, tycho_reader& tycho, progress_counter& progress,
                        pass_cache* cache) {
   for (run.tycho_file_index = 0; run.tycho_file_index < tycho_file_count; ++run.tycho_file_index) {
-    const std::string& name = tycho_name(run.tycho_file_index);
-    h.progress_point(progress.pass, progress.pass_estimate, ++progress.file,
-                     progress.files_per_pass);
-    const std::string path = input_path(h.tycho2_folder(), name);
+    const int input = run.tycho_file_index;
+    const std::string& name = tycho_name(input);
+    h.refresh(run.settings, settings_moment::input_file);
+    const std::string path = input_path(run.settings.tycho2_folder, name);
+    tell_input_begun(h, progress, catalogue_id::tycho2, input, name, path);
     conversion_target target{run.files, run.record, run.stars_done};
     const std::int64_t records_before = cache != nullptr ? cache->records_read() : 0;
     read_result problem;
     if (cache != nullptr) {
-      problem = cache->convert_tycho(progress.pass - 1, tycho, path, run.tycho_file_index, target);
+      problem = cache->convert_tycho(progress.pass - 1, tycho, path, input, target);
     } else {
       problem = load_tycho_file(path, tycho.list);
-      if (!problem) convert_tycho_file(tycho, run.tycho_file_index, run.window(), target);
+      if (!problem) convert_tycho_file(tycho, input, run.window(), target);
     }
-    count_work(h, progress, cache, static_cast<std::size_t>(run.tycho_file_index), true,
-               records_before);
-    if (problem) {
-      // Nothing of a file that failed to load reaches the area files.
-      h.beep();
-      h.set_caption("Error reading file: " + problem->path);
-      h.input_unreadable(problem->path, problem->reason);
-    }
+    count_work(h, progress, cache, static_cast<std::size_t>(input), true, records_before);
+    // Nothing of a file that failed to load reaches the area files.
+    if (problem) tell_skipped(h, catalogue_id::tycho2, input, name, *problem);
     poll_control_keys(h, key_form::tycho2, progress.before_holding);
-    show_progress(h, progress_text(run, true, name));
+    show_progress(h, run, catalogue_id::tycho2, input, name);
     h.process_pending_events();
   }
 }
 
 void sweep_ucac4_zones(host& h, run_state& run, ucac4_reader& ucac4, progress_counter& progress,
                        pass_cache* cache) {
-  const std::function<bool()> tycho2_selected = [&h] { return h.tycho2_selected(); };
+  // Read again for every record that carries the Tycho-2 label.
+  const std::function<bool()> tycho2_selected = [&h, &run] {
+    h.refresh(run.settings, settings_moment::labelled_record);
+    return run.settings.tycho2;
+  };
   for (run.ucac4_zone = 1; run.ucac4_zone <= ucac4_zone_count; ++run.ucac4_zone) {
+    const int input = run.ucac4_zone - 1;
     run.zone_file_name = zone_name(run.ucac4_zone);
-    h.set_status_bar("");
-    show_progress(h, progress_text(run, false, run.zone_file_name));
+    show_progress(h, run, catalogue_id::ucac4, input, run.zone_file_name);
     h.process_pending_events();
-    h.progress_point(progress.pass, progress.pass_estimate, ++progress.file,
-                     progress.files_per_pass);
-    const std::string path = input_path(h.ucac4_folder(), run.zone_file_name);
+    h.refresh(run.settings, settings_moment::input_file);
+    const std::string path = input_path(run.settings.ucac4_folder, run.zone_file_name);
+    tell_input_begun(h, progress, catalogue_id::ucac4, input, run.zone_file_name, path);
     conversion_target target{run.files, run.record, run.stars_done};
     const std::int64_t records_before = cache != nullptr ? cache->records_read() : 0;
     const read_result problem =
@@ -126,12 +176,9 @@ void sweep_ucac4_zones(host& h, run_state& run, ucac4_reader& ucac4, progress_co
                                                tycho2_selected, target, run.uc4_stars)
                          : convert_ucac4_zone(ucac4, path, run.ucac4_zone, run.window(),
                                               tycho2_selected, target, run.uc4_stars);
-    count_work(h, progress, cache, static_cast<std::size_t>(tycho_file_count + run.ucac4_zone - 1),
-               false, records_before);
-    if (problem) {
-      h.beep();
-      h.input_unreadable(problem->path, problem->reason);
-    }
+    count_work(h, progress, cache, static_cast<std::size_t>(tycho_file_count + input), false,
+               records_before);
+    if (problem) tell_skipped(h, catalogue_id::ucac4, input, run.zone_file_name, *problem);
     poll_control_keys(h, key_form::ucac4, progress.before_holding);
   }
 }
@@ -139,19 +186,36 @@ void sweep_ucac4_zones(host& h, run_state& run, ucac4_reader& ucac4, progress_co
 void complete_run(host& h, const run_options& options, run_state& run) {
   const std::string ready = "Ready.   Stars done:" + int_text(run.stars_done);
   write_log(options.output_dir, h.local_time(), false, ready);
-  h.log_line(ready);
-  if (h.power_down_enabled() && run.stars_done > 100)
-    h.set_status_bar(h.power_off());
-  else
-    h.show_completion(ready, "Ready");
-  h.set_run_state("Finished");
+  h.on_log_written({log_line_kind::ready, ready});
+  h.refresh(run.settings, settings_moment::completion);
+  run_ended ended;
+  ended.outcome = run_outcome::completed;
+  ended.stars_done = run.stars_done;
+  ended.uc4_stars = run.uc4_stars;
+  std::string answer;
+  if (run.settings.power_down && run.stars_done > 100) {
+    answer = h.power_off();
+    ended.power_off_requested = true;
+    ended.power_off_answer = answer;
+  }
+  ended.completion_text = ready;
+  ended.completion_caption = "Ready";
+  ended.state_text = "Finished";
+  h.on_run_ended(ended);
 }
 
 }  // namespace
 
-std::string progress_text(const run_state& run, bool tycho2_form, const std::string& file_name) {
-  return run.pass_magnitudes + (tycho2_form ? "   File: " : "    Zone: ") + file_name +
-         "    Stars done: " + int_text(run.stars_done) + "   UC4_stars: " + int_text(run.uc4_stars);
+void progress_text(const run_state& run, bool tycho2_form, const std::string& file_name,
+                   std::string& text) {
+  // Built in place: a run shows it once per input file of every pass.
+  text.assign(run.pass_magnitudes);
+  text.append(tycho2_form ? "   File: " : "    Zone: ");
+  text.append(file_name);
+  text.append("    Stars done: ");
+  append_int_text(text, run.stars_done);
+  text.append("   UC4_stars: ");
+  append_int_text(text, run.uc4_stars);
 }
 
 std::string up_to_mag_number(const magnitude_window& window, std::string_view separator) {
@@ -174,26 +238,25 @@ void run_passes(host& h, const run_options& options, run_state& run) {
                                          options.output_dir, *writer, options.cache_chunk);
   }
   // The work ahead, from the inputs selected as the run starts.
+  const run_settings& settings = run.settings;
   progress_counter progress;
   progress.input_bytes.assign(tycho_file_count + ucac4_zone_count, 0);
   std::int64_t tycho2_bytes = 0;
   std::int64_t ucac4_bytes = 0;
   int input_files = 0;
-  if (h.tycho2_selected()) {
-    const std::string folder = h.tycho2_folder();
+  if (settings.tycho2) {
     for (int index = 0; index < tycho_file_count; ++index) {
       std::int64_t& bytes = progress.input_bytes[static_cast<std::size_t>(index)];
-      bytes = bytes_on_disk(input_path(folder, tycho_name(index)));
+      bytes = bytes_on_disk(input_path(settings.tycho2_folder, tycho_name(index)));
       tycho2_bytes += bytes;
     }
     input_files += tycho_file_count;
   }
-  if (h.ucac4_selected()) {
-    const std::string folder = h.ucac4_folder();
+  if (settings.ucac4) {
     for (std::int32_t zone = 1; zone <= ucac4_zone_count; ++zone) {
       std::int64_t& bytes =
           progress.input_bytes[static_cast<std::size_t>(tycho_file_count + zone - 1)];
-      bytes = bytes_on_disk(input_path(folder, zone_name(zone)));
+      bytes = bytes_on_disk(input_path(settings.ucac4_folder, zone_name(zone)));
       ucac4_bytes += bytes;
     }
     input_files += ucac4_zone_count;
@@ -208,21 +271,25 @@ void run_passes(host& h, const run_options& options, run_state& run) {
     run.pass_width = window.pass_width;
     ++progress.pass;
     progress.file = 0;
-    run.pass_magnitudes = "Now doing magnitude: " + one_decimal_text(run.pass_low) + " to " +
-                          one_decimal_text(run.pass_low + run.pass_width);
-    const bool tycho2 = h.tycho2_selected();
-    const bool ucac4 = h.ucac4_selected();
-    progress.files_per_pass = (tycho2 ? tycho_file_count : 0) + (ucac4 ? ucac4_zone_count : 0);
+    const std::string from = one_decimal_text(run.pass_low);
+    const std::string to = one_decimal_text(run.pass_low + run.pass_width);
+    run.pass_magnitudes = "Now doing magnitude: " + from + " to " + to;
+    h.on_pass_begun({progress.pass, progress.pass_estimate, window, from, to});
+    h.refresh(run.settings, settings_moment::sweep);
+    const bool tycho2 = settings.tycho2;
+    progress.files_per_pass =
+        (tycho2 ? tycho_file_count : 0) + (settings.ucac4 ? ucac4_zone_count : 0);
     if (tycho2) sweep_tycho_files(h, run, tycho, progress, cache.get());
-    // The UCAC4 box is read when its sweep starts, after the Tycho-2 sweep.
-    if (h.ucac4_selected()) sweep_ucac4_zones(h, run, zones, progress, cache.get());
+    // The UCAC4 box is read again when its sweep starts, after the Tycho-2 sweep.
+    h.refresh(run.settings, settings_moment::sweep);
+    if (settings.ucac4) sweep_ucac4_zones(h, run, zones, progress, cache.get());
     if (writer) writer->flush();  // the pass is on disk before its log line
     work.pass_done();
-    h.work_done(work.share());
+    h.on_work_done(work.share());
     const std::string line = "Up_to_mag " + up_to_mag_number(run.window(), h.decimal_separator()) +
                              " stars_done:" + int_text(run.stars_done);
     write_log(options.output_dir, h.local_time(), false, line);
-    h.log_line(line);
+    h.on_log_written({log_line_kind::pass_done, line});
   }
   // Every pass has been written already; the area files are closed, each
   // close checked, before the log says the run is done.

@@ -13,16 +13,48 @@ namespace star290 {
 namespace {
 
 // Asks whether to go on without a catalogue's first file; No ends the program.
-void check_presence(host& h, const std::string& folder, const std::string& catalogue,
-                    const std::string& first_file) {
+void check_presence(host& h, catalogue_id catalogue, const std::string& folder,
+                    const std::string& catalogue_name, const std::string& first_file) {
   const std::string path = input_path(folder, first_file);
   // The catalogue may be kept compressed: z001.gz, tyc2.dat.00.bz2, ...
   if (regular_file_exists(path) || regular_file_exists(path + ".gz") ||
       regular_file_exists(path + ".bz2"))
     return;
-  const std::string question =
-      "Can not find " + catalogue + " catalogue input file \"" + first_file + "\", continue ?";
-  if (!h.ask_yes_no(question, "Error")) throw program_ended{end_reason::answered_no};
+  const std::string text =
+      "Can not find " + catalogue_name + " catalogue input file \"" + first_file + "\", continue ?";
+  question asked;
+  asked.kind = question_kind::first_file_missing;
+  asked.catalogue = catalogue;
+  asked.file = first_file;
+  asked.folder = folder;
+  asked.text = text;
+  asked.caption = "Error";
+  if (!h.answer(asked)) throw program_ended{end_reason::answered_no};
+}
+
+// How many of the 290 area file names something already holds.
+int taken_area_names(const area_file_set& files) {
+  int taken = 0;
+  for (const auto& name : area_names) {
+    const path_kind kind = kind_of(files.path_of(name));
+    if (kind == path_kind::file || kind == path_kind::folder) ++taken;
+  }
+  return taken;
+}
+
+// Asks whether to replace the database whose first area file exists; No
+// ends the program.
+void ask_overwrite(host& h, const area_file_set& files) {
+  const std::string first = files.file_name(area_names[0]);
+  question asked;
+  asked.kind = question_kind::area_files_exist;
+  asked.file = first;
+  asked.folder = files.dir;
+  asked.file_prefix = files.file_prefix;
+  asked.area_files_existing = taken_area_names(files);
+  asked.text = "Destination files exist, overwrite ?";
+  asked.caption = "Attention !";
+  if (!h.answer(asked)) throw program_ended{end_reason::answered_no};
 }
 
 // A file the run created that did not get its whole header is no area file
@@ -67,9 +99,7 @@ bool create_area_files(host& h, const run_state& run, const header_bytes& header
   for (std::size_t i = 0; i < area_names.size(); ++i) {
     const auto path = run.files.path_of(area_names[i]);
     // Only the first file is looked at: the others are replaced unasked.
-    if (i == 0 && regular_file_exists(path) &&
-        !h.ask_yes_no("Destination files exist, overwrite ?", "Attention !"))
-      throw program_ended{end_reason::answered_no};
+    if (i == 0 && regular_file_exists(path)) ask_overwrite(h, run.files);
     binary_file file = binary_file::create(path);
     std::size_t written = header.size();
     int no_room = 0;
@@ -91,9 +121,16 @@ bool create_area_files(host& h, const run_state& run, const header_bytes& header
     }
     if (written != header.size()) {
       remove_headless(file, path);
-      h.area_file_unwritable(path, io_error_text(no_room));
-      h.show_message("ERROR !!! Can\"t create file files. Close ORLIMAP", "Error",
-                     message_icon::error);
+      const std::string reason = io_error_text(no_room);
+      run_message box;
+      box.kind = message_kind::header_write_failed;
+      box.path = path;
+      box.code = no_room;
+      box.reason = reason;
+      box.text = "ERROR !!! Can\"t create file files. Close ORLIMAP";
+      box.caption = "Error";
+      box.icon = message_icon::error;
+      h.on_message(box);
       return false;
     }
   }
@@ -101,38 +138,47 @@ bool create_area_files(host& h, const run_state& run, const header_bytes& header
 }
 
 run_outcome set_up_run(host& h, const run_options& options, run_state& run) {
+  const run_settings& settings = run.settings;
   // Refused before any file is touched, the log included.
-  const std::string abbreviation = h.abbreviation();
-  if (const auto problem = abbreviation_problem(abbreviation); !problem.empty()) {
-    h.show_message(problem, "Error", message_icon::error);
+  if (const auto problem = abbreviation_problem(settings.abbreviation); !problem.empty()) {
+    run_message box;
+    box.kind = message_kind::abbreviation_refused;
+    box.text = problem;
+    box.caption = "Error";
+    box.icon = message_icon::error;
+    h.on_message(box);
     return run_outcome::abbreviation_refused;
   }
 
   write_log(options.output_dir, h.local_time(), true, "Started");
-  h.set_run_state("Running");
+  h.on_log_written({log_line_kind::started, "Started"});
+  h.on_run_begun({"Running"});
   run.stars_done = 0;
   run.uc4_stars = 0;
-  run.sort_step = sort_step(h.sorting());
+  run.sort_step = sort_step(settings.sorting);
 
-  const auto epoch = parse_real(h.epoch_text());
+  const auto epoch = parse_real(settings.epoch_text);
   // An extended value beyond the double range (1e400) would be stored as an
   // infinite epoch and carry every star to nowhere: refused like any non-number.
   if (!epoch.ok || !std::isfinite(static_cast<double>(epoch.value))) {
-    h.set_epoch_colour(colour::red);
+    h.on_epoch_checked({false, colour::red});
     return run_outcome::epoch_refused;
   }
   run.epoch = static_cast<double>(epoch.value);
-  h.set_epoch_colour(colour::window);
+  h.on_epoch_checked({true, colour::window});
 
-  run.max_magnitude = static_cast<double>(static_cast<long double>(h.spinner_position()) / 10.0L);
+  run.max_magnitude =
+      static_cast<double>(static_cast<long double>(settings.spinner_position) / 10.0L);
 
-  if (h.tycho2_selected()) check_presence(h, h.tycho2_folder(), "Tycho-2", "tyc2.dat.00");
-  if (h.ucac4_selected()) check_presence(h, h.ucac4_folder(), "UCAC4", "z001");
+  if (settings.tycho2)
+    check_presence(h, catalogue_id::tycho2, settings.tycho2_folder, "Tycho-2", "tyc2.dat.00");
+  if (settings.ucac4)
+    check_presence(h, catalogue_id::ucac4, settings.ucac4_folder, "UCAC4", "z001");
 
-  run.files = area_file_set{options.output_dir, abbreviation + "_"};
-  run.record = h.short_records() ? record_type::short_record : record_type::standard_record;
-  const header_bytes header = build_header(h.tycho2_selected(), h.ucac4_selected(),
-                                           h.magnitude_edit_text(), h.epoch_text(), run.record);
+  run.files = area_file_set{options.output_dir, settings.abbreviation + "_"};
+  run.record = settings.short_records ? record_type::short_record : record_type::standard_record;
+  const header_bytes header = build_header(settings.tycho2, settings.ucac4, settings.magnitude_text,
+                                           settings.epoch_text, run.record);
   if (!create_area_files(h, run, header)) return run_outcome::header_write_failed;
   return run_outcome::completed;
 }

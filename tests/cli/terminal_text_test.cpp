@@ -16,14 +16,19 @@ namespace {
 using star290::testing::temp_dir;
 using star290::testing::write_text;
 
-const progress_view busy_run{
-    "Now doing magnitude: 12.3 to 12.4    Zone: z417    Stars done: 123456789   UC4_stars: "
-    "98765432",
-    0.4567,
-    3600.0 * 5,
-    6858.7,
-    104,
-    172};
+// Deep in a long run: pass 104 of 172, in zone z417.
+const progress_view busy_run{.shown = true,
+                             .from = "12.3",
+                             .to = "12.4",
+                             .zone = true,
+                             .input = "z417",
+                             .stars_done = 123456789,
+                             .uc4_stars = 98765432,
+                             .share = 0.4567,
+                             .elapsed = 3600.0 * 5,
+                             .stars_per_second = 6858.7,
+                             .pass = 104,
+                             .passes = 172};
 
 TEST(ProgressLine, NeverReachesTheLastColumnOfAnyWidth) {
   for (std::size_t width = 0; width <= 240; ++width) {

@@ -76,14 +76,14 @@ class ConversionSweep : public ::testing::TestWithParam<sweep_config> {
   // A conversion into `out`, as the window's Start button runs it.
   run_end convert(const temp_dir& out) const {
     fake_host h;
-    h.tycho2 = true;
-    h.ucac4 = true;
-    h.tycho2_dir = (catalogue_->path() / "tycho2").string();
-    h.ucac4_dir = (catalogue_->path() / "ucac4").string();
-    h.spinner = 20;  // 2.0
-    h.magedit = "20";
-    h.sort = GetParam().sort;
-    h.short_record = GetParam().short_records;
+    h.settings.tycho2 = true;
+    h.settings.ucac4 = true;
+    h.settings.tycho2_folder = (catalogue_->path() / "tycho2").string();
+    h.settings.ucac4_folder = (catalogue_->path() / "ucac4").string();
+    h.settings.spinner_position = 20;  // 2.0
+    h.settings.magnitude_text = "20";
+    h.settings.sorting = GetParam().sort;
+    h.settings.short_records = GetParam().short_records;
     h.answers = {true, true, true};
     run_options options;
     options.output_dir = path_text(out.path());
