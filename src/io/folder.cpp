@@ -98,7 +98,10 @@ void remove_regular_file(const utf8_path& path) noexcept {
 
 folder_listing::folder_listing(const utf8_path& dir) {
   // A listing cut short says nothing of the names it did not reach.
-  if (native::list_folder(dir.text(), names_) != 0) return;
+  if (native::list_folder(dir.text(), names_) != 0) {
+    error_ = errno;
+    return;
+  }
   listed_ = true;
   folded_.reserve(names_.size());
   for (const std::string& name : names_) folded_.push_back(folded(name));
