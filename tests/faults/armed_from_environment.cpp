@@ -3,7 +3,8 @@
 // STAR290_FILE_FAULTS holds the faults as text (file_faults.h), and
 // STAR290_FILE_FAULT_REPORT, when set, names a file that gets, as the program
 // ends, the calls it made of each kind ("calls write 12") and every call
-// struck ("struck call 3 of write on ... failed with ENOSPC").
+// that failed as struck, tab-separated: "struck", the kind, which call of its
+// kind, the errno name and the path ("" when not known).
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -32,7 +33,11 @@ class armed_from_environment {
     for (const file_call kind : all_file_calls())
       out << "calls " << file_call_name(kind) << " " << calls[static_cast<std::size_t>(kind)]
           << "\n";
-    for (const struck_call& call : struck) out << "struck " << struck_text(call) << "\n";
+    for (const struck_call& call : struck) {
+      if (call.effect != fault_effect::fail) continue;
+      out << "struck\t" << file_call_name(call.kind) << "\t" << call.nth << "\t"
+          << errno_name(call.error) << "\t" << call.path << "\n";
+    }
   }
   armed_from_environment(const armed_from_environment&) = delete;
   armed_from_environment& operator=(const armed_from_environment&) = delete;
