@@ -9,7 +9,9 @@
 // the same folder writes the clean run's bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <set>
 
 #include "fault_support.h"
 #include "io/error_words.h"
@@ -67,7 +69,10 @@ class ConversionSweep : public ::testing::TestWithParam<sweep_config> {
     file_faults counting;
     const run_end end = convert(clean_);
     ASSERT_EQ(end.outcome, run_outcome::completed);
-    for (const file_call kind : testing::all_file_calls()) calls_[kind] = counting.calls(kind);
+    for (const file_call kind : testing::all_file_calls()) {
+      calls_[kind] = counting.calls(kind);
+      paths_[kind] = counting.paths(kind);
+    }
     reference_ = bytes_in(clean_.path());
     const auto& first = reference_.at("tyc_0101.290");
     header_.assign(first.begin(), first.begin() + 110);
@@ -172,6 +177,7 @@ class ConversionSweep : public ::testing::TestWithParam<sweep_config> {
   static std::map<std::string, std::string>* inputs_;
   temp_dir clean_;
   std::map<file_call, std::int64_t> calls_;
+  std::map<file_call, std::set<std::string>> paths_;
   folder_bytes reference_;
   std::vector<std::uint8_t> header_;
 };
@@ -198,6 +204,30 @@ TEST_P(ConversionSweep, EveryCallOfEachKindFailedInTurn) {
     }
     record_sweep(line);
   }
+}
+
+TEST_P(ConversionSweep, EveryCallOnAPathFailed) {
+  // The run's own files, its cache, and inputs plain and compressed. The
+  // slice takes the log and an area file that gets stars, and one input.
+  std::vector<std::string> parts = {"result.txt", "tyc_0810.290", "/z451"};
+  if (full_sweep()) {
+    parts.insert(parts.end(),
+                 {"tyc_0101.290", "tyc_1801.290", ".star290-cache-", "/z001", "/z450", "/z900",
+                  "/suppl_1.dat", "/suppl_2.dat", "/tyc2.dat.00", "/tyc2.dat.07", "/tyc2.dat.19"});
+  }
+  std::int64_t rule = 0;
+  for (const std::string& part : parts) {
+    for (const file_call kind : testing::all_file_calls()) {
+      const auto& seen = paths_[kind];
+      if (std::none_of(seen.begin(), seen.end(), [&](const std::string& path) {
+            return path.find(part) != std::string::npos;
+          }))
+        continue;
+      const file_fault fault{kind, 0, part, fault_effect::fail, error_for(++rule)};
+      EXPECT_TRUE(fault_and_rerun({fault}, testing::fault_text(fault)));
+    }
+  }
+  EXPECT_GT(rule, 0);
 }
 
 TEST_P(ConversionSweep, ShortTransfersAndInterruptionsChangeNothing) {
