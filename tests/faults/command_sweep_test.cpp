@@ -162,10 +162,6 @@ temp_dir* CommandSweep::catalogue_ = nullptr;
 temp_dir* CommandSweep::database_ = nullptr;
 std::map<std::string, std::string>* CommandSweep::database_state_ = nullptr;
 
-int failures_so_far() {
-  return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
-}
-
 TEST_P(CommandSweep, EveryCallOfEachKindFailedInTurn) {
   const bool full = full_sweep();
   for (const file_call kind : testing::all_file_calls()) {

@@ -184,11 +184,6 @@ class ConversionSweep : public ::testing::TestWithParam<sweep_config> {
 temp_dir* ConversionSweep::catalogue_ = nullptr;
 std::map<std::string, std::string>* ConversionSweep::inputs_ = nullptr;
 
-// The failures the test has met so far.
-int failures_so_far() {
-  return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
-}
-
 TEST_P(ConversionSweep, EveryCallOfEachKindFailedInTurn) {
   const bool full = full_sweep();
   for (const file_call kind : testing::all_file_calls()) {
@@ -216,16 +211,23 @@ TEST_P(ConversionSweep, EveryCallOnAPathFailed) {
                   "/suppl_1.dat", "/suppl_2.dat", "/tyc2.dat.00", "/tyc2.dat.07", "/tyc2.dat.19"});
   }
   std::int64_t rule = 0;
-  for (const std::string& part : parts) {
-    for (const file_call kind : testing::all_file_calls()) {
+  for (const file_call kind : testing::all_file_calls()) {
+    // calls: the paths of the kind the clean run used.
+    sweep_line line{std::string(GetParam().name) + ", every call on a path", kind,
+                    static_cast<std::int64_t>(paths_[kind].size()), 0, 0};
+    for (const std::string& part : parts) {
       const auto& seen = paths_[kind];
       if (std::none_of(seen.begin(), seen.end(), [&](const std::string& path) {
             return path.find(part) != std::string::npos;
           }))
         continue;
       const file_fault fault{kind, 0, part, fault_effect::fail, error_for(++rule)};
+      const int before = failures_so_far();
       EXPECT_TRUE(fault_and_rerun({fault}, testing::fault_text(fault)));
+      ++line.faulted;
+      if (failures_so_far() != before) ++line.failures;
     }
+    if (line.faulted > 0) record_sweep(line);
   }
   EXPECT_GT(rule, 0);
 }

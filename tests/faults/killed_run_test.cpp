@@ -135,6 +135,7 @@ TEST_F(KilledRun, AtTheKthCallOfAKind) {
   for (const file_call kind : {file_call::write, file_call::open, file_call::read, file_call::close,
                                file_call::stat, file_call::make_folder, file_call::remove}) {
     const std::int64_t calls = calls_[kind];
+    sweep_line line{"killed at the k-th call", kind, calls, 0, 0};
     for (std::int64_t i = 1; i <= std::min(moments, calls); ++i) {
       const std::int64_t k = std::max<std::int64_t>(1, calls * i / std::min(moments, calls));
       clear_output();
@@ -143,8 +144,12 @@ TEST_F(KilledRun, AtTheKthCallOfAKind) {
       const armed_result run = armed_run(convert(false), fault);
       if (run.run.exit_code != 128 + SIGKILL) continue;  // not reached this time
       ++killed;
+      const int before = failures_so_far();
       check_and_rerun(fault);
+      ++line.faulted;
+      if (failures_so_far() != before) ++line.failures;
     }
+    record_sweep(line);
   }
   EXPECT_GT(killed, 0);
 }

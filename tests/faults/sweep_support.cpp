@@ -1,5 +1,7 @@
 #include "sweep_support.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -139,6 +141,10 @@ std::vector<std::string> leftover_problems(const fs::path& dir, const std::strin
     if (known.count(name) == 0) problems.push_back("left behind: " + name);
   }
   return problems;
+}
+
+int failures_so_far() {
+  return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
 }
 
 void record_sweep(const sweep_line& line) {

@@ -52,6 +52,9 @@ std::string differences(const folder_bytes& got, const folder_bytes& want);
 std::vector<std::string> leftover_problems(const fs::path& dir, const std::string& prefix,
                                            const std::vector<std::uint8_t>& header, bool all_areas);
 
+// The failures the running test has met so far.
+int failures_so_far();
+
 // One line of a sweep's table: the calls of a kind a clean run makes, the k
 // faulted, and the failures met.
 struct sweep_line {
