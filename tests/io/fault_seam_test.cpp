@@ -83,8 +83,8 @@ TEST(FaultSeam, ShortTransfersAndInterruptionsChangeNothing) {
 
 TEST(FaultSeam, StrikesTheNthCallOfAKindOrEveryCallOnAPath) {
   temp_dir dir;
-  const std::string a = (dir / "a").string();
-  const std::string b = (dir / "b").string();
+  const std::string a = (dir / "first").string();
+  const std::string b = (dir / "second").string();
   const auto write_both = [&] {
     for (int i = 0; i < 2; ++i) {
       for (const std::string& path : {a, b}) {
@@ -107,7 +107,7 @@ TEST(FaultSeam, StrikesTheNthCallOfAKindOrEveryCallOnAPath) {
     EXPECT_EQ(faults.calls(file_call::open), 3);
   }
   {
-    const file_faults faults({{file_call::open, 0, "/b", fault_effect::fail, EROFS}});
+    const file_faults faults({{file_call::open, 0, "second", fault_effect::fail, EROFS}});
     try {
       write_both();
       FAIL() << "nothing failed";
