@@ -136,12 +136,14 @@ std::string make_unique_folder(const std::string& pattern) {
 
 // A run that was killed could not remove its cache folder; the folder names
 // the process that made it, and one whose process is gone is removed here.
+// One of this process was left by an earlier run that could not remove it
+// (the system refused): a process runs one conversion at a time.
 void pass_cache::remove_abandoned_caches() const {
   const folder_listing listing(temp_parent_);
   for (const std::string& name : listing.names()) {
     if (name.rfind(cache_folder_prefix, 0) != 0) continue;
     const long pid = std::strtol(name.c_str() + cache_folder_prefix.size(), nullptr, 10);
-    if (pid <= 0 || may_be_running(pid)) continue;
+    if (pid <= 0 || (pid != process_id() && may_be_running(pid))) continue;
     remove_folder_tree(join_path(temp_parent_, name));
   }
 }

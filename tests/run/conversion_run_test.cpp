@@ -213,6 +213,33 @@ TEST_F(ConversionRun, AreaFileThatFailsToCloseEndsTheRunBeforeReady) {
   EXPECT_EQ(log_texts(out.path()).back(), "Up_to_mag 18 stars_done:1");
 }
 
+TEST_F(ConversionRun, CacheFolderLeftByAnEarlierRunOfTheProcessGoesInTheNext) {
+  std::vector<zone_record> stars;
+  for (std::int32_t mag10 = -15; mag10 <= 20; mag10 += 5)
+    stars.push_back(testing::record_of_mag10(mag10));
+  write_zone_file(catalogue / "z001", stars);
+  h.settings.sorting = sort_choice::tenth;
+  h.settings.spinner_position = 20;  // 2.0: eleven passes
+  options.cache_chunk = 1;           // every star of a later pass goes to the cache file
+  const auto cache_folders = [&] {
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator(out.path()))
+      n += entry.path().filename().string().starts_with(".star290-cache-") ? 1 : 0;
+    return n;
+  };
+  h.answers = {true, true};
+  {
+    // The system refuses to remove the cache.
+    const testing::file_faults faults(
+        {{testing::file_call::remove, 0, ".star290-cache-", testing::fault_effect::fail, EBUSY}});
+    ASSERT_EQ(run(), run_outcome::completed);
+    ASSERT_FALSE(faults.struck().empty());
+  }
+  EXPECT_EQ(cache_folders(), 1);
+  ASSERT_EQ(run(), run_outcome::completed);
+  EXPECT_EQ(cache_folders(), 0);
+}
+
 TEST_F(ConversionRun, AbbreviationThatLeavesTheFolderIsRefusedBeforeAnyFile) {
   for (const char* abbreviation : {"a/b", "..", "x\\y", "t\x01"}) {
     SCOPED_TRACE(abbreviation);
