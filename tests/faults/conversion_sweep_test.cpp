@@ -92,8 +92,9 @@ class ConversionSweep : public ::testing::TestWithParam<sweep_config> {
     h.answers = {true, true, true};
     run_options options;
     options.output_dir = path_text(out.path());
-    // Small: the cache writes and reads back blocks many times a run.
-    options.cache_chunk = 64;
+    // Small: the cache writes blocks of 32 bytes (a few stars) and reads
+    // them back many times a run.
+    options.cache_chunk = 4;
     run_end end;
     try {
       end.outcome = run_conversion(h, options);
@@ -135,6 +136,23 @@ class ConversionSweep : public ::testing::TestWithParam<sweep_config> {
 
   void check_end(const run_end& end, const struck_call& struck, const temp_dir& out) const {
     EXPECT_FALSE(end.program_ended) << "the program ended";
+    // Taking the cache folder away may fail unsaid (the next run takes it
+    // away): then, and only then, it is left.
+    const bool in_cache = struck.path.find(".star290-cache-") != std::string::npos;
+    const bool cache_may_stay =
+        struck.effect == fault_effect::fail && in_cache &&
+        (struck.kind == file_call::stat || struck.kind == file_call::list_folder ||
+         struck.kind == file_call::remove);
+    folder_bytes left = bytes_in(out.path());
+    std::vector<std::string> problems =
+        leftover_problems(out.path(), "tyc_", header_, end.outcome == run_outcome::completed);
+    if (cache_may_stay) {
+      std::erase_if(left, [](const auto& entry) { return entry.first.starts_with(".star290-"); });
+      std::erase_if(problems, [](const std::string& problem) {
+        return problem.starts_with("left behind: .star290-cache-");
+      });
+    }
+    EXPECT_EQ(problems, std::vector<std::string>{});
     if (end.error) {
       const io_error& e = *end.error;
       EXPECT_FALSE(e.path().empty()) << e.what();
@@ -153,12 +171,11 @@ class ConversionSweep : public ::testing::TestWithParam<sweep_config> {
                 1);
     } else if (end.outcome == run_outcome::completed && end.said.empty()) {
       // Completed without a word: the fault must have changed nothing.
-      EXPECT_EQ(differences(bytes_in(out.path()), reference_), "");
+      EXPECT_EQ(differences(left, reference_), "");
     }
     // A failure on the run's own files (its scratch cache aside) is named;
     // only looking, listing and removing may fail unsaid.
-    const bool own_file = struck.path.starts_with(out.path().string()) &&
-                          struck.path.find(".star290-cache-") == std::string::npos;
+    const bool own_file = struck.path.starts_with(out.path().string()) && !in_cache;
     if (struck.effect == fault_effect::fail && own_file && struck.kind != file_call::stat &&
         struck.kind != file_call::list_folder && struck.kind != file_call::remove) {
       EXPECT_TRUE(end.error || end.outcome == run_outcome::header_write_failed)
@@ -170,10 +187,8 @@ class ConversionSweep : public ::testing::TestWithParam<sweep_config> {
     const bool completed = end.outcome == run_outcome::completed;
     EXPECT_EQ(ready, completed || (ready && end.error));
     if (ready && end.error) {
-      EXPECT_EQ(differences(area_files(bytes_in(out.path())), area_files(reference_)), "");
+      EXPECT_EQ(differences(area_files(left), area_files(reference_)), "");
     }
-    EXPECT_EQ(leftover_problems(out.path(), "tyc_", header_, completed),
-              std::vector<std::string>{});
   }
 
   static temp_dir* catalogue_;
