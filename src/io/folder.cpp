@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <random>
 
 #include "io/io_error.h"
 #include "io/native_file.h"
@@ -69,6 +70,20 @@ bool make_new_folder(const utf8_path& path) {
   if (native::make_folder(path.text()) == 0) return true;
   if (errno == EEXIST) return false;
   throw_last_error(path.text(), file_action::making_folder);
+}
+
+std::string make_unique_folder(const std::string& stem) {
+  static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device seed;
+  std::mt19937 random(seed());
+  std::string name;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = stem;
+    for (int i = 0; i < 6; ++i) name += letters[random() % (sizeof letters - 1)];
+    if (native::make_folder(name, true) == 0) return name;
+    if (errno != EEXIST) throw_last_error(name, file_action::making_folder);
+  }
+  throw_io_error(EEXIST, name, file_action::making_folder);
 }
 
 void remove_folder_tree(const utf8_path& path) noexcept {
