@@ -60,7 +60,7 @@ fuzz-deep: deps
 faults: build
 	@rm -f $(BUILD)/fault-sweep.txt
 	@STAR290_FAULT_SWEEP=full STAR290_FAULT_TABLE=$(abspath $(BUILD))/fault-sweep.txt \
-		ctest --preset default -R '^FaultSweep/|^KilledRun\.' -j $(JOBS) --output-on-failure \
+		ctest --preset default -R '^FaultSweep/' -j $(JOBS) --output-on-failure \
 		--timeout 86400; status=$$?; \
 	echo "| run | call | calls of a clean run | k faulted | k failing |"; \
 	echo "|---|---|---|---|---|"; \

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "fault_support.h"
+#include "sample/sample_catalogue.h"
 #include "sweep_support.h"
 
 namespace star290::faults {
@@ -32,24 +33,38 @@ std::vector<std::string> log_texts(const fs::path& log) {
   return texts;
 }
 
-class KilledRun : public ::testing::Test {
+// A run of many passes, and one whose cache is large enough to be written
+// to its file: a file of the cache is written once a pass has 64 KiB of
+// stars waiting.
+struct kill_config {
+  const char* name;
+  const char* catalogue;  // below the suite's folder
+  const char* max_mag;
+  const char* sort;
+};
+const kill_config kill_configs[] = {{"small_sort01", "small", "2.0", "0.1"},
+                                    {"sample_sort3", "sample", "18.0", "3"}};
+
+class KilledRun : public ::testing::TestWithParam<kill_config> {
  protected:
   static void SetUpTestSuite() {
     catalogue_ = new temp_dir;
-    write_small_catalogue(catalogue_->path());
+    write_small_catalogue(catalogue_->path() / "small");
+    sample::write_sample_catalogue(catalogue_->path() / "sample");
   }
   static void TearDownTestSuite() { delete catalogue_; }
 
   std::vector<std::string> convert(bool yes) const {
+    const fs::path catalogue = catalogue_->path() / GetParam().catalogue;
     std::vector<std::string> args = {"convert",
                                      "--ucac4",
-                                     (catalogue_->path() / "ucac4").string(),
+                                     (catalogue / "ucac4").string(),
                                      "--tycho2",
-                                     (catalogue_->path() / "tycho2").string(),
+                                     (catalogue / "tycho2").string(),
                                      "--max-mag",
-                                     "2.0",
+                                     GetParam().max_mag,
                                      "--sort",
-                                     "0.1",
+                                     GetParam().sort,
                                      "--record",
                                      "standard",
                                      "--quiet",
@@ -127,15 +142,15 @@ class KilledRun : public ::testing::Test {
 };
 temp_dir* KilledRun::catalogue_ = nullptr;
 
-TEST_F(KilledRun, AtTheKthCallOfAKind) {
-  // Moments spread over the run: the slice a few of each kind, the whole
+TEST_P(KilledRun, AtTheKthCallOfAKind) {
+  // Moments spread over the run: the slice one of each kind, the whole
   // sweep forty.
-  const std::int64_t moments = full_sweep() ? 40 : 2;
+  const std::int64_t moments = full_sweep() ? 40 : 1;
   int killed = 0;
   for (const file_call kind : {file_call::write, file_call::open, file_call::read, file_call::close,
                                file_call::stat, file_call::make_folder, file_call::remove}) {
     const std::int64_t calls = calls_[kind];
-    sweep_line line{"killed at the k-th call", kind, calls, 0, 0};
+    sweep_line line{std::string(GetParam().name) + ", killed at the k-th call", kind, calls, 0, 0};
     for (std::int64_t i = 1; i <= std::min(moments, calls); ++i) {
       const std::int64_t k = std::max<std::int64_t>(1, calls * i / std::min(moments, calls));
       clear_output();
@@ -154,7 +169,7 @@ TEST_F(KilledRun, AtTheKthCallOfAKind) {
   EXPECT_GT(killed, 0);
 }
 
-TEST_F(KilledRun, AfterSomeTime) {
+TEST_P(KilledRun, AfterSomeTime) {
   const int moments = full_sweep() ? 20 : 2;
   for (int i = 1; i <= moments; ++i) {
     clear_output();
@@ -170,6 +185,9 @@ TEST_F(KilledRun, AfterSomeTime) {
         " ms");
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(FaultSweep, KilledRun, ::testing::ValuesIn(kill_configs),
+                         [](const auto& config) { return std::string(config.param.name); });
 
 }  // namespace
 }  // namespace star290::faults
