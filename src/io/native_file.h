@@ -125,23 +125,12 @@ auto retried(file_call kind, int fd, const char* path, Call call) {
   return retried(kind, fd, path, count, call);
 }
 
-// open(2) on the path (UTF-8); -1 with errno set when it fails, EISDIR
-// where the path is a folder.
+// open(2) on the path (UTF-8); -1 with errno set when it fails.
 inline int open_file(const std::string& path, int flags, int mode = 0666) {
   const int fd = retried(file_call::open, -1, path.c_str(), [&] {
     clear_system_error();
 #ifdef _WIN32
-    const std::wstring wide = wide_text(path);
-    const int opened = ::_wopen(wide.c_str(), flags | _O_BINARY | _O_NOINHERIT, mode);
-    // Windows refuses to open a folder as a file with "access denied"; say
-    // what Linux says, so the words for it name the folder in the way.
-    struct _stat64 info {};
-    if (opened < 0 && errno == EACCES && ::_wstat64(wide.c_str(), &info) == 0 &&
-        (info.st_mode & _S_IFDIR) != 0) {
-      clear_system_error();
-      errno = EISDIR;
-    }
-    return opened;
+    return ::_wopen(wide_text(path).c_str(), flags | _O_BINARY | _O_NOINHERIT, mode);
 #else
     return ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
 #endif

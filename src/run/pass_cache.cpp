@@ -225,6 +225,7 @@ void pass_cache::want(std::size_t slot, const std::string& path, int tycho_file_
 bool pass_cache::file_decoded(std::size_t slot, const std::string& path, int pass, delivery& to) {
   const std::unique_ptr<decoded_file> decoded = ahead_->take(slot, path);
   if (!decoded) return false;
+  shortfall_ = decoded->shortfall;
   filing f = begin_filing(pass);
   for (const decoded_star& star : decoded->stars)
     file_star(f, pass, star.mag10, star.tag, star.record, to);
@@ -267,6 +268,7 @@ read_result pass_cache::convert_zone(int pass, ucac4_reader& reader, const std::
                                      const std::function<bool()>& tycho2_selected,
                                      conversion_target& target, std::int32_t& uc4_stars) {
   delivery to{&tycho2_selected, target, &uc4_stars};
+  shortfall_ = {};
   const auto slot = static_cast<std::size_t>(tycho_file_count + ucac4_zone - 1);
   if (const entry* e = kept(slot, zone_path)) {
     deliver_kept(*e, pass, to);
@@ -289,6 +291,7 @@ read_result pass_cache::convert_zone(int pass, ucac4_reader& reader, const std::
   });
   // Not kept when unreadable: every pass tries the file again, as re-reading does.
   if (reader.problem) return reader.problem;
+  shortfall_ = reader.shortfall;
   finish_filing(f, slot, zone_path);
   return std::nullopt;
 }
@@ -296,6 +299,7 @@ read_result pass_cache::convert_zone(int pass, ucac4_reader& reader, const std::
 read_result pass_cache::convert_tycho(int pass, tycho_reader& reader, const std::string& path,
                                       int tycho_file_index, conversion_target& target) {
   delivery to{nullptr, target, nullptr};
+  shortfall_ = {};
   const auto slot = static_cast<std::size_t>(tycho_file_index);
   if (const entry* e = kept(slot, path)) {
     deliver_kept(*e, pass, to);
@@ -310,7 +314,7 @@ read_result pass_cache::convert_tycho(int pass, tycho_reader& reader, const std:
   tycho_line_list& list = reader.list;
   if (read_result problem = load_tycho_file(path, list)) return problem;
   filing f = begin_filing(pass);
-  decode_tycho_stars(reader, tycho_file_index, type_, [&](const decoded_star& star) {
+  shortfall_ = decode_tycho_stars(reader, tycho_file_index, type_, [&](const decoded_star& star) {
     file_star(f, pass, star.mag10, star.tag, star.record, to);
     return true;
   });

@@ -62,6 +62,10 @@ class pass_cache {
   read_result convert_tycho(int pass, tycho_reader& reader, const std::string& path,
                             int tycho_file_index, conversion_target& target);
 
+  // What the reader left out of the input just converted, when it was read
+  // from disk; nothing when it came from the cache.
+  const read_shortfall& last_shortfall() const { return shortfall_; }
+
   // Bytes kept in the cache file so far (for reports).
   std::int64_t cached_bytes() const { return file_end_; }
   // Records kept for the later passes, and records read back so far (for progress).
@@ -119,6 +123,7 @@ class pass_cache {
   std::int64_t file_end_ = 0;
   std::int64_t kept_records_ = 0;
   std::int64_t records_read_ = 0;
+  read_shortfall shortfall_;
   std::vector<std::int64_t> low_;  // window bounds of every pass
   std::vector<std::int64_t> high_;
   std::vector<std::unique_ptr<entry>> entries_;  // by slot: Tycho-2 files, then zones

@@ -9,6 +9,7 @@
 #include "numbers/numbers.h"
 #include "numbers/pass_plan.h"
 #include "run/control_keys.h"
+#include "run/input_losses.h"
 #include "run/pass_cache.h"
 #include "run/run_log.h"
 #include "run/run_steps.h"
@@ -32,6 +33,8 @@ struct progress_counter {
   // The inputs' sizes on disk as the run starts, by slot (the Tycho-2 files,
   // then the zones): the work a file is worth when it is read.
   std::vector<std::int64_t> input_bytes;
+  // What the inputs could not give, met so far.
+  input_losses losses;
 };
 
 // The size on disk of the file a reader opens for `path`; 0 when there is none.
@@ -49,7 +52,7 @@ void count_work(host& h, const progress_counter& progress, const pass_cache* cac
     progress.work->file_read(progress.input_bytes[slot], tycho2,
                              cache != nullptr ? cache->kept_records() : 0);
   }
-  h.on_work_done(progress.work->share());
+  h.on_work_done(progress.work->reading());
 }
 
 // The progress text of the input just converted (Tycho-2) or about to be
@@ -81,6 +84,18 @@ void tell_input_begun(host& h, progress_counter& progress, catalogue_id catalogu
   h.on_input_begun(begun);
 }
 
+// Notes what an input converted just now could not give: the problem that
+// ended it, or what its reader left out of it.
+void note_losses(progress_counter& progress, catalogue_id catalogue, int input,
+                 const std::string& name, const std::string& path, const read_result& problem,
+                 const read_shortfall& shortfall, std::int64_t stars_written) {
+  if (problem) {
+    progress.losses.note_problem(catalogue, input, name, *problem, stars_written);
+  } else {
+    progress.losses.note_shortfall(catalogue, input, name, path, shortfall);
+  }
+}
+
 skip_reason reason_of(const input_problem& problem) {
   if (problem.code == ENOENT) return skip_reason::missing;
   if (problem.code == 0 || problem.code == EBADMSG) return skip_reason::damaged;
@@ -103,6 +118,7 @@ void tell_skipped(host& h, catalogue_id catalogue, int input, const std::string&
   skipped.code = problem.code;
   skipped.reason = problem.reason;
   skipped.caption = caption;
+  skipped.part_way = problem.part_way;
   h.on_input_skipped(skipped);
 }
 
@@ -138,14 +154,19 @@ void sweep_tycho_files(host& h, run_state& run, tycho_reader& tycho, progress_co
     tell_input_begun(h, progress, catalogue_id::tycho2, input, name, path);
     conversion_target target{run.files, run.record, run.stars_done};
     const std::int64_t records_before = cache != nullptr ? cache->records_read() : 0;
+    const std::int32_t stars_before = run.stars_done;
     read_result problem;
+    read_shortfall shortfall;
     if (cache != nullptr) {
       problem = cache->convert_tycho(progress.pass - 1, tycho, path, input, target);
+      shortfall = cache->last_shortfall();
     } else {
       problem = load_tycho_file(path, tycho.list);
-      if (!problem) convert_tycho_file(tycho, input, run.window(), target);
+      if (!problem) shortfall = convert_tycho_file(tycho, input, run.window(), target);
     }
     count_work(h, progress, cache, static_cast<std::size_t>(input), true, records_before);
+    note_losses(progress, catalogue_id::tycho2, input, name, path, problem, shortfall,
+                run.stars_done - stars_before);
     // Nothing of a file that failed to load reaches the area files.
     if (problem) tell_skipped(h, catalogue_id::tycho2, input, name, *problem);
     poll_control_keys(h, key_form::tycho2, progress.before_holding);
@@ -171,6 +192,7 @@ void sweep_ucac4_zones(host& h, run_state& run, ucac4_reader& ucac4, progress_co
     tell_input_begun(h, progress, catalogue_id::ucac4, input, run.zone_file_name, path);
     conversion_target target{run.files, run.record, run.stars_done};
     const std::int64_t records_before = cache != nullptr ? cache->records_read() : 0;
+    const std::int32_t stars_before = run.stars_done;
     const read_result problem =
         cache != nullptr ? cache->convert_zone(progress.pass - 1, ucac4, path, run.ucac4_zone,
                                                tycho2_selected, target, run.uc4_stars)
@@ -178,12 +200,15 @@ void sweep_ucac4_zones(host& h, run_state& run, ucac4_reader& ucac4, progress_co
                                               tycho2_selected, target, run.uc4_stars);
     count_work(h, progress, cache, static_cast<std::size_t>(tycho_file_count + input), false,
                records_before);
+    note_losses(progress, catalogue_id::ucac4, input, run.zone_file_name, path, problem,
+                cache != nullptr ? cache->last_shortfall() : ucac4.shortfall,
+                run.stars_done - stars_before);
     if (problem) tell_skipped(h, catalogue_id::ucac4, input, run.zone_file_name, *problem);
     poll_control_keys(h, key_form::ucac4, progress.before_holding);
   }
 }
 
-void complete_run(host& h, const run_options& options, run_state& run) {
+void complete_run(host& h, const run_options& options, run_state& run, const input_losses& losses) {
   const std::string ready = "Ready.   Stars done:" + int_text(run.stars_done);
   write_log(options.output_dir, h.local_time(), false, ready);
   h.on_log_written({log_line_kind::ready, ready});
@@ -201,6 +226,7 @@ void complete_run(host& h, const run_options& options, run_state& run) {
   ended.completion_text = ready;
   ended.completion_caption = "Ready";
   ended.state_text = "Finished";
+  ended.losses = &losses;
   h.on_run_ended(ended);
 }
 
@@ -262,7 +288,7 @@ void run_passes(host& h, const run_options& options, run_state& run) {
     input_files += ucac4_zone_count;
   }
   work_meter work(static_cast<int>(plan.size()), tycho2_bytes, ucac4_bytes, input_files,
-                  cache != nullptr);
+                  cache != nullptr, run.begun);
   progress.work = &work;
   progress.pass_estimate = static_cast<int>(plan.size());
   if (writer) progress.before_holding = [&writer] { writer->close_files(); };
@@ -285,11 +311,12 @@ void run_passes(host& h, const run_options& options, run_state& run) {
     if (settings.ucac4) sweep_ucac4_zones(h, run, zones, progress, cache.get());
     if (writer) writer->flush();  // the pass is on disk before its log line
     work.pass_done();
-    h.on_work_done(work.share());
+    h.on_work_done(work.reading());
     const std::string line = "Up_to_mag " + up_to_mag_number(run.window(), h.decimal_separator()) +
                              " stars_done:" + int_text(run.stars_done);
     write_log(options.output_dir, h.local_time(), false, line);
     h.on_log_written({log_line_kind::pass_done, line});
+    h.on_pass_ended({progress.pass, progress.pass_estimate, &progress.losses});
   }
   // Every pass has been written already; the area files are closed, each
   // close checked, before the log says the run is done.
@@ -299,7 +326,7 @@ void run_passes(host& h, const run_options& options, run_state& run) {
   // time to remove it.
   cache.reset();
   writer.reset();
-  complete_run(h, options, run);
+  complete_run(h, options, run, progress.losses);
 }
 
 }  // namespace star290

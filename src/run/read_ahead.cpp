@@ -129,6 +129,7 @@ std::unique_ptr<decoded_file> read_ahead::decode_zone(const job& j, std::int64_t
     return true;
   });
   if (!complete || reader.problem) return nullptr;
+  file->shortfall = reader.shortfall;
   return file;
 }
 
@@ -137,11 +138,12 @@ std::unique_ptr<decoded_file> read_ahead::decode_tycho(const job& j) const {
   tycho_reader reader(tycho2_);
   if (load_tycho_file(j.path, reader.list)) return nullptr;
   bool complete = true;
-  decode_tycho_stars(reader, j.tycho_file_index, type_, [&](const decoded_star& star) {
-    if (file->stars.size() >= star_limit_ || stopping_) return complete = false;
-    file->stars.push_back(star);
-    return true;
-  });
+  file->shortfall =
+      decode_tycho_stars(reader, j.tycho_file_index, type_, [&](const decoded_star& star) {
+        if (file->stars.size() >= star_limit_ || stopping_) return complete = false;
+        file->stars.push_back(star);
+        return true;
+      });
   if (!complete) return nullptr;
   return file;
 }

@@ -1,37 +1,76 @@
 #include "run/work_meter.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace star290 {
 namespace {
 
-// What each kind of work costs, in nanoseconds of CPU time. Measured on
-// generated catalogues (bench/generate_catalogue.cpp at scale 0.1: 250 000
-// Tycho-2 lines, 50 MB, and a million UCAC4 records, 78 MB; and at scale
-// 0.01), converted with standard records by the Release build, the best of
-// three runs each: the bytes of each catalogue over its run at no sorting;
-// the later passes (sorting 0.1 less no sorting) fitted over the records
-// they read back, on both catalogues, and over the files and passes, from a
-// run of Tycho-2 alone. Only the ratios matter.
-constexpr double tycho2_byte_cost = 7.2;    // read, parsed, filed under its pass
-constexpr double ucac4_byte_cost = 6.3;     // read, decoded, filed under its pass
-constexpr double cached_record_cost = 413;  // kept, read back from the cache and appended
-constexpr double cached_file_cost = 6.4e3;  // identified, keys polled, texts shown
-constexpr double pass_cost = 0.21e6;        // the pass's records written to the area files
+constexpr int tycho2 = 0;
+constexpr int ucac4 = 1;
+
+// What a byte of each catalogue takes to read, decode and file in the first
+// pass, relative to each other (wall time with reading ahead, in runs of
+// both catalogues on generated catalogues of 1 and 10 million UCAC4
+// records, sorting none and 0.1): only to foresee a catalogue not read yet
+// from the other's pace, which is learnt in every run.
+constexpr double byte_weight[2] = {0.75, 1.0};
+// The bytes of one record: a Tycho-2 main file's line with its line end, a
+// UCAC4 zone record. Records kept per byte read of one catalogue foresee
+// those of the other.
+constexpr double record_bytes[2] = {208.0, 78.0};
+// A catalogue's own pace replaces the one foreseen for it once this share of
+// its bytes has been read.
+constexpr double learnt_share = 0.05;
+// Seconds of a catalogue's reading its pace is measured over, at least.
+constexpr double least_span = 1.0;
+
+// What the later passes take on the machine the program is developed on,
+// until they run and show their own pace: a record read back from the cache
+// and appended, and an input file visited (identified, keys polled, progress
+// told) with its share of its pass's end (the pass's records written to the
+// 290 area files). Fitted on generated catalogues (bench/generate_catalogue.cpp)
+// of 1 and 10 million UCAC4 records at sorting 0.1 and 1; the first pass's
+// pace, which depends far more on the disk and on the cores free to decode,
+// is measured in every run and never stands in for them.
+constexpr double later_record_seconds = 70e-9;
+constexpr double later_file_seconds = 12e-6;
+
+// A run younger than this, or with less done, has not shown its pace.
+constexpr double pace_seconds = 2.0;
+constexpr double pace_share = 0.001;
 
 }  // namespace
 
-work_meter::work_meter(int passes, std::int64_t tycho2_bytes, std::int64_t ucac4_bytes,
-                       int files_per_pass, bool cached)
-    : passes_(passes),
-      first_pass_cost_(static_cast<double>(tycho2_bytes) * tycho2_byte_cost +
-                       static_cast<double>(ucac4_bytes) * ucac4_byte_cost),
-      files_per_pass_(files_per_pass),
-      cached_(cached) {}
+double steady_seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
-void work_meter::file_read(std::int64_t bytes, bool tycho2, std::int64_t kept_records) {
-  read_cost_ += static_cast<double>(bytes) * (tycho2 ? tycho2_byte_cost : ucac4_byte_cost);
+work_meter::work_meter(int passes, std::int64_t tycho2_bytes, std::int64_t ucac4_bytes,
+                       int files_per_pass, bool cached, double begun, clock now)
+    : now_(now ? std::move(now) : clock(steady_seconds)),
+      start_(begun),
+      passes_(passes),
+      files_per_pass_(files_per_pass),
+      cached_(cached) {
+  catalogues_[tycho2].total_bytes = static_cast<double>(tycho2_bytes);
+  catalogues_[ucac4].total_bytes = static_cast<double>(ucac4_bytes);
+}
+
+void work_meter::file_read(std::int64_t bytes, bool is_tycho2, std::int64_t kept_records) {
+  const double at = now_() - start_;
+  catalogue_pace& read = catalogues_[is_tycho2 ? tycho2 : ucac4];
+  read.read_bytes += static_cast<double>(bytes);
+  read.kept += kept_records - kept_records_;
   kept_records_ = kept_records;
+  // The time since the file before belongs to this one; the run's first file
+  // also carries the run's setup, and waits while reading ahead begins.
+  if (last_read_ >= 0.0) {
+    const catalogue_pace::mark last = read.marks.back();
+    read.marks.push_back(
+        {last.seconds + (at - last_read_), last.bytes + static_cast<double>(bytes)});
+  }
+  last_read_ = at;
 }
 
 void work_meter::file_from_cache(std::int64_t records) {
@@ -41,38 +80,129 @@ void work_meter::file_from_cache(std::int64_t records) {
 
 void work_meter::pass_done() {
   ++passes_done_;
-  if (!cached_) read_cost_ = 0.0;
-}
-
-double work_meter::total() const {
-  const double passes = static_cast<double>(passes_) * pass_cost;
-  if (!cached_) return static_cast<double>(passes_) * first_pass_cost_ + passes;
-  const double first = std::max(first_pass_cost_, read_cost_);
-  // Until the first pass has ended, the later passes' records are what the
-  // cache keeps so far, scaled up to the whole first pass.
-  double later_records = static_cast<double>(kept_records_);
-  if (passes_done_ == 0)
-    later_records = read_cost_ > 0.0 ? later_records * first / read_cost_ : 0.0;
-  return first + later_records * cached_record_cost +
-         static_cast<double>(passes_ - 1) * files_per_pass_ * cached_file_cost + passes;
-}
-
-double work_meter::share() {
-  if (passes_done_ >= passes_) return shown_ = 1.0;
-  double done = static_cast<double>(passes_done_) * pass_cost;
+  if (passes_done_ == 1) first_pass_end_ = now_() - start_;
   if (!cached_) {
-    done += static_cast<double>(passes_done_) * first_pass_cost_ + read_cost_;
-  } else if (passes_done_ == 0) {
-    done += read_cost_;
-  } else {
-    done += std::max(first_pass_cost_, read_cost_) +
-            static_cast<double>(records_read_) * cached_record_cost +
-            static_cast<double>(files_from_cache_) * cached_file_cost;
+    for (catalogue_pace& c : catalogues_) c.read_bytes = 0.0;
   }
+}
+
+double work_meter::pace_of(int which) const {
+  // Its own pace over the latest half of its bytes read, and at least
+  // `least_span` of its time (files read ahead come in bunches); none before
+  // it has taken that long.
+  const auto measured = [this](int c) -> double {
+    const auto& marks = catalogues_[c].marks;
+    const catalogue_pace::mark last = marks.back();
+    if (last.seconds < least_span || last.bytes <= 0.0) return -1.0;
+    auto base = marks.front();
+    for (const auto& m : marks) {
+      if (m.bytes > last.bytes / 2.0 || last.seconds - m.seconds < least_span) break;
+      base = m;
+    }
+    return (last.seconds - base.seconds) / (last.bytes - base.bytes);
+  };
+  const int other = 1 - which;
+  const double own = measured(which);
+  const double theirs = measured(other);
+  const double foreseen = theirs >= 0.0 ? theirs * byte_weight[which] / byte_weight[other] : -1.0;
+  if (own < 0.0) return foreseen;
+  if (foreseen < 0.0) return own;
+  const double total = catalogues_[which].total_bytes;
+  const double learnt =
+      total > 0.0 ? std::min(catalogues_[which].marks.back().bytes / (total * learnt_share), 1.0)
+                  : 1.0;
+  return (1.0 - learnt) * foreseen + learnt * own;
+}
+
+double work_meter::pace_now(int which, double elapsed) const {
+  const double pace = pace_of(which);
+  if (pace >= 0.0) return pace;
+  // Before any pace is known (only the first file read), the run's own pace
+  // so far, its setup included.
+  double read = 0.0;
+  for (int c = 0; c < 2; ++c) read += catalogues_[c].read_bytes * byte_weight[c];
+  return read > 0.0 ? elapsed / read * byte_weight[which] : 0.0;
+}
+
+double work_meter::read_left(double elapsed) const {
+  double left = 0.0;
+  for (int c = 0; c < 2; ++c) {
+    left += std::max(catalogues_[c].total_bytes - catalogues_[c].read_bytes, 0.0) *
+            pace_now(c, elapsed);
+  }
+  return left;
+}
+
+double work_meter::whole_pass(double elapsed) const {
+  double seconds = 0.0;
+  for (int c = 0; c < 2; ++c) seconds += catalogues_[c].total_bytes * pace_now(c, elapsed);
+  return seconds;
+}
+
+double work_meter::foreseen_later(double records, double files) const {
+  return records * later_record_seconds + files * later_file_seconds;
+}
+
+double work_meter::later_records() const {
+  // Each catalogue's kept records scaled up to all its bytes; one not read
+  // yet keeps as many records per record's bytes as the other.
+  double records = 0.0;
+  for (int c = 0; c < 2; ++c) {
+    const catalogue_pace& own = catalogues_[c];
+    const catalogue_pace& other = catalogues_[1 - c];
+    if (own.read_bytes > 0.0) {
+      records += static_cast<double>(own.kept) * std::max(own.total_bytes / own.read_bytes, 1.0);
+    } else if (other.read_bytes > 0.0) {
+      records += static_cast<double>(other.kept) / other.read_bytes * record_bytes[1 - c] /
+                 record_bytes[c] * own.total_bytes;
+    }
+  }
+  return records;
+}
+
+double work_meter::seconds_left_now(double elapsed) const {
+  if (!cached_) {
+    // Every pass reads every file: the pace so far holds for the rest. With
+    // nothing to read, the passes themselves are the work.
+    const int passes_ahead = passes_ - passes_done_ - 1;
+    const double pass = whole_pass(elapsed);
+    if (pass <= 0.0 && catalogues_[tycho2].read_bytes + catalogues_[ucac4].read_bytes <= 0.0) {
+      if (passes_done_ == 0) return -1.0;
+      return elapsed / passes_done_ * (passes_ - passes_done_);
+    }
+    return read_left(elapsed) + passes_ahead * pass;
+  }
+  const double later_passes = static_cast<double>(passes_ - 1);
+  const double later_files = later_passes * files_per_pass_;
+  if (passes_done_ == 0) {
+    if (catalogues_[tycho2].read_bytes + catalogues_[ucac4].read_bytes <= 0.0) return -1.0;
+    return read_left(elapsed) + foreseen_later(later_records(), later_files);
+  }
+  // The later passes' own pace, learnt as they go: what was foreseen until
+  // half a pass of them has run, their measured pace from then on.
+  const double foreseen_done =
+      foreseen_later(static_cast<double>(records_read_), static_cast<double>(files_from_cache_));
+  const double foreseen_all = foreseen_later(static_cast<double>(kept_records_), later_files);
+  const double half_pass = later_passes > 0.0 ? foreseen_all / later_passes / 2.0 : 0.0;
+  double pace = 1.0;
+  if (foreseen_done > 0.0 && half_pass > 0.0) {
+    const double learnt = std::min(foreseen_done / half_pass, 1.0);
+    pace = (1.0 - learnt) + learnt * (elapsed - first_pass_end_) / foreseen_done;
+  }
+  return std::max(foreseen_all - foreseen_done, 0.0) * pace;
+}
+
+work_done work_meter::reading() {
+  if (passes_done_ >= passes_) return {shown_ = 1.0, std::nullopt};
+  const double elapsed = now_() - start_;
+  const double left = seconds_left_now(elapsed);
+  if (elapsed <= 0.0 || left < 0.0) return {shown_, std::nullopt};
   // The end is shown only at the end, and an estimate that grows never moves
   // the share back.
-  shown_ = std::max(shown_, std::min(done / total(), 0.999));
-  return shown_;
+  const double share = elapsed / (elapsed + left);
+  shown_ = std::max(shown_, std::min(share, 0.999));
+  if (elapsed < pace_seconds || share < pace_share) return {shown_, std::nullopt};
+  return {shown_, left};
 }
 
 }  // namespace star290

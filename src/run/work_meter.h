@@ -1,24 +1,46 @@
-// How much of a run's work is done, for progress displays: the share grows
-// with the time the work takes, not with the files counted.
+// How much of a run's time is behind it, for progress displays: the share
+// grows with the time the work takes, as this machine does it on these
+// files, not with the files counted.
 //
-// The first pass reads and decodes every input file and, with the pass
-// cache, files every star under its later pass; its work is the bytes read
-// from disk (compressed files count as stored). The later passes read the
-// cache; their work is the records read back, plus a little for every input
-// file visited and for every pass. Rereading, each pass is the first again.
-// Each kind of work is weighted by what it costs (work_meter.cpp).
+// The meter watches the clock while the run goes. It learns how fast each
+// catalogue's inputs are read (their bytes on disk; compressed files count
+// as stored) from the latest half of what it has read of that catalogue, so
+// the slow start of a run (the first files, before reading ahead pays) soon
+// stops counting; a catalogue not read yet is foreseen from the other's
+// pace. The later passes, which read the cache back (records and files
+// visited), are foreseen from what they take on a typical machine until they
+// run and show their own pace. When every pass reads every file again, each
+// pass is the first again. The share is the time behind over the time behind
+// and ahead, held where an estimate that grows would move it back; the time
+// left is the estimate.
+//
+// The window and the terminal see only its readings, as work_done events
+// (run_events.h).
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "run/run_events.h"
 
 namespace star290 {
 
+// The meter's clock: seconds on the system's steady clock.
+double steady_seconds();
+
 class work_meter {
  public:
+  // Seconds on a steady clock.
+  using clock = std::function<double()>;
+
   // The selected input files' sizes on disk by catalogue, and their count;
-  // cached: whether the later passes read the pass cache.
+  // cached: whether the later passes read the pass cache; `begun`: when the
+  // run began, on the clock `now`, which is steady_seconds unless a test
+  // hands in its own.
   work_meter(int passes, std::int64_t tycho2_bytes, std::int64_t ucac4_bytes, int files_per_pass,
-             bool cached);
+             bool cached, double begun, clock now = {});
 
   // An input file read from disk (every file of the first pass, and of every
   // pass when rereading): its bytes on disk, and the records the pass cache
@@ -29,21 +51,49 @@ class work_meter {
   // A pass has ended.
   void pass_done();
 
-  // The share of the run's work done: 0 to 1, never less than before, and
-  // 1 only once the last pass has ended.
-  double share();
+  // The share of the run's time behind it (0 to 1, never less than before,
+  // and 1 only once the last pass has ended) and the time it has left.
+  work_done reading();
 
  private:
-  double total() const;
+  // What the meter knows of one catalogue's inputs.
+  struct catalogue_pace {
+    double total_bytes = 0.0;  // of every selected input, one pass
+    double read_bytes = 0.0;   // in the pass that reads from disk now
+    std::int64_t kept = 0;     // records kept for the later passes from it
+    // Seconds and bytes of its files, summed as they were read (the run's
+    // first file left out): where its latest half begins, and its end.
+    struct mark {
+      double seconds = 0.0, bytes = 0.0;
+    };
+    std::vector<mark> marks{mark{}};
+  };
 
+  // Seconds a byte of `which` takes to read, as learnt; negative while
+  // neither catalogue has shown its pace.
+  double pace_of(int which) const;
+  // The same, or before any is learnt the run's pace so far, `elapsed`
+  // seconds for the bytes read.
+  double pace_now(int which, double elapsed) const;
+  // Seconds the rest of the pass now reading takes, and a whole such pass.
+  double read_left(double elapsed) const;
+  double whole_pass(double elapsed) const;
+  // Seconds the later passes take for this much of their work, as foreseen.
+  double foreseen_later(double records, double files) const;
+  // The records the later passes will read from the cache, as foreseen.
+  double later_records() const;
+  double seconds_left_now(double elapsed) const;
+
+  clock now_;
+  double start_ = 0.0;
   int passes_;
-  double first_pass_cost_;  // of all the selected input files
+  catalogue_pace catalogues_[2];  // Tycho-2, UCAC4
   int files_per_pass_;
   bool cached_;
   int passes_done_ = 0;
-  double read_cost_ =
-      0.0;  // of the bytes read in the current pass when rereading, else in the first
-  std::int64_t kept_records_ = 0;  // for the later passes, as the cache holds them
+  double first_pass_end_ = 0.0;    // seconds since the start
+  double last_read_ = -1.0;        // when the latest file was read; -1 before the first
+  std::int64_t kept_records_ = 0;  // as the cache held them at the latest file read
   std::int64_t records_read_ = 0;  // read back from the cache
   std::int64_t files_from_cache_ = 0;
   double shown_ = 0.0;

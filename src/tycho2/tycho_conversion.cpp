@@ -16,8 +16,8 @@ std::string tycho_file_name(int tycho_file_index) {
   return name;
 }
 
-void convert_tycho_file(tycho_reader& reader, int tycho_file_index, const magnitude_window& window,
-                        conversion_target& target) {
+read_shortfall convert_tycho_file(tycho_reader& reader, int tycho_file_index,
+                                  const magnitude_window& window, conversion_target& target) {
   const bool supplement = tycho_file_index < 2;
   appender_state appender;
   double star_ra = 0.0;
@@ -41,6 +41,7 @@ void convert_tycho_file(tycho_reader& reader, int tycho_file_index, const magnit
     ++target.stars_done;
   }
   close_area_file(appender);
+  return list.shortfall;
 }
 
 }  // namespace star290

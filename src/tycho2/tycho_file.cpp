@@ -147,7 +147,10 @@ bool starts_with(std::string_view bytes, std::string_view mark) {
 read_result read_input_bytes(const std::string& path, std::string& bytes) {
   read_result problem = read_whole_file(path, bytes);
   if (problem && problem->code == ENOENT) {
-    if (const auto form = find_compressed_form(path)) problem = read_compressed_file(*form, bytes);
+    if (const auto form = find_compressed_form(path)) {
+      problem = read_compressed_file(*form, bytes);
+      if (problem) problem->read_path = form->path;
+    }
   }
   if (problem) problem->path = path;
   return problem;
@@ -178,6 +181,7 @@ bool split_tycho_text(std::string_view bytes, std::vector<std::string>& lines) {
 
 read_result load_tycho_file(const std::string& path, tycho_line_list& list) {
   list.tycho_line_index = 0;
+  list.shortfall = {};
   // Release the previous file first: only one file is held at a time.
   std::vector<std::string>().swap(list.tycho_lines);
   read_result problem;

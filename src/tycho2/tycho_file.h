@@ -16,6 +16,9 @@ namespace star290 {
 struct tycho_line_list {
   std::vector<std::string> tycho_lines;
   std::int32_t tycho_line_index = 0;
+  // The lines parsed so far that could not be used (not a line without a
+  // magnitude, which is usable and holds no star).
+  read_shortfall shortfall;
 };
 
 // Splits decoded text into lines at CR LF, lone CR and lone LF; a last line

@@ -139,9 +139,10 @@ bool read_tycho_star(tycho_reader& reader, tycho_file_kind kind, double& ra, dou
   bool found = false;
   const auto line_count = list.tycho_lines.size();
   while (!found && static_cast<std::size_t>(list.tycho_line_index) < line_count) {
-    reader.decoder.parse_line(list.tycho_lines[static_cast<std::size_t>(list.tycho_line_index)],
-                              kind, star);
+    const bool usable = reader.decoder.parse_line(
+        list.tycho_lines[static_cast<std::size_t>(list.tycho_line_index)], kind, star);
     ++list.tycho_line_index;
+    if (!usable) count_unusable_line(list.shortfall, list.tycho_line_index);
     found = star.mag10 && window.contains(*star.mag10);
   }
   // The other outputs keep what the last line parsed left in them.

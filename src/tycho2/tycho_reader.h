@@ -47,9 +47,15 @@ struct tycho_reader {
   tycho_line_list list;
 };
 
+// Counts the unusable line at 1-based `line` in the shortfall of its file.
+inline void count_unusable_line(read_shortfall& shortfall, std::int64_t line) {
+  if (shortfall.unusable_lines++ == 0) shortfall.first_unusable_line = line;
+}
+
 // Parse lines from tycho_line_index on until one whose mag10 lies in the
 // window; returns true with that line's results, or false when the list ran
-// out (mag10 then untouched). Must be called only while lines remain.
+// out (mag10 then untouched); the unusable lines go to the list's shortfall.
+// Must be called only while lines remain.
 bool read_tycho_supplement_star(tycho_reader& reader, double& ra, double& dec, std::int32_t& mag10,
                                 std::int32_t& tyc1, std::int32_t& tyc2, std::int32_t& tyc3,
                                 const magnitude_window& window);

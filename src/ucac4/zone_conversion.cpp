@@ -14,6 +14,7 @@ read_result convert_ucac4_zone(ucac4_reader& reader, const std::string& zone_pat
   reader.ucac4_state = 0;
   reader.ucac4_index = 0;
   reader.problem.reset();
+  reader.shortfall = {};
 
   appender_state appender;
   double star_ra = 0.0;

@@ -37,6 +37,7 @@ void decode_zone_stars(ucac4_reader& reader, const std::string& path, std::int32
   reader.ucac4_state = 0;
   reader.ucac4_index = 0;
   reader.problem.reset();
+  reader.shortfall = {};
   bool labelled = false;
   // The label is noted, not applied: it acts when the star is delivered.
   const std::function<bool()> note_label = [&labelled] {

@@ -47,9 +47,20 @@ std::int32_t tenths_of_millimagnitudes(std::int16_t m) {
 }
 
 // Leaves the open state: the buffered reader goes first, then the file.
-// Compressed data found damaged ends the zone as an unreadable file.
+// Compressed data found damaged ends the zone as an unreadable file whose
+// records before the damage were read; a zone read through tells how many
+// bytes of a record cut short it left out.
 void finish_zone(ucac4_reader& reader) {
-  if (reader.stream.damage()) reader.problem = reader.stream.damage();
+  if (reader.stream.damage()) {
+    reader.problem = reader.stream.damage();
+    reader.problem->part_way = true;
+  } else if (reader.stream.compressed()) {
+    reader.shortfall.bytes_left_out = static_cast<std::int64_t>(reader.stream.buffered());
+  } else {
+    reader.shortfall.bytes_left_out =
+        reader.stream.size() - static_cast<std::int64_t>(reader.ucac4_count) *
+                                   static_cast<std::int64_t>(ucac4_record_size);
+  }
   reader.stream.close();
   reader.ucac4_index = 0;
   reader.ucac4_state = 0;
@@ -110,9 +121,11 @@ read_result zone_file_stream::open_compressed(const std::string& path) {
   auto source = std::make_unique<compressed_input>();
   if (read_result problem = source->open(form->path, form->kind)) {
     problem->path = path;
+    problem->read_path = form->path;
     return problem;
   }
   size_ = regular_file_size(form->path).value_or(0);
+  compressed_path_ = form->path;
   compressed_ = std::move(source);
   buffer_.resize(ucac4_buffer_size);
   buffer_pos_ = 0;
@@ -132,7 +145,10 @@ read_result zone_file_stream::open_compressed(const std::string& path) {
 std::size_t zone_file_stream::decompress_into_buffer() {
   const std::size_t end =
       buffer_end_ + compressed_->read(buffer_.data() + buffer_end_, buffer_.size() - buffer_end_);
-  if (compressed_->corrupt()) damage_ = unreadable_input(EBADMSG, path_);
+  if (compressed_->corrupt()) {
+    damage_ = unreadable_input(EBADMSG, path_);
+    damage_->read_path = compressed_path_;
+  }
   return end;
 }
 

@@ -67,6 +67,8 @@ class zone_file_stream {
   // Compressed data only: whether `count` (at most the buffer size) more
   // bytes can be read. false at the end of the data and where it is damaged.
   bool can_read(std::size_t count);
+  // Compressed data only: the bytes decompressed and not read yet.
+  std::size_t buffered() const { return buffer_end_ - buffer_pos_; }
   // Reads exactly `count` bytes; a read beyond the end throws io_error
   // "Stream read error", an operating system failure its own io_error.
   void read(std::uint8_t* out, std::size_t count);
@@ -75,6 +77,7 @@ class zone_file_stream {
  private:
   input_file file_;
   std::string path_;
+  std::string compressed_path_;  // the compressed form being read, by its own name
   std::int64_t size_ = 0;
   read_result damage_;
   std::vector<std::uint8_t> buffer_;
@@ -100,6 +103,8 @@ struct ucac4_reader {
   // Why the zone last read could not be opened or was found damaged (the
   // caller beeps); nothing when it was read through.
   read_result problem;
+  // The bytes after the last whole record of the zone last read through.
+  read_shortfall shortfall;
 };
 
 // One call: opens the file on the first call for a zone, skips records outside
@@ -108,9 +113,11 @@ struct ucac4_reader {
 // and a star, or false with ucac4_state 0 when the zone is finished or could
 // not be opened (then the reader's problem is set and the outputs are left
 // alone).
-// A compressed zone holds as many records as its data has whole records; one
-// found damaged part way ends after its last whole record before the damage,
-// with the problem set as for a file that could not be opened.
+// A zone holds as many records as its data has whole records: the bytes of
+// a record cut short at its end are left out, and the reader's shortfall says
+// how many. A compressed zone found damaged part way ends after its last
+// whole record before the damage, with the problem set (part_way, naming the
+// compressed file).
 bool read_ucac4_star(ucac4_reader& reader, const std::string& path, double& star_ra,
                      double& star_dec, std::int32_t& star_mag10, std::int32_t& star_number,
                      const magnitude_window& window, const std::function<bool()>& tycho2_selected);

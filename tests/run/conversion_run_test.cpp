@@ -241,7 +241,7 @@ TEST_F(ConversionRun, CacheFolderLeftByAnEarlierRunOfTheProcessGoesInTheNext) {
 }
 
 TEST_F(ConversionRun, AbbreviationThatLeavesTheFolderIsRefusedBeforeAnyFile) {
-  for (const char* abbreviation : {"a/b", "..", "x\\y", "t\x01"}) {
+  for (const char* abbreviation : {"a/b", "x\\y", "t\x01"}) {
     SCOPED_TRACE(abbreviation);
     h.settings.abbreviation = abbreviation;
     h.trace.clear();
@@ -253,8 +253,8 @@ TEST_F(ConversionRun, AbbreviationThatLeavesTheFolderIsRefusedBeforeAnyFile) {
   }
   EXPECT_NE(abbreviation_problem("a/b").find("\"/\""), std::string::npos);
   EXPECT_NE(abbreviation_problem("t\x01").find("0x01"), std::string::npos);
-  EXPECT_EQ(abbreviation_problem("tyc"), "");
-  EXPECT_EQ(abbreviation_problem("é.x"), "");
+  for (const char* ordinary : {"tyc", "é.x", "..", ".", ""})
+    EXPECT_EQ(abbreviation_problem(ordinary), "") << ordinary;
 }
 
 // The upper bound as the log writes it, worked out by the C library: the
@@ -387,7 +387,8 @@ TEST_F(ConversionRun, SkippedInputsSayWhichAndWhy) {
   };
   const skip_case cases[] = {
       {catalogue_id::tycho2, 0, "suppl_1.dat", skip_reason::missing, ENOENT},
-      {catalogue_id::tycho2, 1, "suppl_2.dat", skip_reason::unreadable, EISDIR},
+      {catalogue_id::tycho2, 1, "suppl_2.dat", skip_reason::unreadable,
+       testing::folder_as_file_code},
       {catalogue_id::tycho2, 2, "tyc2.dat.00", skip_reason::damaged, 0},
       {catalogue_id::tycho2, 21, "tyc2.dat.19", skip_reason::missing, ENOENT},
       {catalogue_id::ucac4, 1, "z002", skip_reason::missing, ENOENT},

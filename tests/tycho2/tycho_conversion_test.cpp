@@ -39,7 +39,7 @@ class ConvertTychoFile : public ::testing::Test {
   void convert(std::vector<std::string> lines, int file_index, record_type type,
                double epoch = 2000.0) {
     tycho_reader reader{tycho_decoder{epoch}};
-    reader.list = {std::move(lines), 0};
+    reader.list = {std::move(lines), 0, {}};
     conversion_target target{files, type, stars_done};
     convert_tycho_file(reader, file_index, window, target);
     EXPECT_EQ(reader.list.tycho_line_index,

@@ -179,7 +179,7 @@ std::vector<std::string> lines_of_mag10_10_and_20(tycho_file_kind kind) {
 // A reader at epoch 2000.0 over these lines.
 tycho_reader reader_of(std::vector<std::string> lines) {
   tycho_reader reader{tycho_decoder{2000.0}};
-  reader.list = {std::move(lines), 0};
+  reader.list = {std::move(lines), 0, {}};
   return reader;
 }
 

@@ -45,6 +45,7 @@ class CompressedZoneTest : public ::testing::Test {
     reader.ucac4_state = 0;
     reader.ucac4_index = 0;
     reader.problem.reset();
+    reader.shortfall = {};
     std::vector<star> stars;
     for (;;) {
       double ra = 0, dec = 0;
@@ -68,17 +69,22 @@ class CompressedZoneTest : public ::testing::Test {
   ucac4_reader reader{ucac4_decoder{2017.5}};
 };
 
+// The same stars, and the same bytes of a record cut short at the end left
+// out and counted.
 TEST_F(CompressedZoneTest, DeliversTheStarsOfThePlainFile) {
   const auto real = testing::read_bytes(testing::test_data_dir() / "z001");
   for (const auto& plain : {zone_bytes(400, 40), real}) {
+    const std::int64_t cut = static_cast<std::int64_t>(plain.size() % ucac4_record_size);
     testing::write_bytes(path, plain);
     const auto expected_all = delivered(all_magnitudes);
+    EXPECT_EQ(reader.shortfall.bytes_left_out, cut);
     const auto expected_12 = delivered(mag_12);
     ASSERT_FALSE(expected_12.empty());
     fs::remove(path);
     for (const bool bzip2 : testing::bzip2_choices()) {
       write_compressed(plain, bzip2);
       EXPECT_EQ(delivered(all_magnitudes), expected_all) << bzip2;
+      EXPECT_EQ(reader.shortfall.bytes_left_out, cut) << bzip2;
       EXPECT_EQ(delivered(mag_12), expected_12) << bzip2;
       EXPECT_FALSE(reader.problem);
       EXPECT_FALSE(reader.stream.is_open());
@@ -110,6 +116,7 @@ TEST_F(CompressedZoneTest, DataDamagedFromTheStartCannotBeOpened) {
   EXPECT_TRUE(delivered(all_magnitudes).empty());
   ASSERT_TRUE(reader.problem);
   EXPECT_EQ(reader.problem->code, EBADMSG);
+  EXPECT_FALSE(reader.problem->part_way);
   EXPECT_FALSE(reader.stream.is_open());
 }
 
@@ -130,6 +137,9 @@ TEST_F(CompressedZoneTest, DataCutShortEndsTheZoneAfterItsLastWholeRecord) {
       EXPECT_EQ(std::get<0>(stars[i]), static_cast<std::int32_t>(i + 1));
     ASSERT_TRUE(reader.problem) << bzip2;
     EXPECT_EQ(reader.problem->code, EBADMSG);
+    // Named by the file that is damaged; part way when stars came before it.
+    EXPECT_EQ(reader.problem->part_way, !stars.empty());
+    EXPECT_EQ(reader.problem->file(), (dir / (bzip2 ? "z001.bz2" : "z001.gz")).string());
     EXPECT_EQ(reader.ucac4_state, 0);
     EXPECT_FALSE(reader.stream.is_open());
   }
