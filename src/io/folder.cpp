@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <random>
 
 #include "io/io_error.h"
 #include "io/native_file.h"
@@ -88,6 +89,20 @@ bool make_new_folder(const utf8_path& path) {
   throw_last_error(path.text(), file_action::making_folder);
 }
 
+std::string make_unique_folder(const std::string& stem) {
+  static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device seed;
+  std::mt19937 random(seed());
+  std::string name;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = stem;
+    for (int i = 0; i < 6; ++i) name += letters[random() % (sizeof letters - 1)];
+    if (native::make_folder(name, true) == 0) return name;
+    if (errno != EEXIST) throw_last_error(name, file_action::making_folder);
+  }
+  throw_io_error(EEXIST, name, file_action::making_folder);
+}
+
 void remove_folder_tree(const utf8_path& path) noexcept {
   try {
     // A link is taken away, never what it leads to; each folder is listed
@@ -117,7 +132,10 @@ void remove_regular_file(const utf8_path& path) noexcept {
 
 folder_listing::folder_listing(const utf8_path& dir) {
   // A listing cut short says nothing of the names it did not reach.
-  if (native::list_folder(dir.text(), names_) != 0) return;
+  if (native::list_folder(dir.text(), names_) != 0) {
+    error_ = errno;
+    return;
+  }
   listed_ = true;
   folded_.reserve(names_.size());
   for (const std::string& name : names_) folded_.push_back(folded(name));

@@ -1,3 +1,4 @@
+#include <direct.h>
 #include <stdlib.h>
 #include <windows.h>
 
@@ -98,7 +99,7 @@ std::wstring system_path(const std::string& path) {
   return L"\\\\?\\" + whole;
 }
 
-int status_of(const std::string& path, file_status& info) {
+int system_status_of(const std::string& path, file_status& info) {
   clear_system_error();
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!GetFileAttributesExW(system_path(path).c_str(), GetFileExInfoStandard, &data))
@@ -117,13 +118,13 @@ int status_of(const std::string& path, file_status& info) {
   return 0;
 }
 
-int make_folder(const std::string& path) {
-  clear_system_error();
+int system_make_folder(const std::string& path, bool /*private_to_user*/) {
+  // A new folder takes the rights of the one above it, which keep other
+  // users out of a user's own folders.
   return CreateDirectoryW(system_path(path).c_str(), nullptr) ? 0 : failed();
 }
 
-int is_folder_itself(const std::string& path, bool& folder) {
-  clear_system_error();
+int system_is_folder_itself(const std::string& path, bool& folder) {
   const DWORD attributes = GetFileAttributesW(system_path(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return failed();
   // A link to a folder (a junction, a symbolic link) is not the folder.
@@ -132,9 +133,7 @@ int is_folder_itself(const std::string& path, bool& folder) {
   return 0;
 }
 
-int list_folder(const std::string& path, std::vector<std::string>& names) {
-  clear_system_error();
-  names.clear();
+int system_list_folder(const std::string& path, std::vector<std::string>& names) {
   WIN32_FIND_DATAW found{};
   const HANDLE search =
       FindFirstFileExW(system_path(join_path(path, "*")).c_str(), FindExInfoBasic, &found,
@@ -152,8 +151,7 @@ int list_folder(const std::string& path, std::vector<std::string>& names) {
   return -1;
 }
 
-int remove_file(const std::string& path) {
-  clear_system_error();
+int system_remove_file(const std::string& path) {
   const std::wstring wide = system_path(path);
   if (DeleteFileW(wide.c_str())) return 0;
   // A link to a folder goes as a folder does.
@@ -165,12 +163,11 @@ int remove_file(const std::string& path) {
   return -1;
 }
 
-int remove_folder(const std::string& path) {
-  clear_system_error();
+int system_remove_folder(const std::string& path) {
   return RemoveDirectoryW(system_path(path).c_str()) ? 0 : failed();
 }
 
-io_result read_some_at(int fd, void* data, std::size_t count, std::int64_t offset) {
+io_result system_read_at(int fd, void* data, std::size_t count, std::int64_t offset) {
   const auto file = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
   OVERLAPPED at = at_offset(offset);
   DWORD got = 0;
@@ -181,7 +178,7 @@ io_result read_some_at(int fd, void* data, std::size_t count, std::int64_t offse
   return -1;
 }
 
-io_result write_some_at(int fd, const void* data, std::size_t count, std::int64_t offset) {
+io_result system_write_at(int fd, const void* data, std::size_t count, std::int64_t offset) {
   const auto file = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
   OVERLAPPED at = at_offset(offset);
   DWORD written = 0;

@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <system_error>
 #include <thread>
 
@@ -112,36 +111,18 @@ bool may_be_running(long pid) {
 #endif
 }
 
-// A new folder "<pattern>XXXXXX" with a random ending, as mkdtemp(3) makes.
-std::string make_unique_folder(const std::string& pattern) {
-#ifdef _WIN32
-  static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device seed;
-  std::mt19937 random(seed());
-  const std::string stem = pattern.substr(0, pattern.size() - 6);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = stem;
-    for (int i = 0; i < 6; ++i) name += letters[random() % (sizeof letters - 1)];
-    if (make_new_folder(name)) return name;
-  }
-  throw_io_error(EEXIST);
-#else
-  std::string name = pattern;
-  if (::mkdtemp(name.data()) == nullptr) throw_io_error(errno);
-  return name;
-#endif
-}
-
 }  // namespace
 
 // A run that was killed could not remove its cache folder; the folder names
 // the process that made it, and one whose process is gone is removed here.
+// One of this process was left by an earlier run that could not remove it
+// (the system refused): a process runs one conversion at a time.
 void pass_cache::remove_abandoned_caches() const {
   const folder_listing listing(temp_parent_);
   for (const std::string& name : listing.names()) {
     if (name.rfind(cache_folder_prefix, 0) != 0) continue;
     const long pid = std::strtol(name.c_str() + cache_folder_prefix.size(), nullptr, 10);
-    if (pid <= 0 || may_be_running(pid)) continue;
+    if (pid <= 0 || (pid != process_id() && may_be_running(pid))) continue;
     remove_folder_tree(join_path(temp_parent_, name));
   }
 }
@@ -347,7 +328,7 @@ read_result pass_cache::convert_tycho(int pass, tycho_reader& reader, const std:
 void pass_cache::write_cache(const std::uint8_t* data, std::size_t size) {
   if (!file_.is_open()) {
     temp_dir_ = make_unique_folder(
-        join_path(temp_parent_, cache_folder_prefix + std::to_string(process_id()) + "-XXXXXX"));
+        join_path(temp_parent_, cache_folder_prefix + std::to_string(process_id()) + "-"));
     file_ = binary_file::create_private(join_path(temp_dir_, "stars"));
   }
   file_.write_at(file_end_, data, size);

@@ -107,6 +107,7 @@ TEST(MakeFolders, MakesTheMissingOnesAndNamesThePathItFailedOn) {
   EXPECT_EQ(kind_of(dir / "a" / "b"), path_kind::folder);
 
   write_text(dir / "file", "x");
+  EXPECT_THROW(make_folders(dir / "file"), io_error);
   try {
     make_folders(dir / "file" / "c");
     FAIL() << "a folder below a file was made";
@@ -138,19 +139,6 @@ TEST(FolderTree, IsMadeListedAndRemovedBeyond260Characters) {
   EXPECT_EQ(kind_of(dir.path()), path_kind::folder);
 }
 
-#ifndef _WIN32
-TEST(FolderTree, RemovesALinkNeverWhatItLeadsTo) {
-  temp_dir dir;
-  make_folders(dir / "kept");
-  write_text(dir / "kept" / "file", "x");
-  make_folders(dir / "tree");
-  std::filesystem::create_directory_symlink(dir / "kept", dir / "tree" / "link");
-  remove_folder_tree(dir / "tree");
-  EXPECT_EQ(kind_of(dir / "tree"), path_kind::nothing);
-  EXPECT_EQ(kind_of(dir / "kept" / "file"), path_kind::file);
-}
-#endif
-
 #ifdef _WIN32
 // Folder errors carry Windows' own code and words, whatever the C library
 // would make of them, and name the path as it was given.
@@ -181,6 +169,25 @@ TEST(WholePath, KeepsNetworkAndLongFormsAsGiven) {
   EXPECT_EQ(whole_path("\\\\server\\share\\db2"), "\\\\server\\share\\db2");
   EXPECT_EQ(whole_path("\\\\?\\C:\\stars\\out"), "\\\\?\\C:\\stars\\out");
   EXPECT_EQ(whole_path("C:\\stars\\..\\out"), "C:\\out");
+}
+#endif
+
+#ifndef _WIN32
+TEST(RemoveFolderTree, TakesAwayLinksNotWhatTheyName) {
+  temp_dir dir;
+  make_folders(dir / "kept");
+  write_text(dir / "kept" / "file", "x");
+  make_folders(dir / "tree" / "inner");
+  write_text(dir / "tree" / "inner" / "file", "x");
+  std::filesystem::create_directory_symlink(dir / "kept", dir / "tree" / "folder_link");
+  std::filesystem::create_symlink(dir / "kept" / "file", dir / "tree" / "file_link");
+  remove_folder_tree(dir / "tree");
+  EXPECT_EQ(kind_of(dir / "tree"), path_kind::nothing);
+  EXPECT_EQ(testing::read_text(dir / "kept" / "file"), "x");
+  // A file in place of the folder goes too, and nothing there is no failure.
+  remove_folder_tree(dir / "kept" / "file");
+  remove_folder_tree(dir / "absent");
+  EXPECT_EQ(kind_of(dir / "kept" / "file"), path_kind::nothing);
 }
 #endif
 
