@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   list.tycho_lines = {"left over from the file before"};
   list.tycho_line_index = 7;
   const memory_file file(bytes);
-  const read_result problem = load_tycho_file(file.path(), list);
+  const read_problem problem = load_tycho_file(file.path(), list);
   FUZZ_CHECK(!problem == decoded);
   if (problem) FUZZ_CHECK(!problem->reason.empty() && problem->path == file.path());
   FUZZ_CHECK(list.tycho_lines == lines);

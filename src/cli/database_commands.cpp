@@ -74,7 +74,7 @@ int for_each_star(const std::string& dir, const std::string& abbreviation, int o
     const std::string path = area_file_path(dir, abbreviation, area_names[i]);
     const char* why = nullptr;
     std::string error_text;
-    if (const read_result problem = reader.open(path)) {
+    if (const read_problem problem = reader.open(path)) {
       error_text = problem->reason;
       why = error_text.c_str();
     } else if (reader.header_length() < header_size) {

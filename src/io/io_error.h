@@ -37,8 +37,9 @@ struct input_problem {
   std::string reason;  // for the user
 };
 
-// What reading an input gives: nothing when it went well.
-using read_result = std::optional<input_problem>;
+// The problem reading an input met, if any: empty when it went well, so that
+// `if (read_problem p = ...)` reads as it runs.
+using read_problem = std::optional<input_problem>;
 
 // The problem of errno `code` on `path`, with io_error_text as its reason.
 input_problem unreadable_input(int code, std::string path);

@@ -281,10 +281,10 @@ void pass_cache::deliver_kept(const entry& e, int pass, delivery& to) {
   }
 }
 
-read_result pass_cache::convert_zone(int pass, ucac4_reader& reader, const std::string& zone_path,
-                                     std::int32_t ucac4_zone,
-                                     const std::function<bool()>& tycho2_selected,
-                                     conversion_target& target, std::int32_t& uc4_stars) {
+read_problem pass_cache::convert_zone(int pass, ucac4_reader& reader, const std::string& zone_path,
+                                      std::int32_t ucac4_zone,
+                                      const std::function<bool()>& tycho2_selected,
+                                      conversion_target& target, std::int32_t& uc4_stars) {
   delivery to{&tycho2_selected, target, &uc4_stars};
   const auto slot = static_cast<std::size_t>(tycho_file_count + ucac4_zone - 1);
   if (const entry* e = kept(slot, zone_path)) {
@@ -312,8 +312,8 @@ read_result pass_cache::convert_zone(int pass, ucac4_reader& reader, const std::
   return std::nullopt;
 }
 
-read_result pass_cache::convert_tycho(int pass, tycho_reader& reader, const std::string& path,
-                                      int tycho_file_index, conversion_target& target) {
+read_problem pass_cache::convert_tycho(int pass, tycho_reader& reader, const std::string& path,
+                                       int tycho_file_index, conversion_target& target) {
   delivery to{nullptr, target, nullptr};
   const auto slot = static_cast<std::size_t>(tycho_file_index);
   if (const entry* e = kept(slot, path)) {
@@ -327,7 +327,7 @@ read_result pass_cache::convert_tycho(int pass, tycho_reader& reader, const std:
   if (file_decoded(slot, path, pass, to)) return {};
 
   tycho_line_list& list = reader.list;
-  if (read_result problem = load_tycho_file(path, list)) return problem;
+  if (read_problem problem = load_tycho_file(path, list)) return problem;
   filing f = begin_filing(pass);
   decode_tycho_stars(reader, tycho_file_index, type_, [&](const decoded_star& star) {
     file_star(f, pass, star.mag10, star.tag, star.record, to);

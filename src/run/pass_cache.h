@@ -53,14 +53,14 @@ class pass_cache {
   pass_cache& operator=(const pass_cache&) = delete;
 
   // The UCAC4 zone in pass `pass` (0-based), as convert_ucac4_zone does it.
-  read_result convert_zone(int pass, ucac4_reader& reader, const std::string& zone_path,
-                           std::int32_t ucac4_zone, const std::function<bool()>& tycho2_selected,
-                           conversion_target& target, std::int32_t& uc4_stars);
+  read_problem convert_zone(int pass, ucac4_reader& reader, const std::string& zone_path,
+                            std::int32_t ucac4_zone, const std::function<bool()>& tycho2_selected,
+                            conversion_target& target, std::int32_t& uc4_stars);
 
   // The Tycho-2 file in pass `pass`, as load_tycho_file and
   // convert_tycho_file do it; the problem when it could not be read.
-  read_result convert_tycho(int pass, tycho_reader& reader, const std::string& path,
-                            int tycho_file_index, conversion_target& target);
+  read_problem convert_tycho(int pass, tycho_reader& reader, const std::string& path,
+                             int tycho_file_index, conversion_target& target);
 
   // Bytes kept in the cache file so far (for reports).
   std::int64_t cached_bytes() const { return file_end_; }

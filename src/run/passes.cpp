@@ -87,7 +87,7 @@ void sweep_tycho_files(host& h, run_state& run, tycho_reader& tycho, progress_co
     const std::string path = input_path(h.tycho2_folder(), name);
     conversion_target target{run.files, run.record, run.stars_done};
     const std::int64_t records_before = cache != nullptr ? cache->records_read() : 0;
-    read_result problem;
+    read_problem problem;
     if (cache != nullptr) {
       problem = cache->convert_tycho(progress.pass - 1, tycho, path, run.tycho_file_index, target);
     } else {
@@ -121,7 +121,7 @@ void sweep_ucac4_zones(host& h, run_state& run, ucac4_reader& ucac4, progress_co
     const std::string path = input_path(h.ucac4_folder(), run.zone_file_name);
     conversion_target target{run.files, run.record, run.stars_done};
     const std::int64_t records_before = cache != nullptr ? cache->records_read() : 0;
-    const read_result problem =
+    const read_problem problem =
         cache != nullptr ? cache->convert_zone(progress.pass - 1, ucac4, path, run.ucac4_zone,
                                                tycho2_selected, target, run.uc4_stars)
                          : convert_ucac4_zone(ucac4, path, run.ucac4_zone, run.window(),

@@ -30,6 +30,6 @@ bool split_tycho_text(std::string_view bytes, std::vector<std::string>& lines);
 // instead; damaged compressed data fails like an unreadable file. On
 // failure the list is left empty (the caller beeps and shows the error) and
 // the problem names `path`.
-read_result load_tycho_file(const std::string& path, tycho_line_list& list);
+read_problem load_tycho_file(const std::string& path, tycho_line_list& list);
 
 }  // namespace star290

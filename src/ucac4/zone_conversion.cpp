@@ -4,10 +4,10 @@
 
 namespace star290 {
 
-read_result convert_ucac4_zone(ucac4_reader& reader, const std::string& zone_path,
-                               std::int32_t ucac4_zone, const magnitude_window& window,
-                               const std::function<bool()>& tycho2_selected,
-                               conversion_target& target, std::int32_t& uc4_stars) {
+read_problem convert_ucac4_zone(ucac4_reader& reader, const std::string& zone_path,
+                                std::int32_t ucac4_zone, const magnitude_window& window,
+                                const std::function<bool()>& tycho2_selected,
+                                conversion_target& target, std::int32_t& uc4_stars) {
   // A read error that ended an earlier run may have left a zone file open;
   // every zone starts from a closed reader so that no descriptor leaks.
   reader.stream.close();

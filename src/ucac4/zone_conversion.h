@@ -19,10 +19,10 @@ namespace star290 {
 // with no zone file and no area file open; the problem when the zone could
 // not be opened or was found damaged (the caller beeps). The key poll is the
 // caller's.
-read_result convert_ucac4_zone(ucac4_reader& reader, const std::string& zone_path,
-                               std::int32_t ucac4_zone, const magnitude_window& window,
-                               const std::function<bool()>& tycho2_selected,
-                               conversion_target& target, std::int32_t& uc4_stars);
+read_problem convert_ucac4_zone(ucac4_reader& reader, const std::string& zone_path,
+                                std::int32_t ucac4_zone, const magnitude_window& window,
+                                const std::function<bool()>& tycho2_selected,
+                                conversion_target& target, std::int32_t& uc4_stars);
 
 // Decodes every record of a zone file in turn, from the reader's first call
 // for the zone: `each` (bool(const decoded_star&)) gets every writable star

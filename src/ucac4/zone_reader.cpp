@@ -84,11 +84,11 @@ ucac4_star ucac4_decoder::decode(const ucac4_fields& fields) const {
 
 zone_file_stream::~zone_file_stream() { close(); }
 
-read_result zone_file_stream::open(const std::string& path) {
+read_problem zone_file_stream::open(const std::string& path) {
   close();
   damage_.reset();
   path_ = path;
-  read_result problem = file_.open(path);
+  read_problem problem = file_.open(path);
   if (problem && problem->code == ENOENT) problem = open_compressed(path);
   if (problem) return problem;
   if (compressed_) return std::nullopt;
@@ -99,11 +99,11 @@ read_result zone_file_stream::open(const std::string& path) {
   return std::nullopt;
 }
 
-read_result zone_file_stream::open_compressed(const std::string& path) {
+read_problem zone_file_stream::open_compressed(const std::string& path) {
   const auto form = find_compressed_form(path);
   if (!form) return unreadable_input(ENOENT, path);
   auto source = std::make_unique<compressed_input>();
-  if (read_result problem = source->open(form->path, form->kind)) {
+  if (read_problem problem = source->open(form->path, form->kind)) {
     problem->path = path;
     return problem;
   }

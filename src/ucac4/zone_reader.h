@@ -55,13 +55,13 @@ class zone_file_stream {
   // it is missing; the problem, naming `path`, when it cannot be opened.
   // Compressed data that cannot be decompressed from its start fails with
   // EBADMSG.
-  read_result open(const std::string& path);
+  read_problem open(const std::string& path);
   bool is_open() const { return file_.is_open() || compressed_ != nullptr; }
   // The size of the file on disk (of the compressed file, for one).
   std::int64_t size() const { return size_; }
   // Compressed data that turned out damaged after the open (EBADMSG), kept
   // after close until the next open.
-  const read_result& damage() const { return damage_; }
+  const read_problem& damage() const { return damage_; }
   // Whether the data is decompressed; its length is then unknown ahead.
   bool compressed() const { return compressed_ != nullptr; }
   // Compressed data only: whether `count` (at most the buffer size) more
@@ -76,13 +76,13 @@ class zone_file_stream {
   input_file file_;
   std::string path_;
   std::int64_t size_ = 0;
-  read_result damage_;
+  read_problem damage_;
   std::vector<std::uint8_t> buffer_;
   std::size_t buffer_pos_ = 0;
   std::size_t buffer_end_ = 0;
   std::unique_ptr<compressed_input> compressed_;
 
-  read_result open_compressed(const std::string& path);
+  read_problem open_compressed(const std::string& path);
   std::size_t decompress_into_buffer();
 };
 
@@ -99,7 +99,7 @@ struct ucac4_reader {
   std::array<std::uint8_t, ucac4_record_size> ucac4_record{};
   // Why the zone last read could not be opened or was found damaged (the
   // caller beeps); nothing when it was read through.
-  read_result problem;
+  read_problem problem;
 };
 
 // One call: opens the file on the first call for a zone, skips records outside

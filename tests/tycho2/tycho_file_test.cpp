@@ -93,7 +93,7 @@ TEST(SplitTychoText, InvalidUtf8AfterMarkFails) {
 TEST(LoadTychoFile, ReadsRealCatalogueLines) {
   tycho_line_list list;
   list.tycho_line_index = 7;
-  const read_result problem =
+  const read_problem problem =
       load_tycho_file((testing::test_data_dir() / "tyc2.dat.00.head").string(), list);
   ASSERT_FALSE(problem) << problem->reason;
   EXPECT_EQ(list.tycho_line_index, 0);
@@ -134,7 +134,7 @@ TEST(LoadTychoFile, FailureLeavesAnEmptyList) {
     tycho_line_list list;
     list.tycho_lines = {"from the file before"};
     list.tycho_line_index = 1;
-    const read_result problem = load_tycho_file(c.path, list);
+    const read_problem problem = load_tycho_file(c.path, list);
     ASSERT_TRUE(problem) << c.path;
     EXPECT_EQ(problem->reason, c.error) << c.path;
     EXPECT_EQ(problem->path, c.path);

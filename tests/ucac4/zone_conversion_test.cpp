@@ -64,8 +64,8 @@ class ZoneConversionTest : public ::testing::Test {
     return {all.begin() + static_cast<std::ptrdiff_t>(header_size), all.end()};
   }
 
-  read_result convert(std::int32_t zone, const magnitude_window& window,
-                      record_type type = record_type::standard_record) {
+  read_problem convert(std::int32_t zone, const magnitude_window& window,
+                       record_type type = record_type::standard_record) {
     conversion_target target{files, type, stars_done};
     return convert_ucac4_zone(reader, zone_path.string(), zone, window, tycho2_selected, target,
                               uc4_stars);
@@ -84,7 +84,7 @@ TEST_F(ZoneConversionTest, StandardRecordsGoToTheAreasOfTheirStars) {
   create_area_files();
   write_zone_file(zone_path,
                   {star_in_0404(80), star_in_0404(124), star_in_1201(125), star_in_0404(121)});
-  const read_result problem = convert(7, mag_12);
+  const read_problem problem = convert(7, mag_12);
 
   EXPECT_FALSE(problem);
   const bytes area_a = records_of("0404.290");
@@ -148,7 +148,7 @@ TEST_F(ZoneConversionTest, AreaComesFromTheRightAscensionBeforeNormalizing) {
 TEST_F(ZoneConversionTest, ZoneWithoutStarsInTheWindowOpensNoAreaFile) {
   // No area file exists: opening any of them would fail.
   write_zone_file(zone_path, {star_in_0404(80), star_in_1201(140)});
-  const read_result problem = convert(7, mag_12);
+  const read_problem problem = convert(7, mag_12);
   EXPECT_FALSE(problem);
   EXPECT_EQ(stars_done, 5);
   EXPECT_EQ(uc4_stars, 2);
@@ -156,7 +156,7 @@ TEST_F(ZoneConversionTest, ZoneWithoutStarsInTheWindowOpensNoAreaFile) {
 }
 
 TEST_F(ZoneConversionTest, MissingZoneFileWritesNothing) {
-  const read_result problem = convert(7, all_magnitudes);
+  const read_problem problem = convert(7, all_magnitudes);
   ASSERT_TRUE(problem);
   EXPECT_EQ(problem->code, ENOENT);
   EXPECT_EQ(problem->reason, "The specified file was not found");
