@@ -1,7 +1,12 @@
 #include "io/folder.h"
 
+#ifndef _WIN32
+#include <stdlib.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
+#include <random>
 #include <system_error>
 
 #include "io/io_error.h"
@@ -51,6 +56,26 @@ bool make_new_folder(const utf8_path& path) {
   if (std::filesystem::create_directory(native_path(path.text()), error)) return true;
   if (error) throw_io_error(error.value(), path.text());
   return false;
+}
+
+std::string make_unique_folder(const std::string& stem) {
+#ifdef _WIN32
+  // No mkdtemp: random endings until one is new.
+  static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device seed;
+  std::mt19937 random(seed());
+  std::string name;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = stem;
+    for (int i = 0; i < 6; ++i) name += letters[random() % (sizeof letters - 1)];
+    if (make_new_folder(name)) return name;
+  }
+  throw_io_error(EEXIST, name);
+#else
+  std::string name = stem + "XXXXXX";
+  if (::mkdtemp(name.data()) == nullptr) throw_io_error(errno, stem + "XXXXXX");
+  return name;
+#endif
 }
 
 void remove_folder_tree(const utf8_path& path) noexcept {

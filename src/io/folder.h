@@ -29,6 +29,11 @@ void make_folders(const utf8_path& path);
 // failure throws io_error naming `path`.
 bool make_new_folder(const utf8_path& path);
 
+// Makes a new folder named `stem` followed by six random letters and digits,
+// readable by this user alone where the system has such rights; returns its
+// path. A failure throws io_error naming the folder it tried last.
+std::string make_unique_folder(const std::string& stem);
+
 // Takes away the folder and everything in it; a failure is left unsaid.
 void remove_folder_tree(const utf8_path& path) noexcept;
 

@@ -1,26 +1,16 @@
 #include "run/pass_cache.h"
 
-#ifdef _WIN32
-#include <process.h>
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
-#include <system_error>
 #include <thread>
 
 #include "io/folder.h"
 #include "io/io_error.h"
 #include "io/path_text.h"
+#include "io/process.h"
 #include "stardb/area_format.h"
 #include "stardb/partition.h"
 #include "tycho2/tycho_conversion.h"
@@ -86,53 +76,6 @@ pass_cache::pass_cache(std::vector<magnitude_window> plan, record_type type,
   open_block_.assign(plan_.size(), no_block);
   remove_abandoned_caches();
 }
-
-namespace {
-
-int process_id() {
-#ifdef _WIN32
-  return ::_getpid();
-#else
-  return static_cast<int>(::getpid());
-#endif
-}
-
-// Whether process `pid` may still be running: yes unless it surely is not.
-bool may_be_running(long pid) {
-#ifdef _WIN32
-  const HANDLE process =
-      OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
-  if (process == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;
-  DWORD code = 0;
-  const bool running = !GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
-  CloseHandle(process);
-  return running;
-#else
-  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
-#endif
-}
-
-// A new folder "<pattern>XXXXXX" with a random ending, as mkdtemp(3) makes.
-std::string make_unique_folder(const std::string& pattern) {
-#ifdef _WIN32
-  static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device seed;
-  std::mt19937 random(seed());
-  const std::string stem = pattern.substr(0, pattern.size() - 6);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = stem;
-    for (int i = 0; i < 6; ++i) name += letters[random() % (sizeof letters - 1)];
-    if (make_new_folder(name)) return name;
-  }
-  throw_io_error(EEXIST);
-#else
-  std::string name = pattern;
-  if (::mkdtemp(name.data()) == nullptr) throw_io_error(errno);
-  return name;
-#endif
-}
-
-}  // namespace
 
 // A run that was killed could not remove its cache folder; the folder names
 // the process that made it, and one whose process is gone is removed here.
@@ -343,7 +286,7 @@ read_problem pass_cache::convert_tycho(int pass, tycho_reader& reader, const std
 void pass_cache::write_cache(const std::uint8_t* data, std::size_t size) {
   if (!file_.is_open()) {
     temp_dir_ = make_unique_folder(
-        join_path(temp_parent_, cache_folder_prefix + std::to_string(process_id()) + "-XXXXXX"));
+        join_path(temp_parent_, cache_folder_prefix + std::to_string(process_id()) + "-"));
     file_ = binary_file::create_private(join_path(temp_dir_, "stars"));
   }
   file_.write_at(file_end_, data, size);
