@@ -12,6 +12,7 @@
 #include <string>
 
 #include "sample/sample_catalogue.h"
+#include "ucac4/ucac4_catalogue.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -31,7 +32,8 @@ int main(int argc, char** argv) {
 
   star290::sample::sample_options options;
   options.realistic_magnitudes = true;
-  options.stars_per_zone = static_cast<int>(ucac4_records * scale / 900.0 - 1.5);
+  const auto zones = static_cast<double>(star290::ucac4_catalogue().inputs.size());
+  options.stars_per_zone = static_cast<int>(ucac4_records * scale / zones - 1.5);
   const double tycho2 = tycho2_lines * (scale < 1.0 ? scale : 1.0);
   options.tycho2_only_stars = static_cast<int>(tycho2 - labelled_share * ucac4_records * scale);
   if (options.tycho2_only_stars < 0) options.tycho2_only_stars = 0;

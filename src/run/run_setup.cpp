@@ -19,16 +19,17 @@ bool no_room_left(int code) {
   return code == ENOSPC || code == EFBIG;
 }
 
-// Asks whether to go on without a catalogue's first file; No ends the program.
-void check_presence(host& h, const std::string& folder, const std::string& catalogue,
-                    const std::string& first_file) {
-  const std::string path = input_path(folder, first_file);
+// Asks whether to go on without the file of the catalogue that is looked
+// for; No ends the program.
+void check_presence(host& h, const std::string& folder, const catalogue& description) {
+  const std::string& file = description.presence_file;
+  const std::string path = input_path(folder, file);
   // The catalogue may be kept compressed: z001.gz, tyc2.dat.00.bz2, ...
   if (regular_file_exists(path) || regular_file_exists(path + ".gz") ||
       regular_file_exists(path + ".bz2"))
     return;
   const std::string question =
-      "Can not find " + catalogue + " catalogue input file \"" + first_file + "\", continue ?";
+      "Can not find " + description.name + " catalogue input file \"" + file + "\", continue ?";
   if (!h.ask_yes_no(question, "Error")) throw program_ended{end_reason::answered_no};
 }
 
@@ -126,8 +127,8 @@ run_outcome set_up_run(host& h, const run_options& options, run_state& run) {
 
   run.max_magnitude = static_cast<double>(static_cast<long double>(h.spinner_position()) / 10.0L);
 
-  if (h.tycho2_selected()) check_presence(h, h.tycho2_folder(), "Tycho-2", "tyc2.dat.00");
-  if (h.ucac4_selected()) check_presence(h, h.ucac4_folder(), "UCAC4", "z001");
+  for (const run_catalogue& listed : options.catalogues)
+    if (listed.selected(h)) check_presence(h, listed.folder(h), listed.description);
 
   run.files = area_file_set{options.output_dir, abbreviation + "_"};
   run.record = h.short_records() ? record_type::short_record : record_type::standard_record;

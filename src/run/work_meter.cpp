@@ -9,28 +9,25 @@ namespace {
 // generated catalogues (bench/generate_catalogue.cpp at scale 0.1: 250 000
 // Tycho-2 lines, 50 MB, and a million UCAC4 records, 78 MB; and at scale
 // 0.01), converted with standard records by the Release build, the best of
-// three runs each: the bytes of each catalogue over its run at no sorting;
+// three runs each: the bytes of each catalogue over its run at no sorting
+// (the catalogues' cost_per_byte, read, decoded and filed under its pass);
 // the later passes (sorting 0.1 less no sorting) fitted over the records
 // they read back, on both catalogues, and over the files and passes, from a
 // run of Tycho-2 alone. Only the ratios matter.
-constexpr double tycho2_byte_cost = 7.2;    // read, parsed, filed under its pass
-constexpr double ucac4_byte_cost = 6.3;     // read, decoded, filed under its pass
 constexpr double cached_record_cost = 413;  // kept, read back from the cache and appended
 constexpr double cached_file_cost = 6.4e3;  // identified, keys polled, texts shown
 constexpr double pass_cost = 0.21e6;        // the pass's records written to the area files
 
 }  // namespace
 
-work_meter::work_meter(int passes, std::int64_t tycho2_bytes, std::int64_t ucac4_bytes,
-                       int files_per_pass, bool cached)
+work_meter::work_meter(int passes, double first_pass_cost, int files_per_pass, bool cached)
     : passes_(passes),
-      first_pass_cost_(static_cast<double>(tycho2_bytes) * tycho2_byte_cost +
-                       static_cast<double>(ucac4_bytes) * ucac4_byte_cost),
+      first_pass_cost_(first_pass_cost),
       files_per_pass_(files_per_pass),
       cached_(cached) {}
 
-void work_meter::file_read(std::int64_t bytes, bool tycho2, std::int64_t kept_records) {
-  read_cost_ += static_cast<double>(bytes) * (tycho2 ? tycho2_byte_cost : ucac4_byte_cost);
+void work_meter::file_read(double cost, std::int64_t kept_records) {
+  read_cost_ += cost;
   kept_records_ = kept_records;
 }
 

@@ -15,15 +15,16 @@ namespace star290 {
 
 class work_meter {
  public:
-  // The selected input files' sizes on disk by catalogue, and their count;
-  // cached: whether the later passes read the pass cache.
-  work_meter(int passes, std::int64_t tycho2_bytes, std::int64_t ucac4_bytes, int files_per_pass,
-             bool cached);
+  // first_pass_cost: what reading all the selected input files costs, their
+  // sizes on disk at their catalogues' costs per byte; files_per_pass: their
+  // count; cached: whether the later passes read the pass cache.
+  work_meter(int passes, double first_pass_cost, int files_per_pass, bool cached);
 
   // An input file read from disk (every file of the first pass, and of every
-  // pass when rereading): its bytes on disk, and the records the pass cache
-  // now keeps for the later passes (0 when rereading).
-  void file_read(std::int64_t bytes, bool tycho2, std::int64_t kept_records);
+  // pass when rereading): what reading it costs, its size on disk at its
+  // catalogue's cost per byte, and the records the pass cache now keeps for
+  // the later passes (0 when rereading).
+  void file_read(double cost, std::int64_t kept_records);
   // An input file of a later pass whose stars came from the pass cache.
   void file_from_cache(std::int64_t records);
   // A pass has ended.
@@ -41,8 +42,8 @@ class work_meter {
   int files_per_pass_;
   bool cached_;
   int passes_done_ = 0;
-  double read_cost_ =
-      0.0;  // of the bytes read in the current pass when rereading, else in the first
+  // Of the files read in the current pass when rereading, else in the first.
+  double read_cost_ = 0.0;
   std::int64_t kept_records_ = 0;  // for the later passes, as the cache holds them
   std::int64_t records_read_ = 0;  // read back from the cache
   std::int64_t files_from_cache_ = 0;

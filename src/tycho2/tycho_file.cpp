@@ -176,20 +176,19 @@ bool split_tycho_text(std::string_view bytes, std::vector<std::string>& lines) {
   return true;
 }
 
-read_problem load_tycho_file(const std::string& path, tycho_line_list& list) {
-  list.tycho_line_index = 0;
+read_problem load_tycho_file(const std::string& path, std::vector<std::string>& tycho_lines) {
   // Release the previous file first: only one file is held at a time.
-  std::vector<std::string>().swap(list.tycho_lines);
+  std::vector<std::string>().swap(tycho_lines);
   read_problem problem;
   try {
     std::string bytes;
     problem = read_input_bytes(path, bytes);
-    if (!problem && !split_tycho_text(bytes, list.tycho_lines))
+    if (!problem && !split_tycho_text(bytes, tycho_lines))
       problem = input_problem{path, 0, "Invalid UTF-8 text"};
   } catch (const std::bad_alloc&) {
     problem = input_problem{path, ENOMEM, "Out of memory"};
   }
-  if (problem) std::vector<std::string>().swap(list.tycho_lines);
+  if (problem) std::vector<std::string>().swap(tycho_lines);
   return problem;
 }
 

@@ -298,7 +298,7 @@ TEST_F(ConversionRun, CacheFolderIsGoneBeforeTheCompletionBoxPowerOffOrErrorBox)
   h.sort = sort_choice::one;
   // Small chunks, so that the kept stars reach the cache file: a catalogue
   // this small would otherwise stay in memory.
-  options.cache_chunk = 7;
+  options.gather_limit = 7;
   bool cache_seen = false;
   h.on_events = [&](int) { cache_seen = cache_seen || cache_folders() > 0; };
   int folders_at_the_end = -1;

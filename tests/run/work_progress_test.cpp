@@ -15,6 +15,8 @@
 #include "support/compress.h"
 #include "support/fake_host.h"
 #include "support/temp_dir.h"
+#include "tycho2/tycho2_catalogue.h"
+#include "ucac4/ucac4_catalogue.h"
 
 namespace star290 {
 namespace {
@@ -60,9 +62,10 @@ TEST_P(WorkShare, NeverGoesBackAndEndsAtOneExactly) {
   for (const bool tycho2 : {false, true}) {
     SCOPED_TRACE(tycho2 ? "merged" : "UCAC4 only");
     const fake_host h = convert(tycho2, GetParam());
-    const int files = 900 + (tycho2 ? 22 : 0);
+    const std::size_t files =
+        ucac4_catalogue().inputs.size() + (tycho2 ? tycho2_catalogue().inputs.size() : 0);
     // A point after every input file of every pass and one at every pass end.
-    ASSERT_EQ(h.work.size(), static_cast<std::size_t>(18 * (files + 1)));
+    ASSERT_EQ(h.work.size(), 18 * (files + 1));
     for (std::size_t i = 1; i < h.work.size(); ++i) {
       ASSERT_GE(h.work[i].share, h.work[i - 1].share) << "point " << i;
       ASSERT_LT(h.work[i - 1].share, 1.0) << "point " << i - 1;
@@ -75,10 +78,10 @@ TEST_P(WorkShare, NeverGoesBackAndEndsAtOneExactly) {
 // In the first pass every file adds its size on disk to the work done.
 TEST_P(WorkShare, FirstPassGrowsWithTheBytesOnDisk) {
   const fake_host h = convert(false, GetParam());
+  const std::vector<std::string>& zones = ucac4_catalogue().inputs;
   std::vector<double> sizes;
-  for (int zone = 1; zone <= 900; ++zone) {
-    char name[16];
-    std::snprintf(name, sizeof name, "z%03d%s", zone, zone == 1 ? ".gz" : "");
+  for (const std::string& zone : zones) {
+    const std::string name = zone + (zone == zones.front() ? ".gz" : "");
     sizes.push_back(static_cast<double>(fs::file_size(sample_->path() / "ucac4" / name)));
   }
   // Shares in proportion to the bytes read so far, up to one factor: the
@@ -86,17 +89,15 @@ TEST_P(WorkShare, FirstPassGrowsWithTheBytesOnDisk) {
   // (every zone keeps about the same stars per byte).
   const double per_byte = h.work[0].share / sizes[0];
   double read = 0.0;
-  for (int zone = 0; zone < 900; ++zone) {
-    read += sizes[static_cast<std::size_t>(zone)];
-    ASSERT_EQ(h.work[static_cast<std::size_t>(zone)].pass, 1);
+  for (std::size_t zone = 0; zone < zones.size(); ++zone) {
+    read += sizes[zone];
+    ASSERT_EQ(h.work[zone].pass, 1);
     const double relative = GetParam() == read_strategy::reread ? 1e-12 : 0.25;
-    EXPECT_NEAR(h.work[static_cast<std::size_t>(zone)].share, per_byte * read,
-                relative * per_byte * read)
-        << "zone " << zone + 1;
+    EXPECT_NEAR(h.work[zone].share, per_byte * read, relative * per_byte * read) << zones[zone];
   }
   if (GetParam() == read_strategy::reread) {
     // Rereading, every pass does the same work: the first ends at 1/18.
-    EXPECT_NEAR(h.work[900].share, 1.0 / 18, 1e-12);
+    EXPECT_NEAR(h.work[zones.size()].share, 1.0 / 18, 1e-12);
   }
 }
 
@@ -111,10 +112,10 @@ INSTANTIATE_TEST_SUITE_P(Strategies, WorkShare,
 // first pass never moves the share back, and without any input the passes
 // themselves are the work.
 TEST(WorkMeter, EstimatesThatGrowKeepTheShare) {
-  work_meter meter(3, 500, 500, 2, true);
-  meter.file_read(100, false, 1);
+  work_meter meter(3, 6750, 2, true);
+  meter.file_read(630, 1);
   const double early = meter.share();
-  meter.file_read(100, true, 100000);  // the second file keeps far more stars
+  meter.file_read(720, 100000);  // the second file keeps far more stars
   EXPECT_GE(meter.share(), early);
   meter.pass_done();
   const double first = meter.share();
@@ -127,7 +128,7 @@ TEST(WorkMeter, EstimatesThatGrowKeepTheShare) {
   meter.pass_done();
   EXPECT_EQ(meter.share(), 1.0);
 
-  work_meter nothing(4, 0, 0, 922, false);
+  work_meter nothing(4, 0, 922, false);
   nothing.pass_done();
   EXPECT_DOUBLE_EQ(nothing.share(), 0.25);
 }

@@ -1,0 +1,67 @@
+// A star catalogue as a conversion run needs it, in one value: each catalogue
+// folder (ucac4/, tycho2/) exports one, and the run lists them in sweep
+// order. The run learns everything of a catalogue from here; the catalogue
+// learns nothing of the run.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalogue/decoded_star.h"
+#include "io/io_error.h"
+#include "stardb/area_format.h"
+
+namespace star290 {
+
+// Takes the stars a decoder hands over, one at a time, in file order.
+class star_sink {
+ public:
+  // Returns false when no more stars are wanted: the decoder stops at once.
+  virtual bool take(const decoded_star& star) = 0;
+
+ protected:
+  ~star_sink() = default;
+};
+
+// Decodes whole inputs of one catalogue, its stars carried to the target
+// epoch it was made for. It keeps what it reads with (a buffer, a file's
+// lines) from one input to the next, so each thread has its own.
+class input_decoder {
+ public:
+  virtual ~input_decoder() = default;
+
+  // Decodes the input at place `input` of the catalogue's inputs from the
+  // file at `path`: every star whose magnitude can be written, as a record
+  // of `type`, goes to `sink` in file order. Returns the problem when the
+  // input cannot be read; the stars of an input found damaged part way are
+  // handed over up to the damage. A failure that ends a run (a file too
+  // short for a single record) throws io_error. No file stays open after it.
+  virtual read_problem decode(std::size_t input, const std::string& path, record_type type,
+                              star_sink& sink) = 0;
+};
+
+struct catalogue {
+  // The name the user reads: "UCAC4", "Tycho-2".
+  std::string name;
+  // The input files' names, in sweep order.
+  std::vector<std::string> inputs;
+  // The input whose absence the run asks about before it begins.
+  std::string presence_file;
+  // A decoder carrying stars to the target epoch `epoch` (years).
+  std::unique_ptr<input_decoder> (*decoder_at)(double epoch) = nullptr;
+  // The merge rule: while the catalogue named here is selected, a star that
+  // carries the label is left out (the other catalogue holds it). Empty: the
+  // catalogue's stars carry no label.
+  std::string labelled_stars_yield_to;
+  // The bytes one star takes at least in an input stored plain, so that room
+  // for an input's stars can be made before it is decoded; 0 when unknown.
+  std::size_t bytes_per_star = 0;
+  // What one byte of an input costs to read, decode and file, in nanoseconds
+  // of CPU time, for progress displays (only the ratios between catalogues
+  // and the run's other work matter).
+  double cost_per_byte = 0.0;
+};
+
+}  // namespace star290
