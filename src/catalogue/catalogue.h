@@ -5,12 +5,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "catalogue/decoded_star.h"
 #include "io/io_error.h"
+#include "numbers/magnitude_window.h"
 #include "stardb/area_format.h"
 
 namespace star290 {
@@ -21,8 +24,23 @@ class star_sink {
   // Returns false when no more stars are wanted: the decoder stops at once.
   virtual bool take(const decoded_star& star) = 0;
 
+  // Whether stars of magnitude mag10 are wanted at all. A decoder asks
+  // before it makes a star's record and area, and hands over no other:
+  // reading a file for one magnitude window then costs little more than
+  // decoding its magnitudes.
+  bool wants(std::int32_t mag10) const { return mag10 > low_ && mag10 <= high_; }
+
  protected:
+  // Every magnitude is wanted.
+  star_sink() = default;
+  // Only the magnitudes of the window are wanted.
+  explicit star_sink(const magnitude_window& window)
+      : low_(window.low_bound()), high_(window.high_bound()) {}
   ~star_sink() = default;
+
+ private:
+  std::int64_t low_ = std::numeric_limits<std::int64_t>::min();
+  std::int64_t high_ = std::numeric_limits<std::int64_t>::max();
 };
 
 // Decodes whole inputs of one catalogue, its stars carried to the target
@@ -33,8 +51,8 @@ class input_decoder {
   virtual ~input_decoder() = default;
 
   // Decodes the input at place `input` of the catalogue's inputs from the
-  // file at `path`: every star whose magnitude can be written, as a record
-  // of `type`, goes to `sink` in file order. Returns the problem when the
+  // file at `path`: every star whose magnitude can be written and the sink
+  // wants, as a record of `type`, goes to `sink` in file order. Returns the problem when the
   // input cannot be read; the stars of an input found damaged part way are
   // handed over up to the damage. A failure that ends a run (a file too
   // short for a single record) throws io_error. No file stays open after it.

@@ -24,7 +24,6 @@ pass_cache::pass_cache(std::vector<magnitude_window> plan,
     : catalogues_(catalogues),
       type_(type),
       writer_(writer),
-      decoders_(catalogues.size()),
       epoch_(epoch),
       folder_(std::move(temp_parent)),
       // The blocks waiting in memory, one a pass, follow the gather limit, so
@@ -71,8 +70,9 @@ read_problem pass_cache::convert(int pass, input_id input, const std::string& fo
     // The file is the one decoded: taking it has just identified it again.
     filed->id = decoded->id;
   } else {
-    std::unique_ptr<input_decoder>& decoder = decoders_[input.catalogue];
-    if (!decoder) decoder = description.decoder_at(epoch_);
+    // A decoder of its own for this input: nothing it reads with (a file's
+    // lines) stays held after it.
+    const std::unique_ptr<input_decoder> decoder = description.decoder_at(epoch_);
     filing_.begin(pass, to);
     // Not kept when unreadable: every pass tries the file again, as
     // re-reading does.

@@ -68,7 +68,6 @@ class pass_cache {
   std::span<const run_catalogue> catalogues_;
   record_type type_;
   area_writer& writer_;
-  std::vector<std::unique_ptr<input_decoder>> decoders_;  // by catalogue, made when needed
   double epoch_;
   std::int64_t records_read_ = 0;
   // Declared in the order they are needed, so that they go in reverse: the

@@ -88,7 +88,6 @@ std::unique_ptr<decoded_file> read_ahead::take(input_id input, const std::string
 }
 
 void read_ahead::work() {
-  decoders own(catalogues_.size());
   for (;;) {
     job j;
     {
@@ -101,7 +100,7 @@ void read_ahead::work() {
     std::unique_ptr<decoded_file> file;
     std::exception_ptr failure;
     try {
-      file = decode(j, own);
+      file = decode(j);
     } catch (const io_error&) {
       // The run meets the same fault when it reads the file itself.
       file.reset();
@@ -119,13 +118,13 @@ void read_ahead::work() {
   }
 }
 
-std::unique_ptr<decoded_file> read_ahead::decode(const job& j, decoders& own) const {
+std::unique_ptr<decoded_file> read_ahead::decode(const job& j) const {
   auto file = std::make_unique<decoded_file>();
   if (!identify(j.path, file->id)) return nullptr;
   const file_identity before = file->id;
   const catalogue& c = catalogues_[j.input.catalogue].description;
-  std::unique_ptr<input_decoder>& decoder = own[j.input.catalogue];
-  if (!decoder) decoder = c.decoder_at(epoch_);
+  // Made for this file alone: nothing of it stays held once it is decoded.
+  const std::unique_ptr<input_decoder> decoder = c.decoder_at(epoch_);
   // Room for the most stars the file can hold at once spares the copies and
   // fresh pages of a growing list (a compressed file is larger once read,
   // and its list grows past this).

@@ -36,7 +36,7 @@ struct decoded_file {
 class read_ahead {
  public:
   // Decodes inputs of `catalogues` into records of `type`, carried to
-  // `epoch`: every worker makes its own decoders. Files with more than
+  // `epoch`, with a decoder made for each input. Files with more than
   // gather_limit stars are left to the run (memory stays bounded).
   read_ahead(std::span<const run_catalogue> catalogues, double epoch, record_type type,
              std::size_t gather_limit, int workers);
@@ -64,11 +64,8 @@ class read_ahead {
     std::unique_ptr<decoded_file> file;  // null: a fault, or too many stars
     std::exception_ptr failure;          // what went wrong other than a file fault
   };
-  // A worker's decoders, one for each catalogue, made when first needed.
-  using decoders = std::vector<std::unique_ptr<input_decoder>>;
-
   void work();
-  std::unique_ptr<decoded_file> decode(const job& j, decoders& own) const;
+  std::unique_ptr<decoded_file> decode(const job& j) const;
 
   std::span<const run_catalogue> catalogues_;
   double epoch_;

@@ -3,16 +3,17 @@
 namespace star290 {
 namespace {
 
-// Passes on the stars of the window to the appender.
+// Passes on the stars of the window to the appender. The decoder is told
+// the window, so that it makes the records of these stars alone.
 class window_filter final : public star_sink {
  public:
   window_filter(const magnitude_window& window, const area_file_set& files, star_delivery& to)
-      : window_(window), files_(files), to_(to) {}
+      : star_sink(window), files_(files), to_(to) {}
   window_filter(const window_filter&) = delete;
   window_filter& operator=(const window_filter&) = delete;
 
   bool take(const decoded_star& star) override {
-    if (!window_.contains(star.mag10) || !to_.admits(star.tag)) return true;
+    if (!wants(star.mag10) || !to_.admits(star.tag)) return true;
     const auto area = static_cast<std::size_t>(star.tag & ~label_bit);
     append_record(appender_, files_, area_names[area], star.record.data(), star.record.size);
     to_.count();
@@ -21,7 +22,6 @@ class window_filter final : public star_sink {
   void close() { close_area_file(appender_); }
 
  private:
-  const magnitude_window& window_;
   const area_file_set& files_;
   star_delivery& to_;
   appender_state appender_;

@@ -136,15 +136,13 @@ read_problem tycho_reader::decode(std::size_t input, const std::string& path, re
   for (const std::string& line : tycho_lines_) {
     if (!decoder_.parse_line(line, kind, parsed) || !parsed.mag10) continue;
     const std::int32_t mag10 = *parsed.mag10;
-    if (!magnitude_writable(mag10)) continue;
+    if (!magnitude_writable(mag10) || !sink.wants(mag10)) continue;
     if (!sink.take(
             decoded_star{mag10, area_index(parsed.ra, parsed.dec),
                          make_record(type, tycho2_star_id(parsed.tyc1, parsed.tyc2, parsed.tyc3),
                                      normalize_angle(parsed.ra), parsed.dec, mag10)}))
       break;
   }
-  // Only one file's lines are held at a time.
-  std::vector<std::string>().swap(tycho_lines_);
   return std::nullopt;
 }
 

@@ -51,7 +51,9 @@ class tycho_reader final : public input_decoder {
   // with the parser of the file's kind (tycho2_input_kind): each line that
   // gives a star with a writable magnitude goes to `sink` with its
   // identifier from TYC1, TYC2 and TYC3. Returns the load's problem, with no
-  // star handed over. Holds no lines afterwards.
+  // star handed over. The lines stay until the next decode, which lets them
+  // go before it loads, or the reader's end: one reader holds one file's
+  // lines at most.
   read_problem decode(std::size_t input, const std::string& path, record_type type,
                       star_sink& sink) override;
 

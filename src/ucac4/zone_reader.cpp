@@ -182,7 +182,7 @@ read_problem ucac4_reader::decode(std::size_t input, const std::string& path, re
     stream_.read(ucac4_record_.data(), ucac4_record_size);
     const ucac4_star star = decoder_.decode(decode_ucac4_fields(ucac4_record_.data()));
     ++ucac4_index;
-    if (!magnitude_writable(star.mag10)) continue;
+    if (!magnitude_writable(star.mag10) || !sink.wants(star.mag10)) continue;
     const auto tag = static_cast<std::uint16_t>(area_index(star.ra, star.dec) |
                                                 (star.tycho2_label ? label_bit : 0));
     if (!sink.take(decoded_star{star.mag10, tag,

@@ -47,10 +47,11 @@ class star_list_reader final : public input_decoder {
       if (!(fields >> id >> ra_degrees >> dec_degrees >> magnitude)) continue;
       fields >> mark;
       const auto mag10 = static_cast<std::int32_t>(std::lround(magnitude * 10));
-      if (!magnitude_writable(mag10)) continue;
+      if (!magnitude_writable(mag10) || !sink.wants(mag10)) continue;
       const double ra = ra_degrees * std::numbers::pi / 180;
       const double dec = dec_degrees * std::numbers::pi / 180;
-      const auto tag = static_cast<std::uint16_t>(area_index(ra, dec) | (mark == "T" ? label_bit : 0));
+      const auto tag =
+          static_cast<std::uint16_t>(area_index(ra, dec) | (mark == "T" ? label_bit : 0));
       if (!sink.take({mag10, tag, make_record(type, id, normalize_angle(ra), dec, mag10)})) break;
     }
     return std::nullopt;
@@ -131,10 +132,10 @@ TEST_F(ThirdCatalogue, AWholeRunConvertsItAsReReadingDoes) {
           line.erase(folder, out.path().string().size());
 
       // Its stars in their areas, brightest first: 20 (5.5) before 17 (12.4).
-      EXPECT_EQ(records_of(out / "tyc_0404.290"),
-                (std::vector<std::uint8_t>{0x14, 0, 0, 0, 0xAA, 0xAA, 0x4A, 0xAB, 0xAA, 0xAA, 55,
-                                           0x11, 0, 0, 0, 0xAA, 0xAA, 0x4A, 0xAB, 0xAA, 0xAA,
-                                           124}));
+      EXPECT_EQ(
+          records_of(out / "tyc_0404.290"),
+          (std::vector<std::uint8_t>{0x14, 0, 0, 0, 0xAA, 0xAA, 0x4A, 0xAB, 0xAA, 0xAA, 55,
+                                     0x11, 0, 0, 0, 0xAA, 0xAA, 0x4A, 0xAB, 0xAA, 0xAA, 124}));
       // The star Tycho-2 holds too yields to it while it is selected.
       EXPECT_EQ(records_of(out / "tyc_1201.290").size(), tycho2 ? 0u : 11u);
       EXPECT_EQ(h.lines("message:"),

@@ -11,6 +11,10 @@
 namespace star290::testing {
 
 struct handed_stars final : star_sink {
+  handed_stars() = default;
+  // Wants the stars of the window alone.
+  explicit handed_stars(const magnitude_window& window) : star_sink(window) {}
+
   std::vector<decoded_star> stars;
   // After this many stars the decoder is told that no more are wanted.
   std::size_t wanted = std::numeric_limits<std::size_t>::max();

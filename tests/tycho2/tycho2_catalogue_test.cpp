@@ -137,6 +137,20 @@ TEST_F(TychoReaderTest, LinesWithoutAStarGiveNone) {
   EXPECT_FALSE(problem);
 }
 
+TEST_F(TychoReaderTest, HandsOverTheWantedMagnitudesAlone) {
+  // The pole star's fixed magnitude 2.0 in one of two windows.
+  testing::write_text(path, pole_line("1") + "\r\n" + main_head_line(1) + "\r\n");
+  tycho_reader reader{tycho_decoder{2000.0}};
+  handed_stars bright(magnitude_window{1.0, 1.0});
+  EXPECT_FALSE(reader.decode(2, path.string(), record_type::short_record, bright));
+  ASSERT_EQ(bright.stars.size(), 1u);
+  EXPECT_EQ(bright.stars[0].mag10, 20);
+  handed_stars faint(magnitude_window{12.0, 1.0});
+  EXPECT_FALSE(reader.decode(2, path.string(), record_type::short_record, faint));
+  ASSERT_EQ(faint.stars.size(), 1u);
+  EXPECT_EQ(faint.stars[0].mag10, 121);
+}
+
 TEST_F(TychoReaderTest, FileThatCannotBeLoadedGivesItsProblem) {
   tycho_reader reader{tycho_decoder{2000.0}};
   handed_stars handed;

@@ -183,6 +183,14 @@ TEST_F(ZoneReaderTest, RunningNumbersCountTheRecordsLeftOut) {
   EXPECT_EQ(stars[2].mag10, 125);
 }
 
+TEST_F(ZoneReaderTest, HandsOverTheWantedMagnitudesAlone) {
+  write_zone_file(path, {record_of_mag10(130), record_of_mag10(131), record_of_mag10(140),
+                         record_of_mag10(125)});
+  handed_stars handed(magnitude_window{13.0, 1.0});  // 131 to 140
+  EXPECT_FALSE(reader.decode(6, path.string(), record_type::standard_record, handed));
+  EXPECT_EQ(numbers(handed.stars), (std::vector<std::int32_t>{2, 3}));
+}
+
 TEST_F(ZoneReaderTest, StandardAndShortRecordsOfAStar) {
   write_zone_file(path, {star_in_0404(80), star_in_0404(124)});
   const std::vector<decoded_star> standard = decode();
