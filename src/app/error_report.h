@@ -8,14 +8,12 @@ namespace star290::app {
 
 // The error's own text with the error box's full stop ("File access
 // denied."). A file error adds, after a blank line, the file or folder it
-// failed on and a plain reason:
+// failed on, why and what to do, each a sentence of its own line:
 //   File access denied.
 //
 //   /home/u/stars/result.txt
-//   The file or its folder is read-only, or you may not write there.
+//   No permission to write in /home/u/stars.
+//   Choose an Output folder you may write to.
 QString error_box_message(const std::exception& error);
-
-// A plain reason for an operating system error code (errno); empty for 0.
-QString plain_reason(int code);
 
 }  // namespace star290::app

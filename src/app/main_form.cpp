@@ -9,12 +9,11 @@
 #include <QScreen>
 #include <algorithm>
 #include <exception>
-#include <system_error>
 
 #include "app/error_report.h"
 #include "app/folder_box.h"
 #include "app/window_host.h"
-#include "io/io_error.h"
+#include "io/folder.h"
 #include "run/conversion_run.h"
 #include "ui_main_form.h"
 
@@ -129,17 +128,14 @@ void TMain_form::set_up_folder_boxes() {
   new folder_box(*ui_->output_folder, *ui_->output_browse, "Output folder", choose);
 }
 
-std::filesystem::path TMain_form::database_folder() {
+std::string TMain_form::database_folder() {
   const QString text = ui_->output_folder->text();
   const QString folder = QDir::cleanPath(QDir::current().absoluteFilePath(text));
   host_->set_output_folder(QDir::toNativeSeparators(folder));
   // As the command line does: a missing folder is made, unless the run is
   // about to refuse its abbreviation, which leaves everything as it was.
-  if (abbreviation_problem(ui_->abbreviation->text().toStdString()).empty()) {
-    std::error_code failed;
-    std::filesystem::create_directories(folder.toStdString(), failed);
-    if (failed) throw io_error(failed.value(), io_error_text(failed.value()), folder.toStdString());
-  }
+  if (abbreviation_problem(ui_->abbreviation->text().toStdString()).empty())
+    make_folders(folder.toStdString());
   return folder.toStdString();
 }
 
@@ -152,7 +148,7 @@ void TMain_form::start_conversion() {
   if (running_) return;
   running_ = true;
   try {
-    run_conversion(*host_, run_options{database_folder()});
+    run_conversion(*host_, host_->settings(), run_options{database_folder()});
   } catch (const program_ended&) {
     running_ = false;
     services_.end_program(*this, 0);

@@ -5,8 +5,8 @@
 
 #include <QWidget>
 #include <exception>
-#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "app/window_services.h"
 
@@ -46,7 +46,8 @@ class TMain_form : public QWidget {
   void use_pixel_fonts();
   void place_on_screen();
   void set_up_folder_boxes();
-  std::filesystem::path database_folder();
+  // The output folder as a path (UTF-8), made when it is missing.
+  std::string database_folder();
   void show_error_box(const std::exception& error);
 
   std::unique_ptr<Ui::TMain_form> ui_;

@@ -5,14 +5,16 @@
 #include <QLocale>
 
 #include "app/main_form.h"
-#include "run/run_log.h"
+#include "platform/local_time.h"
 #include "ui_main_form.h"
 
 namespace star290::app {
 namespace {
 
 std::string text_of(const QLineEdit* edit) { return edit->text().toStdString(); }
-QString qt_text(const std::string& text) { return QString::fromStdString(text); }
+QString qt_text(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 QColor qt_colour(colour c) {
   switch (c) {
@@ -32,63 +34,106 @@ window_host::window_host(QWidget& window, Ui::TMain_form& ui, window_services& s
                          const bool& closing)
     : window_(window), ui_(ui), services_(services), closing_(closing) {}
 
-bool window_host::tycho2_selected() { return ui_.Box_tycho2->isChecked(); }
-bool window_host::ucac4_selected() { return ui_.box_UCAC4->isChecked(); }
-std::string window_host::tycho2_folder() { return text_of(ui_.Tycho2_catalogue); }
-std::string window_host::ucac4_folder() { return text_of(ui_.UCAC4_catalogue); }
-std::string window_host::epoch_text() { return text_of(ui_.epoch1); }
-std::int32_t window_host::spinner_position() { return ui_.UpDown1->position(); }
-std::string window_host::magnitude_edit_text() { return text_of(ui_.magedit); }
-std::string window_host::abbreviation() { return text_of(ui_.abbreviation); }
-bool window_host::short_records() { return ui_.short_record1->isChecked(); }
-bool window_host::power_down_enabled() { return ui_.powerdown_enabled->isChecked(); }
-
-sort_choice window_host::sorting() {
+run_settings window_host::settings() const {
+  run_settings now;
+  now.tycho2 = ui_.Box_tycho2->isChecked();
+  now.ucac4 = ui_.box_UCAC4->isChecked();
+  now.tycho2_folder = text_of(ui_.Tycho2_catalogue);
+  now.ucac4_folder = text_of(ui_.UCAC4_catalogue);
+  now.spinner_position = ui_.UpDown1->position();
+  now.magnitude_text = text_of(ui_.magedit);
+  now.epoch_text = text_of(ui_.epoch1);
   // The first checked button wins.
-  if (ui_.RadioButton1->isChecked()) return sort_choice::tenth;
-  if (ui_.RadioButton2->isChecked()) return sort_choice::one;
-  if (ui_.RadioButton3->isChecked()) return sort_choice::three;
-  return sort_choice::none;
+  if (ui_.RadioButton1->isChecked())
+    now.sorting = sort_choice::tenth;
+  else if (ui_.RadioButton2->isChecked())
+    now.sorting = sort_choice::one;
+  else if (ui_.RadioButton3->isChecked())
+    now.sorting = sort_choice::three;
+  else
+    now.sorting = sort_choice::none;
+  now.short_records = ui_.short_record1->isChecked();
+  now.abbreviation = text_of(ui_.abbreviation);
+  now.power_down = ui_.powerdown_enabled->isChecked();
+  return now;
 }
 
-void window_host::set_run_state(const std::string& text) { ui_.status1->setText(qt_text(text)); }
+void window_host::refresh(run_settings& settings, settings_moment moment) {
+  switch (moment) {
+    case settings_moment::sweep:
+      settings.tycho2 = ui_.Box_tycho2->isChecked();
+      settings.ucac4 = ui_.box_UCAC4->isChecked();
+      break;
+    case settings_moment::input_file:
+      settings.tycho2_folder = text_of(ui_.Tycho2_catalogue);
+      settings.ucac4_folder = text_of(ui_.UCAC4_catalogue);
+      break;
+    case settings_moment::labelled_record:
+      settings.tycho2 = ui_.Box_tycho2->isChecked();
+      break;
+    case settings_moment::completion:
+      settings.power_down = ui_.powerdown_enabled->isChecked();
+      break;
+  }
+}
 
-void window_host::set_run_state_colour(colour c) {
+void window_host::on_run_begun(const run_begun& event) { set_run_state(event.state_text); }
+
+void window_host::on_epoch_checked(const epoch_checked& event) {
+  QPalette palette = ui_.epoch1->palette();
+  palette.setColor(QPalette::Base, qt_colour(event.epoch_colour));
+  ui_.epoch1->setPalette(palette);
+}
+
+bool window_host::answer(const question& asked) {
+  return services_.ask_yes_no(window_, qt_text(asked.text), qt_text(asked.caption));
+}
+
+void window_host::on_progress(const progress_shown& event) {
+  // The UCAC4 form empties the status bar before it shows the text.
+  if (event.status_cleared) ui_.StatusBar1->clearMessage();
+  const QString text = qt_text(event.text);
+  ui_.StatusBar1->showMessage(text);
+  window_.setWindowTitle(text);
+}
+
+void window_host::on_input_skipped(const input_skipped& event) {
+  if (!event.caption.empty()) window_.setWindowTitle(qt_text(event.caption));
+}
+
+void window_host::on_state(const state_shown& event) {
+  set_run_state(event.text);
+  if (!event.background) return;
   QPalette palette = ui_.status1->palette();
-  palette.setColor(QPalette::Window, qt_colour(c));
+  palette.setColor(QPalette::Window, qt_colour(*event.background));
   // The text stays readable on the pause's red and black.
-  palette.setColor(QPalette::WindowText, c == colour::window
+  palette.setColor(QPalette::WindowText, *event.background == colour::window
                                              ? QApplication::palette().color(QPalette::WindowText)
                                              : QColor(Qt::white));
   ui_.status1->setPalette(palette);
 }
 
-void window_host::set_epoch_colour(colour c) {
-  QPalette palette = ui_.epoch1->palette();
-  palette.setColor(QPalette::Base, qt_colour(c));
-  ui_.epoch1->setPalette(palette);
+void window_host::on_message(const run_message& event) {
+  services_.show_message(window_, qt_text(event.text), qt_text(event.caption), event.icon);
 }
 
-void window_host::set_status_bar(const std::string& text) {
-  ui_.StatusBar1->showMessage(qt_text(text));
+void window_host::on_run_ended(const run_ended& event) {
+  if (event.outcome == run_outcome::completed) {
+    if (event.power_off_requested)
+      ui_.StatusBar1->showMessage(qt_text(event.power_off_answer));
+    else
+      show_completion(qt_text(event.completion_text), qt_text(event.completion_caption));
+  }
+  if (!event.state_text.empty()) set_run_state(event.state_text);
 }
 
-void window_host::set_caption(const std::string& text) { window_.setWindowTitle(qt_text(text)); }
+void window_host::set_run_state(std::string_view text) { ui_.status1->setText(qt_text(text)); }
 
 void window_host::process_pending_events() { QCoreApplication::processEvents(); }
 
-bool window_host::ask_yes_no(const std::string& text, const std::string& caption) {
-  return services_.ask_yes_no(window_, qt_text(text), qt_text(caption));
-}
-
-void window_host::show_message(const std::string& text, const std::string& caption,
-                               message_icon icon) {
-  services_.show_message(window_, qt_text(text), qt_text(caption), icon);
-}
-
-void window_host::show_completion(const std::string& text, const std::string& caption) {
+void window_host::show_completion(const QString& text, const QString& caption) {
   const QString details = "The star database and result.txt are in:\n" + output_folder_;
-  if (!services_.show_completion(window_, qt_text(text), qt_text(caption), details)) return;
+  if (!services_.show_completion(window_, text, caption, details)) return;
   // Without a file manager the press would otherwise do nothing at all.
   if (!services_.open_folder(output_folder_))
     services_.show_message(window_, "No program was found to open the folder:\n" + output_folder_,

@@ -1,9 +1,11 @@
-// The window's side of a conversion run: settings read live from the
-// controls, the run's displays shown in them, and the desktop's dialogs, keys
-// and clock through the window's services.
+// The window's side of a conversion run: the settings read from the
+// controls, refreshed at the moments the run reads them again, the run's
+// events shown in the controls, and the desktop's dialogs, keys and clock
+// through the window's services.
 #pragma once
 
 #include <QString>
+#include <string_view>
 
 #include "app/window_services.h"
 #include "run/host.h"
@@ -25,30 +27,22 @@ class window_host : public host {
   // The folder of the run's database, named in the completion message.
   void set_output_folder(const QString& folder) { output_folder_ = folder; }
 
-  bool tycho2_selected() override;
-  bool ucac4_selected() override;
-  std::string tycho2_folder() override;
-  std::string ucac4_folder() override;
-  std::string epoch_text() override;
-  std::int32_t spinner_position() override;
-  std::string magnitude_edit_text() override;
-  std::string abbreviation() override;
-  bool short_records() override;
-  sort_choice sorting() override;
-  bool power_down_enabled() override;
+  // The run's settings as the controls show them now.
+  run_settings settings() const;
+  void refresh(run_settings& settings, settings_moment moment) override;
 
-  void set_run_state(const std::string& text) override;
-  void set_run_state_colour(colour c) override;
-  void set_epoch_colour(colour c) override;
-  void set_status_bar(const std::string& text) override;
-  void set_caption(const std::string& text) override;
+  // The events, shown as designed: their texts and colours in status1, the
+  // status bar and the caption, their questions and messages in boxes.
+  void on_run_begun(const run_begun& event) override;
+  void on_epoch_checked(const epoch_checked& event) override;
+  bool answer(const question& asked) override;
+  void on_progress(const progress_shown& event) override;
+  void on_input_skipped(const input_skipped& event) override;
+  void on_state(const state_shown& event) override;
+  void on_message(const run_message& event) override;
+  void on_run_ended(const run_ended& event) override;
+
   void process_pending_events() override;
-
-  bool ask_yes_no(const std::string& text, const std::string& caption) override;
-  void show_message(const std::string& text, const std::string& caption,
-                    message_icon icon) override;
-  void show_completion(const std::string& text, const std::string& caption) override;
-
   bool key_held(control_key key) override;
   bool end_requested() override;
   void sleep_ms(int milliseconds) override;
@@ -58,6 +52,9 @@ class window_host : public host {
   std::string power_off() override;
 
  private:
+  void show_completion(const QString& text, const QString& caption);
+  void set_run_state(std::string_view text);  // status1
+
   QWidget& window_;
   Ui::TMain_form& ui_;
   window_services& services_;

@@ -10,7 +10,7 @@
 
 #include "cli/console.h"
 #ifdef STAR290_WITH_MAP
-#include "cli/sky_map.h"
+#include "sky_map/sky_map.h"
 #endif
 #include "cli/terminal_text.h"
 #include "cli/verify_report.h"
@@ -44,8 +44,8 @@ int find_abbreviation(const database_commands::flags& f, std::string& abbreviati
   const auto has = [&](const std::string& a) {
     return std::find(found.begin(), found.end(), a) != found.end();
   };
-  if (!f.prefix.empty()) {
-    abbreviation = f.prefix;
+  if (!f.abbreviation.empty()) {
+    abbreviation = f.abbreviation;
     if (!has(abbreviation) && abbreviation.ends_with('_') &&
         has(abbreviation.substr(0, abbreviation.size() - 1)))
       abbreviation.pop_back();
@@ -56,7 +56,7 @@ int find_abbreviation(const database_commands::flags& f, std::string& abbreviati
     std::string names;
     for (const std::string& a : found) names += (names.empty() ? "" : ", ") + a;
     return usage_error("several star databases in " + f.dir + " (" + names +
-                       "): choose one with --prefix");
+                       "): choose one with --abbreviation");
   }
   abbreviation = found.front();
   return exit_ok;
@@ -139,7 +139,7 @@ int run_verify(const database_commands::flags& f) {
   if (const int code = find_abbreviation(f, abbreviation); code != exit_ok) return code;
   check_options options;
   options.problems_per_file = f.all_problems ? 0 : 20;
-  if (!f.sorted.empty()) options.sort_step = sort_step(sort_choice_of(f.sorted));
+  if (!f.sort.empty()) options.sort_step = sort_step(sort_choice_of(f.sort));
   const database_report report = check_database(f.dir, abbreviation, options);
   const std::string unfinished = unfinished_run(f.dir);
   print_database_report(stdout, report, f.dir, f.per_file, unfinished);
@@ -181,7 +181,7 @@ int run_dump(const database_commands::flags& f) {
         first = false;
       });
   if (json) console::print(stdout, first ? "]\n" : "\n]\n");
-  if (std::fflush(stdout) != 0) throw_io_error(errno);
+  if (std::fflush(stdout) != 0) throw_io_error(errno, standard_output_name);
   return skipped == 0 ? exit_ok : exit_io_error;
 }
 
@@ -199,12 +199,8 @@ int run_map(const database_commands::flags& f) {
   try {
     map.write_png(f.output, f.title.value_or(files));
   } catch (const io_error& error) {
-    // The picture's own path, so the report can name it and say what to do.
-    const fs::path folder = fs::path(f.output).parent_path();
     console::print(stderr, "star290: %s\n",
-                   io_error_report(io_error(error.code(), error.what(), f.output),
-                                   folder.empty() ? "." : folder.string(), "--output")
-                       .c_str());
+                   io_error_report(error, chosen_with("--output")).c_str());
     return exit_io_error;
   }
   console::print(stdout, "Sky map of %lld stars written to %s\n",
@@ -214,25 +210,39 @@ int run_map(const database_commands::flags& f) {
 }
 #endif
 
+// Takes `old_name` too, the option's earlier name in this subcommand, which
+// the help lists apart. Returns it, for the same checks as `name`.
+CLI::Option* keep_old_name(CLI::App* command, const std::string& old_name, const std::string& name,
+                           std::string& value) {
+  return command->add_option(old_name, value, "The same as " + name)
+      ->group("Earlier names, still taken");
+}
+
 }  // namespace
 
 database_commands::database_commands(CLI::App& app) {
+  // The options convert names the same way: --abbreviation, --sort.
   const auto add_database = [this](CLI::App* command) {
     command->add_option("DIR", flags_.dir, "Folder of the area files")->required()->type_name("");
     command
-        ->add_option("--prefix", flags_.prefix,
+        ->add_option("--abbreviation", flags_.abbreviation,
                      "Abbreviation the area files start with, as in tyc for tyc_0101.290 "
                      "(default: the one database in DIR)")
         ->type_name("TEXT");
+    keep_old_name(command, "--prefix", "--abbreviation", flags_.abbreviation)->type_name("TEXT");
   };
   verify_ = app.add_subcommand("verify", "Read a star database back and check it");
   add_database(verify_);
+  const CLI::IsMember accuracies({"0.1", "1", "1.0", "3", "3.0"});
   verify_
-      ->add_option("--sorted", flags_.sorted,
+      ->add_option("--sort", flags_.sort,
                    "Sorting accuracy the database was written with: records out of pass "
                    "order are then problems (default: only report how sorted it is)")
       ->type_name("0.1|1|3")
-      ->check(CLI::IsMember({"0.1", "1", "1.0", "3", "3.0"}).description(""));
+      ->check(CLI::Validator(accuracies).description(""));
+  keep_old_name(verify_, "--sorted", "--sort", flags_.sort)
+      ->type_name("0.1|1|3")
+      ->check(CLI::Validator(accuracies).description(""));
   verify_->add_flag("--per-file", flags_.per_file, "Show the sortedness of every file");
   verify_->add_flag("--all-problems", flags_.all_problems,
                     "List every problem (default: up to 20 per file)");
@@ -274,7 +284,9 @@ std::optional<int> database_commands::run() const {
     return std::nullopt;
 #endif
   } catch (const io_error& error) {
-    console::print(stderr, "star290: %s\n", io_error_report(error, flags_.dir).c_str());
+    // These read the database; the only place they write is the standard
+    // output, which has no other place to choose.
+    console::print(stderr, "star290: %s\n", io_error_report(error, {}).c_str());
     return exit_io_error;
   }
 }

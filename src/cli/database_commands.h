@@ -28,8 +28,8 @@ class database_commands {
 
   struct flags {
     std::string dir;
-    std::string prefix;  // the abbreviation; found in dir when empty
-    std::string sorted;  // verify: "0.1", "1", "3", or empty when unknown
+    std::string abbreviation;  // found in dir when empty
+    std::string sort;          // verify: "0.1", "1", "3", or empty when unknown
     bool per_file = false;
     bool all_problems = false;
     std::string area;  // dump: one area, "0808" or "0808.290"

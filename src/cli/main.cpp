@@ -106,8 +106,10 @@ int prepare_output_folder(const std::string& dir) {
   try {
     make_folders(dir);
   } catch (const io_error& failure) {
-    console::print(stderr, "star290: cannot create the output folder: %s\n",
-                   io_error_report(failure, dir).c_str());
+    error_words words = words_for(failure, chosen_with("--output-dir"));
+    // Named for what it is to the user.
+    words.doing = "cannot create the output folder";
+    console::print(stderr, "star290: %s\n", error_report(words).c_str());
     return exit_io_error;
   }
   return exit_completed;
@@ -115,46 +117,46 @@ int prepare_output_folder(const std::string& dir) {
 
 int run_convert(const convert_flags& flags) {
   convert_settings settings;
-  settings.ucac4 = !flags.ucac4_dir.empty();
-  settings.tycho2 = !flags.tycho2_dir.empty();
-  settings.ucac4_dir = flags.ucac4_dir;
-  settings.tycho2_dir = flags.tycho2_dir;
-  if (!settings.ucac4 && !settings.tycho2)
+  run_settings& run = settings.run;
+  run.ucac4 = !flags.ucac4_dir.empty();
+  run.tycho2 = !flags.tycho2_dir.empty();
+  run.ucac4_folder = flags.ucac4_dir;
+  run.tycho2_folder = flags.tycho2_dir;
+  if (!run.ucac4 && !run.tycho2)
     return report_usage("select a catalogue with --ucac4 DIR and/or --tycho2 DIR");
-  if (!spinner_position_of(flags.max_mag, settings.spinner))
+  if (!spinner_position_of(flags.max_mag, run.spinner_position))
     return report_usage("--max-mag must be a magnitude from 2.0 to 23.4 in tenths, such as 18.0");
   if (character_count(flags.abbreviation) > 3) {
     return report_usage("--abbreviation takes at most 3 characters, as the window's box does; \"" +
                         flags.abbreviation + "\" has " +
                         std::to_string(character_count(flags.abbreviation)));
   }
-  if (settings.tycho2) {
+  if (run.tycho2) {
     if (const int code = check_catalogue_folder("--tycho2", flags.tycho2_dir,
                                                 "suppl_1.dat, suppl_2.dat and tyc2.dat.00 ... 19");
         code != exit_completed)
       return code;
   }
-  if (settings.ucac4) {
+  if (run.ucac4) {
     if (const int code = check_catalogue_folder("--ucac4", flags.ucac4_dir, "z001 ... z900");
         code != exit_completed)
       return code;
   }
-  settings.magedit = int_text(settings.spinner);
-  settings.epoch = flags.epoch;
-  settings.short_records = flags.record == "short";
-  settings.sorting = sort_choice_of(flags.sort);
-  settings.abbreviation =
-      !flags.abbreviation.empty() ? flags.abbreviation : (settings.tycho2 ? "tyc" : "uc4");
+  run.magnitude_text = int_text(run.spinner_position);
+  run.epoch_text = flags.epoch;
+  run.short_records = flags.record == "short";
+  run.sorting = sort_choice_of(flags.sort);
+  run.abbreviation =
+      !flags.abbreviation.empty() ? flags.abbreviation : (run.tycho2 ? "tyc" : "uc4");
+  run.power_down = flags.power_off;
   settings.assume_yes = flags.yes;
-  settings.power_down = flags.power_off;
-  settings.output_dir = flags.output_dir;
   settings.quiet = flags.quiet;
 
   run_options options;
   options.output_dir = flags.output_dir;
   options.strategy = flags.strategy == "reread" ? read_strategy::reread : read_strategy::cached;
   // A refused abbreviation leaves everything as it was, a new folder included.
-  if (abbreviation_problem(settings.abbreviation).empty()) {
+  if (abbreviation_problem(run.abbreviation).empty()) {
     if (const int code = prepare_output_folder(options.output_dir); code != exit_completed)
       return code;
   }
@@ -167,7 +169,7 @@ int run_convert(const convert_flags& flags) {
 #endif
   terminal_host host(settings);
   try {
-    const run_outcome outcome = run_conversion(host, options);
+    const run_outcome outcome = run_conversion(host, settings.run, options);
     host.finish();
     switch (outcome) {
       case run_outcome::completed:
@@ -177,10 +179,10 @@ int run_convert(const convert_flags& flags) {
             path_text(
                 fs::absolute(native_path(options.output_dir)).lexically_normal().make_preferred())
                 .c_str(),
-            (settings.abbreviation + "_").c_str());
+            (run.abbreviation + "_").c_str());
         return exit_completed;
       case run_outcome::epoch_refused:
-        return report_usage("the epoch \"" + settings.epoch + "\" is not a number");
+        return report_usage("the epoch \"" + run.epoch_text + "\" is not a number");
       case run_outcome::abbreviation_refused:
         return exit_usage;  // the host has shown why
       case run_outcome::header_write_failed:
@@ -188,7 +190,8 @@ int run_convert(const convert_flags& flags) {
     }
   } catch (const io_error& error) {
     host.finish();
-    console::print(stderr, "star290: %s\n", io_error_report(error, options.output_dir).c_str());
+    console::print(stderr, "star290: %s\n",
+                   io_error_report(error, chosen_with("--output-dir")).c_str());
     return exit_io_error;
   } catch (const program_ended& ended) {
     host.finish();
@@ -214,7 +217,8 @@ int run_sample(const std::string& dir) {
                    native_separators(join_path(dir, "tycho2")).c_str());
     return exit_completed;
   } catch (const io_error& error) {
-    console::print(stderr, "star290: %s\n", io_error_report(error, dir).c_str());
+    // The folder is sample's own argument.
+    console::print(stderr, "star290: %s\n", io_error_report(error, chosen_with("")).c_str());
     return exit_io_error;
   }
 }

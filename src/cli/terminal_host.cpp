@@ -10,14 +10,13 @@
 #include <thread>
 
 #include "cli/console.h"
-#include "cli/grouped_digits.h"
 #include "cli/terminal_text.h"
 #include "io/folder.h"
+#include "io/grouped_digits.h"
 #include "io/io_error.h"
 #include "io/path_text.h"
+#include "platform/local_time.h"
 #include "platform/power_off.h"
-#include "run/run_log.h"
-#include "stardb/area_format.h"
 
 namespace star290::cli {
 namespace {
@@ -35,19 +34,7 @@ constexpr auto dated_interval = std::chrono::seconds(5);
 constexpr int ucac4_zone_count = 900;
 constexpr int tycho2_file_count = 22;
 
-std::string stars_done_in(const std::string& status) {
-  const std::size_t at = status.find("Stars done: ");
-  if (at == std::string::npos) return {};
-  const std::size_t from = at + 12;
-  return status.substr(from, status.find_first_not_of("0123456789", from) - from);
-}
-
-// z001 ... z900 as 1 ... 900; 0 for any other name.
-int zone_number(const std::string& name) {
-  if (name.size() != 4 || name[0] != 'z') return 0;
-  if (name.find_first_not_of("0123456789", 1) != std::string::npos) return 0;
-  return std::atoi(name.c_str() + 1);
-}
+std::string text_of(std::string_view view) { return std::string(view); }
 
 std::string time_stamp() { return console::local_time_stamp(); }
 
@@ -87,21 +74,35 @@ std::size_t terminal_host::width() {
   return width_;
 }
 
-void terminal_host::set_status_bar(const std::string& text) {
-  if (text.empty()) return;  // cleared before each zone; the next text follows
-  status_ = text;
+void terminal_host::on_pass_begun(const pass_begun& event) {
+  shown_.pass = event.pass;
+  shown_.passes = event.passes;
+  pass_from_ = event.from_text;
+  pass_to_ = event.to_text;
+}
+
+void terminal_host::on_progress(const progress_shown& event) {
+  shown_.shown = true;
+  shown_.from = pass_from_;
+  shown_.to = pass_to_;
+  shown_.zone = event.catalogue == catalogue_id::ucac4;
+  shown_.input = event.name;
+  shown_.stars_done = event.stars_done;
+  shown_.uc4_stars = event.uc4_stars;
   tick();
 }
 
-void terminal_host::progress_point(int pass, int pass_estimate, int /*file*/,
-                                   int /*files_per_pass*/) {
-  pass_ = pass;
-  passes_ = pass_estimate;
+void terminal_host::on_work_done(double share) {
+  shown_.share = share;
+  tick();
 }
 
-void terminal_host::work_done(double share) {
-  done_share_ = share;
-  tick();
+progress_view terminal_host::view() const {
+  progress_view now = shown_;
+  now.elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+  if (now.shown && now.elapsed > 0.0)
+    now.stars_per_second = static_cast<double>(now.stars_done) / now.elapsed;
+  return now;
 }
 
 void terminal_host::tick() {
@@ -118,46 +119,33 @@ void terminal_host::tick() {
 }
 
 void terminal_host::print_dated(const std::string& text) {
-  const double elapsed =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-  progress_view view{status_, done_share_, elapsed, 0.0, pass_, passes_};
-  const std::string stars = stars_done_in(status_);
-  if (!stars.empty() && elapsed > 0.0) view.stars_per_second = std::atof(stars.c_str()) / elapsed;
   // A log line of the run leads, such as "Up_to_mag 1 stars_done:12".
   const std::string line =
-      dated_progress_line(view, text.empty() ? time_stamp() : time_stamp() + " " + text + ",");
+      dated_progress_line(view(), text.empty() ? time_stamp() : time_stamp() + " " + text + ",");
   console::print(io_.err, "%s\n", line.c_str());
   std::fflush(io_.err);
 }
 
 void terminal_host::redraw() {
-  const double elapsed =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-  progress_view view{status_, done_share_, elapsed, 0.0, pass_, passes_};
-  const std::string stars = stars_done_in(status_);
-  if (!stars.empty() && elapsed > 0.0) view.stars_per_second = std::atof(stars.c_str()) / elapsed;
   // Never wider than the terminal, so the carriage return always gets back to its start.
   std::string line = "\r";  // built in steps: GCC 12 at -O3 warns falsely on "\r" + string
-  line += progress_line(view, width());
+  line += progress_line(view(), width());
   line += "\033[K";
   console::write(io_.err, line);
   std::fflush(io_.err);
   line_open_ = true;
 }
 
-void terminal_host::log_line(const std::string& text) {
-  if (text.starts_with("Ready.")) {
-    ready_line_ = text;  // the result, on stdout once
-    return;
-  }
+void terminal_host::on_log_written(const log_written& event) {
+  if (event.kind != log_line_kind::pass_done) return;
   report_skipped();  // the end of a pass: what it could not read, once
   if (settings_.quiet || io_.err_is_terminal) return;
   // The first pass reads everything and takes longest: its end is always
   // shown; later passes every few seconds.
   const auto now = std::chrono::steady_clock::now();
-  if (pass_ > 1 && now - last_dated_ < dated_interval) return;
+  if (shown_.pass > 1 && now - last_dated_ < dated_interval) return;
   last_dated_ = now;
-  print_dated(text);
+  print_dated(text_of(event.text));
 }
 
 void terminal_host::finish_progress() {
@@ -165,29 +153,30 @@ void terminal_host::finish_progress() {
   line_open_ = false;
 }
 
-void terminal_host::input_unreadable(const std::string& path, const std::string& reason) {
-  if (skipped_.emplace(path, reason).second) unreported_.push_back(path);
+void terminal_host::on_input_skipped(const input_skipped& event) {
+  const std::string path = text_of(event.path);
+  const auto [at, first] =
+      skipped_.emplace(path, skip{event.catalogue, event.input, event.why, text_of(event.reason)});
+  if (first) unreported_.push_back(path);
 }
 
 void terminal_host::report_skipped() {
   if (unreported_.empty()) return;
   finish_progress();
-  const std::string not_found = io_error_text(ENOENT);
   // Missing files folded by catalogue and folder; any other failure one by one.
   std::map<std::string, std::vector<int>> missing_zones;
   std::map<std::string, std::vector<std::string>> missing_tycho;
   for (const std::string& path : unreported_) {
     const fs::path p = native_path(path);
     const std::string folder = path_text(p.parent_path());
-    const std::string name = path_text(p.filename());
-    const std::string& reason = skipped_[path];
-    if (reason != not_found) {
+    const skip& s = skipped_.at(path);
+    if (s.why != skip_reason::missing) {
       console::print(io_.err, "star290: warning: cannot read %s: %s\n", path.c_str(),
-                     reason.c_str());
-    } else if (const int zone = zone_number(name); zone > 0) {
-      missing_zones[folder].push_back(zone);
+                     s.reason.c_str());
+    } else if (s.catalogue == catalogue_id::ucac4) {
+      missing_zones[folder].push_back(s.input + 1);
     } else {
-      missing_tycho[folder].push_back(name);
+      missing_tycho[folder].push_back(path_text(p.filename()));
     }
   }
   for (auto& [folder, zones] : missing_zones) {
@@ -211,9 +200,9 @@ void terminal_host::finish() {
   finish_progress();
   report_skipped();
   if (skipped_.empty()) return;
-  const std::string not_found = io_error_text(ENOENT);
-  const auto missing = std::count_if(skipped_.begin(), skipped_.end(),
-                                     [&](const auto& s) { return s.second == not_found; });
+  const auto missing = std::count_if(skipped_.begin(), skipped_.end(), [](const auto& s) {
+    return s.second.why == skip_reason::missing;
+  });
   const auto unreadable = static_cast<std::int64_t>(skipped_.size()) - missing;
   std::string what;
   if (missing > 0) what = grouped_digits(missing) + " missing";
@@ -237,38 +226,46 @@ std::string power_off_note(bool power_off_asked, const std::string& result,
   return "the computer stays on: the system refused to switch it off (" + result + ")";
 }
 
+void terminal_host::on_run_ended(const run_ended& event) {
+  if (event.outcome != run_outcome::completed) return;
+  completed_ = true;
+  stars_done_ = event.stars_done;
+  ready_line_ = text_of(event.completion_text);
+  power_off_asked_ = event.power_off_requested;
+  power_off_result_ = text_of(event.power_off_answer);
+  if (event.power_off_requested) return;  // no completion box: report_power_off tells
+  // The completion box: the result, on stdout.
+  finish_progress();
+  console::print(io_.out, "%s\n", ready_line_.c_str());
+  ready_shown_ = true;
+  std::fflush(io_.out);
+}
+
 void terminal_host::report_power_off() {
-  if (!settings_.power_down || ready_line_.empty()) return;
+  if (!settings_.run.power_down || !completed_) return;
   if (!ready_shown_) console::print(io_.out, "%s\n", ready_line_.c_str());
   std::fflush(io_.out);
-  const std::string stars = ready_line_.substr(ready_line_.find(':') + 1);
-  const std::string note =
-      power_off_note(power_off_asked_, power_off_result_, std::atoll(stars.c_str()));
+  const std::string note = power_off_note(power_off_asked_, power_off_result_, stars_done_);
   if (!note.empty()) console::print(io_.err, "star290: %s\n", note.c_str());
 }
 
-bool terminal_host::ask_yes_no(const std::string& text, const std::string& caption) {
+bool terminal_host::answer(const question& asked) {
   finish_progress();
   // Where the question comes from, which the window shows by its boxes.
+  const std::string file = text_of(asked.file);
+  const std::string folder = text_of(asked.folder);
   std::string context;
-  if (text.starts_with("Can not find ")) {
-    const bool ucac4 = text.find("UCAC4") != std::string::npos;
-    const std::string folder = ucac4 ? settings_.ucac4_dir : settings_.tycho2_dir;
-    const std::string file = ucac4 ? "z001" : "tyc2.dat.00";
+  if (asked.kind == question_kind::first_file_missing) {
     context = "looked for " + file + " (or " + file + ".gz, " + file + ".bz2) in " + folder + ": ";
     context += kind_of(folder) == path_kind::folder ? "the folder holds none of them"
                                                     : "that is not a folder";
-  } else if (text.starts_with("Destination files exist")) {
-    int existing = 0;
-    for (const auto& name : area_names) {
-      const path_kind kind =
-          kind_of(join_path(settings_.output_dir, settings_.abbreviation + "_" + name));
-      if (kind == path_kind::file || kind == path_kind::folder) ++existing;
-    }
-    context = std::to_string(existing) + " of the 290 area files " + settings_.abbreviation +
-              "_*.290 exist in " + settings_.output_dir + "; Yes replaces all 290";
+  } else {
+    context = std::to_string(asked.area_files_existing) + " of the 290 area files " +
+              text_of(asked.file_prefix) + "*.290 exist in " + folder + "; Yes replaces all 290";
   }
-  if (!context.empty()) console::print(io_.err, "star290: %s\n", context.c_str());
+  console::print(io_.err, "star290: %s\n", context.c_str());
+  const std::string caption = text_of(asked.caption);
+  const std::string text = text_of(asked.text);
   if (settings_.assume_yes) {
     console::print(io_.err, "%s: %s yes\n", caption.c_str(), text.c_str());
     return true;
@@ -284,18 +281,15 @@ bool terminal_host::ask_yes_no(const std::string& text, const std::string& capti
   return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes";
 }
 
-void terminal_host::show_message(const std::string& text, const std::string& caption,
-                                 message_icon icon) {
+void terminal_host::on_message(const run_message& event) {
   finish_progress();
-  if (icon == message_icon::information) {
-    console::print(io_.out, "%s\n", text.c_str());
-    if (text == ready_line_) ready_shown_ = true;
-  } else if (!unwritable_.empty()) {
+  if (event.kind == message_kind::header_write_failed) {
     // The header box: its designed text, then the file that had no room.
-    console::print(io_.err, "star290: %s: %s (%s)\n", caption.c_str(), text.c_str(),
-                   unwritable_.c_str());
+    console::print(io_.err, "star290: %s: %s (%s: %s)\n", text_of(event.caption).c_str(),
+                   text_of(event.text).c_str(), text_of(event.path).c_str(),
+                   error_box_text(text_of(event.reason)).c_str());
   } else {
-    console::print(io_.err, "star290: %s\n", error_box_text(text).c_str());
+    console::print(io_.err, "star290: %s\n", error_box_text(text_of(event.text)).c_str());
   }
   std::fflush(io_.out);
 }
@@ -319,14 +313,6 @@ local_time_texts terminal_host::local_time() { return read_local_time(); }
 
 std::string terminal_host::decimal_separator() { return region_.decimal_separator; }
 
-void terminal_host::area_file_unwritable(const std::string& path, const std::string& reason) {
-  unwritable_ = path + ": " + error_box_text(reason);
-}
-
-std::string terminal_host::power_off() {
-  power_off_asked_ = true;
-  power_off_result_ = io_.power_off ? io_.power_off() : std::string();
-  return power_off_result_;
-}
+std::string terminal_host::power_off() { return io_.power_off ? io_.power_off() : std::string(); }
 
 }  // namespace star290::cli

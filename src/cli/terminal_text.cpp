@@ -1,41 +1,29 @@
 #include "cli/terminal_text.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 
-#include "cli/grouped_digits.h"
-#include "io/input_file.h"
-#include "io/path_text.h"
+#include "io/grouped_digits.h"
 
 namespace star290::cli {
 namespace {
 
-namespace fs = std::filesystem;
-
-// The status bar's fields, split where it puts two or more blanks.
-std::vector<std::string> status_fields(const std::string& status) {
-  std::vector<std::string> fields;
-  std::size_t at = status.find_first_not_of(' ');
-  while (at != std::string::npos) {
-    std::size_t end = status.find("  ", at);
-    if (end == std::string::npos) end = status.size();
-    fields.push_back(status.substr(at, end - at));
-    at = status.find_first_not_of(' ', end);
-  }
-  return fields;
+// Where the run stands, in full: the pass's magnitudes, the input and the
+// counters, as the window's status bar names them.
+std::vector<std::string> full_fields(const progress_view& view) {
+  if (!view.shown) return {};
+  return {"Now doing magnitude: " + view.from + " to " + view.to,
+          (view.zone ? "Zone: " : "File: ") + view.input,
+          "Stars done: " + std::to_string(view.stars_done),
+          "UC4_stars: " + std::to_string(view.uc4_stars)};
 }
 
-// "Zone: z001" as "z001", "Now doing magnitude: 1.0 to 2.0" as "mag 1.0 to 2.0".
-std::string short_field(const std::string& field) {
-  if (field.starts_with("Now doing magnitude: ")) return "mag " + field.substr(21);
-  if (field.starts_with("Zone: ")) return field.substr(6);
-  if (field.starts_with("File: ")) return field.substr(6);
-  if (field.starts_with("Stars done: ")) return field.substr(12) + " stars";
-  return field;
+// The same, short: "mag 1.0 to 2.0", "z001", "12 stars".
+std::vector<std::string> short_fields(const progress_view& view) {
+  if (!view.shown) return {};
+  return {"mag " + view.from + " to " + view.to, view.input,
+          std::to_string(view.stars_done) + " stars"};
 }
 
 std::string joined(const std::vector<std::string>& parts) {
@@ -65,20 +53,6 @@ std::string rate_text(const progress_view& view) {
   return grouped_digits(std::llround(view.stars_per_second)) + " stars/s";
 }
 
-std::string folder_of(const fs::path& path) {
-  const fs::path parent = path.parent_path();
-  return parent.empty() ? "." : path_text(parent);
-}
-
-bool same_folder(const fs::path& a, const fs::path& b) {
-  const auto norm = [](const fs::path& p) {
-    fs::path n = fs::absolute(p.empty() ? fs::path(".") : p).lexically_normal();
-    if (!n.has_filename() && n.has_parent_path() && n != n.root_path()) n = n.parent_path();
-    return n;
-  };
-  return norm(a) == norm(b);
-}
-
 }  // namespace
 
 std::string duration_text(double seconds) {
@@ -93,14 +67,11 @@ std::string duration_text(double seconds) {
 
 std::string progress_line(const progress_view& view, std::size_t width) {
   const std::size_t room = width > 1 ? width - 1 : 0;
-  std::vector<std::string> fields = status_fields(view.status);
+  const std::vector<std::string> fields = full_fields(view);
   const std::string share = share_text(view.share);
   const std::string left = time_left(view);
   const std::string rate = rate_text(view);
-  std::vector<std::string> shortened;
-  for (const std::string& f : fields) {
-    if (!f.starts_with("UC4_stars")) shortened.push_back(short_field(f));
-  }
+  const std::vector<std::string> shortened = short_fields(view);
   const auto with = [](std::vector<std::string> parts, std::initializer_list<std::string> more) {
     parts.insert(parts.end(), more);
     return joined(parts);
@@ -124,8 +95,7 @@ std::string dated_progress_line(const progress_view& view, const std::string& st
   if (const std::string left = time_left(view); !left.empty()) line += ", " + left;
   if (view.pass > 0) {
     line += ", pass " + std::to_string(view.pass) + " of " + std::to_string(view.passes);
-    const std::vector<std::string> fields = status_fields(view.status);
-    if (!fields.empty()) line += ", " + fields.front();
+    if (view.shown) line += ", " + full_fields(view).front();
   }
   if (const std::string rate = rate_text(view); !rate.empty()) line += ", " + rate;
   return line;
@@ -150,80 +120,20 @@ std::string folded_numbers(const std::vector<int>& sorted_numbers, const char* f
   return out;
 }
 
-std::string io_error_report(const io_error& error, const std::string& output_dir,
-                            const std::string& option) {
-  const std::string text = error.what();
-  if (error.path().empty()) return error_box_text(text);
-  const fs::path path = native_path(error.path());
-  const fs::path output = native_path(output_dir);
-  const bool writing = same_folder(path, output) || same_folder(path.parent_path(), output);
-  const std::string folder = writing ? folder_of(path) : std::string();
-  std::string reason;
-  std::string hint;
-  switch (error.code()) {
-    case 0: {
-      const std::optional<std::int64_t> bytes = regular_file_size(error.path());
-      const std::string size =
-          bytes ? "the file holds " + grouped_digits(*bytes) + " bytes and ends inside a record"
-                : "its decompressed data ends inside a record";
-      reason = size + "; a UCAC4 record is 78 bytes";
-      hint = "the file is cut short: fetch it again";
-      break;
-    }
-    case EROFS:
-      reason = "read-only file system";
-      hint = "choose another folder with --output-dir";
-      break;
-    case EACCES:
-    case EPERM:
-      reason = writing ? "no permission to write in " + folder : "no permission to read it";
-      hint = writing ? "choose a folder you may write to with --output-dir"
-                     : "make the file readable (chmod a+r)";
-      break;
-    case ENOENT:
-      if (writing) {
-        reason = "the file is gone from " + folder + ", or " + folder + " takes no new files";
-        hint = "choose another folder with --output-dir";
-      } else {
-        reason = "no such file";
-      }
-      break;
-    case ENOTDIR:
-      reason = "not a folder";
-      break;
-    case EISDIR:
-      reason = "it is a folder";
-      break;
-    case ENOSPC:
-#ifdef EDQUOT  // no disk quotas on Windows
-    case EDQUOT:
-#endif
-      reason = "no space left on the device holding " + folder_of(path);
-      hint = "free some space or choose another folder with --output-dir";
-      break;
-    case EFBIG:
-      reason = "file too large for the limit on file sizes (ulimit -f) or the file system";
-      hint = "raise the limit or choose another folder with --output-dir";
-      break;
-    case EMFILE:
-    case ENFILE:
-      hint = "raise the limit of open files (ulimit -n)";
-      break;
-    case EBADMSG:
-      reason = "the compressed data is damaged";
-      hint = "fetch the file again";
-      break;
-    default:
-      reason = std::strerror(error.code());
-      if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(reason[0]));
-      break;
-  }
-  if (const std::size_t at = hint.find("--output-dir"); at != std::string::npos)
-    hint.replace(at, 12, option);
-  std::string report =
-      std::string(writing ? "cannot write " : "cannot read ") + error.path() + ": " + text;
-  if (!reason.empty()) report += " (" + reason + ")";
-  if (!hint.empty()) report += "; " + hint;
+write_place_hints chosen_with(const std::string& option) {
+  const std::string with = option.empty() ? std::string() : " with " + option;
+  return {"choose another folder" + with, "choose a folder you may write to" + with};
+}
+
+std::string io_error_report(const io_error& error, const write_place_hints& place) {
+  return error_report(words_for(error, place));
+}
+
+std::string error_report(const error_words& words) {
+  if (words.path.empty()) return error_box_text(words.text);
+  std::string report = words.doing + " " + words.path + ": " + words.text;
+  if (!words.reason.empty()) report += " (" + words.reason + ")";
+  if (!words.hint.empty()) report += "; " + words.hint;
   return error_box_text(report);
 }
 

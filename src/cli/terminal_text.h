@@ -4,16 +4,26 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "io/error_words.h"
 #include "io/io_error.h"
 
 namespace star290::cli {
 
 // Where a run stands, as the progress displays show it.
 struct progress_view {
-  std::string status;    // the run's status bar text
+  // What the run's last progress report told; nothing before the first.
+  bool shown = false;
+  std::string from;   // the pass's magnitudes: "12.3"
+  std::string to;     // "12.4"
+  bool zone = false;  // the input is a UCAC4 zone, else a Tycho-2 file
+  std::string input;  // its name: "z417", "tyc2.dat.05"
+  std::int64_t stars_done = 0;
+  std::int64_t uc4_stars = 0;
+
   double share = 0.0;    // 0 to 1, of the whole run
   double elapsed = 0.0;  // seconds since the run started
   double stars_per_second = 0.0;
@@ -25,8 +35,9 @@ struct progress_view {
 std::string duration_text(double seconds);
 
 // One line of at most width - 1 characters (the last column is left free so
-// that no terminal wraps it): as much of the status as fits, the share done,
-// the time left and the rate; less detail the narrower the terminal.
+// that no terminal wraps it): as much of where the run stands as fits, the
+// share done, the time left and the rate; less detail the narrower the
+// terminal.
 std::string progress_line(const progress_view& view, std::size_t width);
 
 // A line for a log that is not a terminal: the time stamp, the share done,
@@ -39,12 +50,19 @@ std::string dated_progress_line(const progress_view& view, const std::string& st
 std::string folded_numbers(const std::vector<int>& sorted_numbers, const char* format,
                            const std::string& dash);
 
-// The error a user reads for an I/O error that ended a command: the path,
-// the error's own text, a plain reason and what to do. output_dir is the
-// folder being written, to tell writing from reading; option is the one that
-// chooses another place to write.
-std::string io_error_report(const io_error& error, const std::string& output_dir,
-                            const std::string& option = "--output-dir");
+// The hints of a place to write chosen with a command line option
+// ("choose another folder with --output-dir"); without an option, the hints
+// name none.
+write_place_hints chosen_with(const std::string& option);
+
+// The error a user reads for an I/O error that ended a command: what was
+// being done, the path, the error's own text, a plain reason and what to do,
+// in the words words_for gives, such as "cannot write out/result.txt: File
+// access denied (read-only file system); choose another folder with
+// --output-dir."
+std::string io_error_report(const io_error& error, const write_place_hints& place);
+// The same line from words a caller has adjusted.
+std::string error_report(const error_words& words);
 
 }  // namespace star290::cli
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/console.h"
-#include "cli/grouped_digits.h"
+#include "io/grouped_digits.h"
 
 namespace star290::cli {
 namespace {

@@ -57,20 +57,46 @@ void binary_file::seek(std::int64_t position) {
 }
 
 std::size_t binary_file::write(const void* data, std::size_t count) {
+  std::size_t written = 0;
+  write_counted(data, count, written);
+  return count;
+}
+
+void binary_file::write_counted(const void* data, std::size_t count, std::size_t& written) {
   const auto* next = static_cast<const char*>(data);
   std::size_t left = count;
   while (left > 0) {
-    native::io_result written = native::write_some(fd_, next, left);
-    if (written < 0) {
+    native::io_result n = native::write_some(fd_, next, left);
+    if (n < 0) {
       if (errno == EINTR) continue;
       throw_last_error(path_);
     }
     // A device that accepts nothing and reports no error has no room left.
-    if (written == 0) throw_io_error(ENOSPC, path_);
-    next += written;
-    left -= static_cast<std::size_t>(written);
+    if (n == 0) throw_io_error(ENOSPC, path_);
+    next += n;
+    left -= static_cast<std::size_t>(n);
+    written += static_cast<std::size_t>(n);
   }
-  return count;
+}
+
+void binary_file::write_records(const void* data, std::size_t count, std::size_t record_size) {
+  std::size_t written = 0;
+  try {
+    write_counted(data, count, written);
+  } catch (const io_error&) {
+    try {
+      // What the failed write left in the file, measured from where it began.
+      const std::int64_t position = native::position_of(fd_);
+      if (position < 0) throw_last_error(path_);
+      const std::int64_t start = position - static_cast<std::int64_t>(written);
+      const std::int64_t landed = size() - start;
+      const auto whole = static_cast<std::int64_t>(record_size);
+      if (landed > 0) truncate(start + landed - landed % whole);
+    } catch (const io_error&) {
+      // The write's error is the one to report.
+    }
+    throw;
+  }
 }
 
 void binary_file::write_at(std::int64_t offset, const void* data, std::size_t count) {
@@ -91,8 +117,8 @@ void binary_file::read_at(std::int64_t offset, void* data, std::size_t count) {
   while (count > 0) {
     const native::io_result got = native::read_some_at(fd_, next, count, offset);
     if (got < 0 && errno == EINTR) continue;
-    if (got == 0) throw_io_error(EIO, path_);
-    if (got < 0) throw_last_error(path_);
+    if (got == 0) throw_io_error(EIO, path_, file_action::reading);
+    if (got < 0) throw_last_error(path_, file_action::reading);
     next += got;
     count -= static_cast<std::size_t>(got);
     offset += got;

@@ -32,10 +32,15 @@ class binary_file {
   void seek(std::int64_t position);
   // Writes all `count` bytes at the current position; returns the count.
   std::size_t write(const void* data, std::size_t count);
+  // Writes all `count` bytes at the current position as whole records of
+  // `record_size` bytes. A write that fails part-way is cut back to the last
+  // whole record it wrote, so a full disk never leaves part of a record in
+  // the file; the write's error is the one thrown.
+  void write_records(const void* data, std::size_t count, std::size_t record_size);
   // Writes all `count` bytes at `offset`, leaving the position alone.
   void write_at(std::int64_t offset, const void* data, std::size_t count);
   // Reads exactly `count` bytes at `offset`; a file that ends before them is
-  // an I/O error (EIO).
+  // an I/O error (EIO). Its failures are failures of reading.
   void read_at(std::int64_t offset, void* data, std::size_t count);
   // Cuts the file to `size` bytes.
   void truncate(std::int64_t size);
@@ -43,6 +48,8 @@ class binary_file {
 
  private:
   binary_file(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  // write(), counting in `written` the bytes that reached the file.
+  void write_counted(const void* data, std::size_t count, std::size_t& written);
   int fd_ = -1;
   std::string path_;
 };

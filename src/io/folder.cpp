@@ -48,13 +48,13 @@ path_kind kind_of(const utf8_path& path) {
 void make_folders(const utf8_path& path) {
   std::error_code error;
   std::filesystem::create_directories(native_path(path.text()), error);
-  if (error) throw_io_error(error.value(), path.text());
+  if (error) throw_io_error(error.value(), path.text(), file_action::making_folder);
 }
 
 bool make_new_folder(const utf8_path& path) {
   std::error_code error;
   if (std::filesystem::create_directory(native_path(path.text()), error)) return true;
-  if (error) throw_io_error(error.value(), path.text());
+  if (error) throw_io_error(error.value(), path.text(), file_action::making_folder);
   return false;
 }
 

@@ -13,13 +13,16 @@ namespace star290 {
 input_file::~input_file() { close(); }
 
 input_file::input_file(input_file&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), size_(std::exchange(other.size_, 0)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      size_(std::exchange(other.size_, 0)),
+      path_(std::move(other.path_)) {}
 
 input_file& input_file::operator=(input_file&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = std::exchange(other.fd_, -1);
     size_ = std::exchange(other.size_, 0);
+    path_ = std::move(other.path_);
   }
   return *this;
 }
@@ -43,6 +46,7 @@ read_problem input_file::open(const std::string& path, accepting kinds) {
   }
   fd_ = fd;
   size_ = static_cast<std::int64_t>(info.st_size);
+  path_ = path;
   return std::nullopt;
 }
 
@@ -51,7 +55,7 @@ std::size_t input_file::read_some(void* out, std::size_t count) {
   do {
     n = native::read_some(fd_, out, count);
   } while (n < 0 && errno == EINTR);
-  if (n < 0) throw_last_error();
+  if (n < 0) throw_last_error(path_, file_action::reading);
   return static_cast<std::size_t>(n);
 }
 
@@ -70,6 +74,7 @@ void input_file::close() {
   if (fd_ >= 0) native::close_file(fd_);
   fd_ = -1;
   size_ = 0;
+  path_.clear();
 }
 
 std::optional<std::int64_t> regular_file_size(const std::string& path) {

@@ -33,10 +33,10 @@ class input_file {
   std::int64_t size() const { return size_; }
 
   // Reads up to `count` bytes with one read of the operating system; 0 only
-  // at the end of the file. A failure throws io_error.
+  // at the end of the file. A failure throws io_error naming the file.
   std::size_t read_some(void* out, std::size_t count);
   // Reads `count` bytes, fewer only where the file ends. A failure throws
-  // io_error.
+  // io_error naming the file.
   std::size_t read_fully(void* out, std::size_t count);
 
   void close();
@@ -44,6 +44,7 @@ class input_file {
  private:
   int fd_ = -1;
   std::int64_t size_ = 0;
+  std::string path_;
 };
 
 // Whether `path` names a regular file (a link is followed to what it names);

@@ -7,6 +7,13 @@
 
 namespace star290 {
 
+bool leaves_no_room(int code) {
+#ifdef EDQUOT  // no disk quotas on Windows
+  if (code == EDQUOT) return true;
+#endif
+  return code == ENOSPC || code == EFBIG;
+}
+
 std::string io_error_text(int code) {
   switch (code) {
     case ENOENT:
@@ -32,8 +39,29 @@ input_problem unreadable_input(int code, std::string path) {
   return {std::move(path), code, io_error_text(code)};
 }
 
-void throw_io_error(int code, const std::string& path) {
-  throw io_error(code, io_error_text(code), path);
+io_error io_error::cut_record(std::string text, std::string path, std::string record_name,
+                              std::size_t record_bytes) {
+  io_error error(0, std::move(text), std::move(path), file_action::reading);
+  error.kind_ = failure_kind::cut_record;
+  error.record_name_ = std::move(record_name);
+  error.record_bytes_ = record_bytes;
+  return error;
+}
+
+io_error io_error::shrunk(std::string text, std::string path) {
+  io_error error(0, std::move(text), std::move(path), file_action::reading);
+  error.kind_ = failure_kind::shrunk;
+  return error;
+}
+
+io_error io_error::drawing(std::string text, std::string path) {
+  io_error error(0, std::move(text), std::move(path), file_action::writing);
+  error.kind_ = failure_kind::drawing;
+  return error;
+}
+
+void throw_io_error(int code, const std::string& path, file_action action) {
+  throw io_error(code, io_error_text(code), path, action);
 }
 
 #ifdef _WIN32
@@ -63,9 +91,9 @@ std::string last_error_text() {
   return io_error_text(errno);
 }
 
-void throw_last_error(const std::string& path) {
+void throw_last_error(const std::string& path, file_action action) {
   const int code = errno;
-  throw io_error(code, last_error_text(), path);
+  throw io_error(code, last_error_text(), path, action);
 }
 
 input_problem last_input_problem(std::string path) {

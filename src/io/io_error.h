@@ -1,31 +1,67 @@
 // The one error type of every failed file operation.
 //
-// It carries the operating system's error code and the text the user sees
+// It carries the operating system's error code, the text the user sees
 // ("The specified file was not found", "File access denied", "Disk full",
-// "I/O error 5", ...). Nothing below the front ends catches it: a failed
-// operation ends the run, and the front end reports the text.
+// "I/O error 5", ...), the file or folder it failed on and what was being
+// done there. Nothing below the front ends catches it: a failed operation ends
+// the run, and the front end reports it in the words error_words.h gives.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
 namespace star290 {
 
+// What a failed operation was doing with its file.
+enum class file_action : std::uint8_t { reading, writing, making_folder };
+
+// What failed: the operating system, or one of the program's own findings,
+// each with a kind of its own so that none is taken for another.
+enum class failure_kind : std::uint8_t {
+  system,      // code() is the errno value
+  cut_record,  // the file ends inside a record
+  shrunk,      // the file became shorter while it was read
+  drawing,     // a picture could not be drawn; the text is the drawing library's
+};
+
 class io_error : public std::runtime_error {
  public:
-  io_error(int code, std::string text, std::string path = {})
-      : std::runtime_error(std::move(text)), code_(code), path_(std::move(path)) {}
-  // The operating system's error code as errno, or 0 for errors of the
-  // program's own ("Stream read error"). On Windows the text comes from the
+  // A failure of the operating system: errno `code`.
+  io_error(int code, std::string text, std::string path = {},
+           file_action action = file_action::writing)
+      : std::runtime_error(std::move(text)), code_(code), path_(std::move(path)), action_(action) {}
+
+  // The file `path` ends inside a record, `record_name` ("UCAC4") of
+  // `record_bytes` bytes.
+  static io_error cut_record(std::string text, std::string path, std::string record_name,
+                             std::size_t record_bytes);
+  // The file `path` ended before the size it had when it was opened.
+  static io_error shrunk(std::string text, std::string path);
+  // The picture to be written to `path` could not be drawn; `text` is why.
+  static io_error drawing(std::string text, std::string path);
+
+  // The operating system's error code as errno; 0 for the program's own
+  // findings, which kind() tells apart. On Windows the text comes from the
   // system's own code behind it (last_error_text).
   int code() const { return code_; }
   // The file or folder the failed operation was on; empty when not known.
   const std::string& path() const { return path_; }
+  file_action action() const { return action_; }
+  failure_kind kind() const { return kind_; }
+  // The record a cut_record failure ends inside: its name and size.
+  const std::string& record_name() const { return record_name_; }
+  std::size_t record_bytes() const { return record_bytes_; }
 
  private:
   int code_;
   std::string path_;
+  file_action action_;
+  failure_kind kind_ = failure_kind::system;
+  std::string record_name_;
+  std::size_t record_bytes_ = 0;
 };
 
 // An input that could not be read while the run goes on (a missing zone,
@@ -47,6 +83,10 @@ input_problem unreadable_input(int code, std::string path);
 // build): no errno value, so it cannot be mistaken for one.
 inline constexpr int bzip2_not_built = -2;
 
+// Whether errno `code` says a write found no room: a full disk, a used-up
+// disk quota, a limit on file sizes.
+bool leaves_no_room(int code);
+
 // The user text for an errno value: ENOENT "The specified file was not found",
 // EACCES/EPERM/EROFS "File access denied", EMFILE "Too many open files",
 // ENOSPC "Disk full", EBADMSG (damaged gzip or bzip2 data) "Damaged compressed
@@ -54,8 +94,9 @@ inline constexpr int bzip2_not_built = -2;
 // <code>".
 std::string io_error_text(int code);
 
-// Throws io_error for errno value `code`, failed on `path`.
-[[noreturn]] void throw_io_error(int code, const std::string& path = {});
+// Throws io_error for errno value `code`, failed on `path` while doing `action`.
+[[noreturn]] void throw_io_error(int code, const std::string& path = {},
+                                 file_action action = file_action::writing);
 
 #ifdef _WIN32
 // The user text for a Windows system error code (GetLastError): 2 "The
@@ -68,9 +109,10 @@ std::string windows_error_text(unsigned long code);
 // The text of the failure of the file layer's call just made: io_error_text
 // of errno, or on Windows windows_error_text of the system's code behind it.
 std::string last_error_text();
-// The failure of the file layer's call just made, on `path`, with errno as
-// its code and last_error_text as its text.
-[[noreturn]] void throw_last_error(const std::string& path = {});
+// The failure of the file layer's call just made, on `path` while doing
+// `action`, with errno as its code and last_error_text as its text.
+[[noreturn]] void throw_last_error(const std::string& path = {},
+                                   file_action action = file_action::writing);
 input_problem last_input_problem(std::string path);
 
 // The text with the full stop the error box adds, unless it already ends in a

@@ -95,6 +95,16 @@ inline std::int64_t seek_to(int fd, std::int64_t position) {
 #endif
 }
 
+// The descriptor's position; -1 with errno set when it cannot be told.
+inline std::int64_t position_of(int fd) {
+#ifdef _WIN32
+  clear_system_error();
+  return ::_lseeki64(fd, 0, SEEK_CUR);
+#else
+  return ::lseek(fd, 0, SEEK_CUR);
+#endif
+}
+
 // 0, or -1 with errno set.
 inline int truncate_to(int fd, std::int64_t size) {
 #ifdef _WIN32

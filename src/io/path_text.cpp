@@ -59,6 +59,17 @@ std::string join_path(std::string_view dir, std::string_view name) {
   return path;
 }
 
+std::string typed_folder_path(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  path += separator;
+  path += name;
+  return path;
+}
+
+bool reserved_in_file_names(char c) {
+  return separator == '\\' && std::string_view(":*?\"<>|").find(c) != std::string_view::npos;
+}
+
 std::string native_separators(std::string path) {
   for (char& c : path) {
     if (is_separator(c)) c = separator;

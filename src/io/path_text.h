@@ -20,6 +20,17 @@ std::string path_text(const std::filesystem::path& path);
 // Windows) unless `dir` ends in one already; an empty `dir` gives `name`.
 std::string join_path(std::string_view dir, std::string_view name);
 
+// `name` in a folder as the user typed it: the folder's text, the system's
+// separator and the name, joined as they stand. An empty folder names the
+// top of the file system ("/z001"), and a folder that ends in a separator
+// keeps it ("u4b//z001").
+std::string typed_folder_path(std::string_view folder, std::string_view name);
+
+// Whether the system's file names cannot hold `c`, besides the path
+// separators and control characters: on Windows one of : * ? " < > |, on
+// Linux none.
+bool reserved_in_file_names(char c);
+
 // The path with every "/" written as the system's separator: "\" on
 // Windows, where "/" is taken too but reads as a mistake; unchanged on Linux.
 std::string native_separators(std::string path);

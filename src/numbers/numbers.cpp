@@ -257,6 +257,12 @@ parsed_number<long double> parse_real_general(std::string_view text) {
 
 std::string int_text(std::int32_t value) { return std::to_string(value); }
 
+void append_int_text(std::string& text, std::int32_t value) {
+  char digits[12];  // "-2147483648"
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  text.append(digits, end);
+}
+
 std::string one_decimal_text(double value) {
   if (!std::isfinite(value)) return non_finite_text(value);
   decimal d = exact_decimal(value);

@@ -42,6 +42,8 @@ parsed_number<long double> parse_real_general(std::string_view text);
 
 // Signed 32-bit integer in decimal: "-" for negatives, no blanks, no grouping.
 std::string int_text(std::int32_t value);
+// int_text of value, appended to text.
+void append_int_text(std::string& text, std::int32_t value);
 
 // Fixed notation with one digit after ".": the exact decimal expansion is
 // rounded to 18 significant digits, then to one decimal, halves away from

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "run/host.h"
+#include "platform/control_key.h"
 
 struct xcb_connection_t;
 

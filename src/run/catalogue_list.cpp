@@ -7,10 +7,12 @@ namespace star290 {
 
 std::span<const run_catalogue> standard_catalogues() {
   static const run_catalogue list[] = {
-      {tycho2_catalogue(), [](host& h) { return h.tycho2_selected(); },
-       [](host& h) { return h.tycho2_folder(); }, sweep_form::files},
-      {ucac4_catalogue(), [](host& h) { return h.ucac4_selected(); },
-       [](host& h) { return h.ucac4_folder(); }, sweep_form::zones},
+      {tycho2_catalogue(), catalogue_id::tycho2, [](const run_settings& s) { return s.tycho2; },
+       [](const run_settings& s) -> const std::string& { return s.tycho2_folder; },
+       sweep_form::files},
+      {ucac4_catalogue(), catalogue_id::ucac4, [](const run_settings& s) { return s.ucac4; },
+       [](const run_settings& s) -> const std::string& { return s.ucac4_folder; },
+       sweep_form::zones},
   };
   return list;
 }

@@ -13,18 +13,21 @@
 #include <string>
 
 #include "catalogue/catalogue.h"
-#include "run/host.h"
+#include "run/run_events.h"
+#include "run/run_settings.h"
 #include "run/sweep_form.h"
 
 namespace star290 {
 
-// A catalogue as a run sweeps it: its description, where the host keeps its
-// check box (read at the start of every sweep) and its folder text (read for
-// every input), and the form of its sweep.
+// A catalogue as a run sweeps it: its description, the name the run's events
+// give it, where the run's settings keep its check box (read again at the
+// start of every sweep) and its folder text (read again for every input),
+// and the form of its sweep.
 struct run_catalogue {
   const catalogue& description;
-  std::function<bool(host&)> selected;
-  std::function<std::string(host&)> folder;
+  catalogue_id id;
+  std::function<bool(const run_settings&)> selected;
+  std::function<const std::string&(const run_settings&)> folder;
   sweep_form form;
 };
 

@@ -16,8 +16,7 @@ void pause_zones_form(host& h) {
   bool blink = false;
   do {
     blink = !blink;
-    h.set_run_state("Paused");
-    h.set_run_state_colour(blink ? colour::red : colour::black);
+    h.on_state({true, "Paused", blink ? colour::red : colour::black});
     h.sleep_ms(pause_cycle_ms);
     h.process_pending_events();
   } while (!pause_ends(h));
@@ -27,7 +26,7 @@ void pause_files_form(host& h) {
   bool blink = false;
   do {
     blink = !blink;
-    h.set_run_state(blink ? "PAUSED" : "paused");
+    h.on_state({true, blink ? "PAUSED" : "paused", std::nullopt});
     h.process_pending_events();
     h.sleep_ms(pause_cycle_ms);
   } while (!pause_ends(h));
@@ -49,7 +48,7 @@ void poll_control_keys(host& h, sweep_form form, const std::function<void()>& be
       pause_files_form(h);
   }
   // The zones form keeps the colour of the last pause cycle from here on.
-  h.set_run_state("Running");
+  h.on_state({false, "Running", std::nullopt});
   if (form == sweep_form::zones) h.process_pending_events();
 }
 

@@ -27,17 +27,12 @@ struct run_options {
   std::span<const run_catalogue> catalogues = standard_catalogues();
 };
 
-enum class run_outcome {
-  completed,             // every pass done; completion shown or power-off requested
-  epoch_refused,         // epoch1 is not a number: it turned red
-  abbreviation_refused,  // the abbreviation cannot be part of a file name
-  header_write_failed,   // a header write came up short
-};
-
-// Runs one whole conversion with the host's settings, as the Start button
-// does. An I/O failure throws io_error; a No answer or the stop key throws
-// program_ended. Both leave every area file with whole records only.
-run_outcome run_conversion(host& h, const run_options& options);
+// Runs one whole conversion with the settings as they stand when it starts,
+// as the Start button does; the host refreshes them as the run goes and
+// hears its events. An I/O failure throws io_error; a No answer or the stop
+// key throws program_ended. Both leave every area file with whole records
+// only.
+run_outcome run_conversion(host& h, const run_settings& settings, const run_options& options);
 
 // Why an abbreviation cannot start a file name, or an empty text when it can:
 // a path separator, "..", or a control character would take the area files

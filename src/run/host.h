@@ -1,79 +1,55 @@
 // The host: everything a conversion run needs from the world outside the
 // library. The window, the terminal and the tests each implement it.
 //
-// Settings are read live, at the moments the run reads them, so that a change
-// made while the host processes pending events takes effect at the next read.
+// Three kinds of thing cross it: the refresh of the run's settings at the
+// moments a run reads them again (run_settings.h), the run's events in the
+// order they happen (run_events.h), and the environment a run lives in.
 #pragma once
 
-#include <locale.h>
-
-#include <cstdint>
-#include <ctime>
-#include <stdexcept>
 #include <string>
 
-#include "numbers/pass_plan.h"
+#include "numbers/time_stamp.h"
+#include "platform/control_key.h"
+#include "run/run_events.h"
+#include "run/run_settings.h"
 
 namespace star290 {
-
-enum class control_key { f4, f7, f8 };
-enum class colour { window, red, black };  // window: the system's window colour
-enum class message_icon { warning, error, information };
-
-// The local date and time with the user's formats, for the run log's time
-// stamp (run_log.h builds the stamp from these pieces).
-struct local_time_texts {
-  std::tm local{};  // the local date and time
-  int millisecond = 0;
-  std::string date_format;  // the user's short date format, a strftime pattern
-  std::string time_format;  // the user's long time format, a strftime pattern
-  // Month and day names, AM and PM; null: the "C" locale. On Windows the
-  // user's names are written into the formats themselves, so there is no
-  // locale here.
-#ifdef _WIN32
-  const void* names = nullptr;
-#else
-  locale_t names = nullptr;
-#endif
-};
 
 class host {
  public:
   virtual ~host() = default;
 
-  // Live settings.
-  virtual bool tycho2_selected() = 0;
-  virtual bool ucac4_selected() = 0;
-  virtual std::string tycho2_folder() = 0;
-  virtual std::string ucac4_folder() = 0;
-  virtual std::string epoch_text() = 0;
-  virtual std::int32_t spinner_position() = 0;  // 20..234
-  virtual std::string magnitude_edit_text() = 0;
-  virtual std::string abbreviation() = 0;
-  virtual bool short_records() = 0;
-  virtual sort_choice sorting() = 0;
-  virtual bool power_down_enabled() = 0;
+  // Settings: brings the fields of `moment` (run_settings.h) up to date from
+  // what the user has set since. A host whose settings cannot change while a
+  // run goes on leaves them as they are.
+  virtual void refresh(run_settings& settings, settings_moment moment) = 0;
 
-  // Displays.
-  virtual void set_run_state(const std::string& text) = 0;  // status1
-  virtual void set_run_state_colour(colour c) = 0;
-  virtual void set_epoch_colour(colour c) = 0;
-  virtual void set_status_bar(const std::string& text) = 0;
-  virtual void set_caption(const std::string& text) = 0;
-  virtual void process_pending_events() = 0;
-
-  // A modal Yes/No question with the warning icon; true for Yes.
-  virtual bool ask_yes_no(const std::string& text, const std::string& caption) = 0;
-  // A message box owned by the main window with an OK button.
-  virtual void show_message(const std::string& text, const std::string& caption,
-                            message_icon icon) = 0;
-  // The completion message, with the information icon. A front end may add
-  // where the database went.
-  virtual void show_completion(const std::string& text, const std::string& caption) {
-    show_message(text, caption, message_icon::information);
-  }
+  // Events, told in the order they happen. A host shows what it wants of
+  // them; the window shows the texts and colours they carry, at once.
+  virtual void on_run_begun(const run_begun& /*event*/) {}
+  virtual void on_epoch_checked(const epoch_checked& /*event*/) {}
+  // A modal question; true for Yes.
+  virtual bool answer(const question& asked) = 0;
+  virtual void on_pass_begun(const pass_begun& /*event*/) {}
+  virtual void on_input_begun(const input_begun& /*event*/) {}
+  virtual void on_progress(const progress_shown& /*event*/) {}
+  virtual void on_input_skipped(const input_skipped& /*event*/) {}
+  virtual void on_state(const state_shown& /*event*/) {}
+  // A message box; the run goes on when it has been closed.
+  virtual void on_message(const run_message& /*event*/) {}
+  // The share of the run's work done, 0 to 1: it grows with the time the
+  // work takes, never goes back, and reaches 1 when the last pass has ended.
+  virtual void on_work_done(double /*share*/) {}
+  virtual void on_log_written(const log_written& /*event*/) {}
+  // The last event of a run that returns. The completion box, when there is
+  // one, is shown before this returns.
+  virtual void on_run_ended(const run_ended& /*event*/) {}
 
   // Environment.
+  // Lets the window process its pending events: between input files and in
+  // a pause, as designed.
+  virtual void process_pending_events() = 0;
+  // Whether a control key is held down at this moment.
   virtual bool key_held(control_key key) = 0;
   // The program is being ended (its window closed): a pause ends as a stop.
   virtual bool end_requested() { return false; }
@@ -84,23 +60,6 @@ class host {
   // Requests a forced power-off: "Shutdown Initiated", "Shutdown failed with
   // <code>", or an empty text when the right to shut down is not granted.
   virtual std::string power_off() = 0;
-
-  // An input file that could not be read (besides the beep). Front ends may
-  // tell the user; the run goes on.
-  virtual void input_unreadable(const std::string& /*path*/, const std::string& /*reason*/) {}
-  // An area file whose header did not fit (the disk is full), just before the
-  // header-write error box. Front ends may name the file; the run ends.
-  virtual void area_file_unwritable(const std::string& /*path*/, const std::string& /*reason*/) {}
-  // Where the run stands: pass (1-based) of about pass_estimate passes, and
-  // input file (1-based) of files_per_pass. For progress displays only.
-  virtual void progress_point(int /*pass*/, int /*pass_estimate*/, int /*file*/,
-                              int /*files_per_pass*/) {}
-  // The share of the run's work done, 0 to 1: it grows with the time the
-  // work takes, never goes back, and reaches 1 when the last pass has ended.
-  // For progress displays only.
-  virtual void work_done(double /*share*/) {}
-  // A line the run has just written to its log.
-  virtual void log_line(const std::string& /*text*/) {}
 };
 
 // Ending the program at once: a No answer, or the stop key. Not an error; the

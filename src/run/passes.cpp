@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,7 +37,7 @@ struct progress_counter {
 // How the passes read their inputs: through the pass cache, or (re-reading)
 // with a decoder for each catalogue. And the catalogues' merge rules: for a
 // catalogue whose labelled stars yield to another, whether that one is
-// selected, asked for every labelled star.
+// selected, read again for every labelled star.
 struct input_reading {
   pass_cache* cache = nullptr;
   std::vector<std::unique_ptr<input_decoder>> decoders;
@@ -58,12 +59,60 @@ void count_work(host& h, const progress_counter& progress, const pass_cache* cac
     progress.work->file_read(progress.input_cost[input.catalogue][input.input],
                              cache != nullptr ? cache->kept_records() : 0);
   }
-  h.work_done(progress.work->share());
+  h.on_work_done(progress.work->share());
 }
 
-void show_progress(host& h, const std::string& text) {
-  h.set_status_bar(text);
-  h.set_caption(text);
+// The progress text of the input just converted (files form) or about to be
+// (zones form), in the status bar and then the caption.
+void show_progress(host& h, run_state& run, const run_catalogue& listed, int input,
+                   const std::string& name) {
+  progress_text(run, listed.form, name, run.progress);
+  progress_shown shown;
+  shown.catalogue = listed.id;
+  shown.input = input;
+  shown.name = name;
+  shown.stars_done = run.stars_done;
+  shown.uc4_stars = run.uc4_stars;
+  shown.text = run.progress;
+  shown.status_cleared = listed.form == sweep_form::zones;  // it empties the status bar first
+  h.on_progress(shown);
+}
+
+void tell_input_begun(host& h, progress_counter& progress, const run_catalogue& listed, int input,
+                      const std::string& name, const std::string& path) {
+  input_begun begun;
+  begun.catalogue = listed.id;
+  begun.input = input;
+  begun.name = name;
+  begun.path = path;
+  begun.file = ++progress.file;
+  begun.files_per_pass = progress.files_per_pass;
+  h.on_input_begun(begun);
+}
+
+skip_reason reason_of(const input_problem& problem) {
+  if (problem.code == ENOENT) return skip_reason::missing;
+  if (problem.code == 0 || problem.code == EBADMSG) return skip_reason::damaged;
+  return skip_reason::unreadable;
+}
+
+// An input that gave no stars: the beep, then the host hears which and why.
+void tell_skipped(host& h, const run_catalogue& listed, int input, const std::string& name,
+                  const input_problem& problem) {
+  h.beep();
+  // The files form names a file that could not be read in the caption.
+  const std::string caption =
+      listed.form == sweep_form::files ? "Error reading file: " + problem.path : std::string();
+  input_skipped skipped;
+  skipped.catalogue = listed.id;
+  skipped.input = input;
+  skipped.name = name;
+  skipped.path = problem.path;
+  skipped.why = reason_of(problem);
+  skipped.code = problem.code;
+  skipped.reason = problem.reason;
+  skipped.caption = caption;
+  h.on_input_skipped(skipped);
 }
 
 // One sweep: every input of the catalogue at place `place` of the list.
@@ -76,43 +125,44 @@ void sweep(host& h, run_state& run, const run_catalogue& listed, std::size_t pla
   const std::vector<std::string>& names = listed.description.inputs;
   for (input_id input{place, 0}; input.input < names.size(); ++input.input) {
     const std::string& name = names[input.input];
+    const int number = static_cast<int>(input.input);
     if (form == sweep_form::zones) {
-      h.set_status_bar("");
-      show_progress(h, progress_text(run, form, name));
+      show_progress(h, run, listed, number, name);
       h.process_pending_events();
     }
-    h.progress_point(progress.pass, progress.pass_estimate, ++progress.file,
-                     progress.files_per_pass);
-    const std::string folder = listed.folder(h);
+    h.refresh(run.settings, settings_moment::input_file);
+    // A copy: a refresh while the input is read may change the settings.
+    const std::string folder = listed.folder(run.settings);
+    const std::string path = input_path(folder, name);
+    tell_input_begun(h, progress, listed, number, name, path);
     pass_cache* cache = reading.cache;
     const std::int64_t records_before = cache != nullptr ? cache->records_read() : 0;
-    const read_problem problem =
-        cache != nullptr
-            ? cache->convert(progress.pass - 1, input, folder, to)
-            : reread_input(*reading.decoders[place], input.input, input_path(folder, name),
-                           run.window(), run.files, run.record, to);
+    const read_problem problem = cache != nullptr
+                                     ? cache->convert(progress.pass - 1, input, folder, to)
+                                     : reread_input(*reading.decoders[place], input.input, path,
+                                                    run.window(), run.files, run.record, to);
     count_work(h, progress, cache, input, records_before);
-    if (problem) {
-      h.beep();
-      if (form == sweep_form::files) h.set_caption("Error reading file: " + problem->path);
-      h.input_unreadable(problem->path, problem->reason);
-    }
+    if (problem) tell_skipped(h, listed, number, name, *problem);
     poll_control_keys(h, form, progress.before_holding);
     if (form == sweep_form::files) {
-      show_progress(h, progress_text(run, form, name));
+      show_progress(h, run, listed, number, name);
       h.process_pending_events();
     }
   }
 }
 
 // The merge rules of the listed catalogues, as input_reading holds them.
-std::vector<std::function<bool()>> merge_rules(host& h, std::span<const run_catalogue> catalogues) {
+std::vector<std::function<bool()>> merge_rules(host& h, run_state& run,
+                                               std::span<const run_catalogue> catalogues) {
   std::vector<std::function<bool()>> rules(catalogues.size());
   for (std::size_t place = 0; place < catalogues.size(); ++place) {
     const std::string& other = catalogues[place].description.labelled_stars_yield_to;
     for (const run_catalogue& listed : catalogues) {
-      if (!other.empty() && listed.description.name == other)
-        rules[place] = [&h, &listed] { return listed.selected(h); };
+      if (other.empty() || listed.description.name != other) continue;
+      rules[place] = [&h, &run, &listed] {
+        h.refresh(run.settings, settings_moment::labelled_record);
+        return listed.selected(run.settings);
+      };
     }
   }
   return rules;
@@ -121,20 +171,36 @@ std::vector<std::function<bool()>> merge_rules(host& h, std::span<const run_cata
 void complete_run(host& h, const run_options& options, run_state& run) {
   const std::string ready = "Ready.   Stars done:" + int_text(run.stars_done);
   write_log(options.output_dir, h.local_time(), false, ready);
-  h.log_line(ready);
-  if (h.power_down_enabled() && run.stars_done > 100)
-    h.set_status_bar(h.power_off());
-  else
-    h.show_completion(ready, "Ready");
-  h.set_run_state("Finished");
+  h.on_log_written({log_line_kind::ready, ready});
+  h.refresh(run.settings, settings_moment::completion);
+  run_ended ended;
+  ended.outcome = run_outcome::completed;
+  ended.stars_done = run.stars_done;
+  ended.uc4_stars = run.uc4_stars;
+  std::string answer;
+  if (run.settings.power_down && run.stars_done > 100) {
+    answer = h.power_off();
+    ended.power_off_requested = true;
+    ended.power_off_answer = answer;
+  }
+  ended.completion_text = ready;
+  ended.completion_caption = "Ready";
+  ended.state_text = "Finished";
+  h.on_run_ended(ended);
 }
 
 }  // namespace
 
-std::string progress_text(const run_state& run, sweep_form form, const std::string& input_name) {
-  return run.pass_magnitudes + (form == sweep_form::files ? "   File: " : "    Zone: ") +
-         input_name + "    Stars done: " + int_text(run.stars_done) +
-         "   UC4_stars: " + int_text(run.uc4_stars);
+void progress_text(const run_state& run, sweep_form form, const std::string& input_name,
+                   std::string& text) {
+  // Built in place: a run shows it once per input file of every pass.
+  text.assign(run.pass_magnitudes);
+  text.append(form == sweep_form::files ? "   File: " : "    Zone: ");
+  text.append(input_name);
+  text.append("    Stars done: ");
+  append_int_text(text, run.stars_done);
+  text.append("   UC4_stars: ");
+  append_int_text(text, run.uc4_stars);
 }
 
 std::string up_to_mag_number(const magnitude_window& window, std::string_view separator) {
@@ -147,7 +213,7 @@ void run_passes(host& h, const run_options& options, run_state& run) {
   const std::span<const run_catalogue> catalogues = options.catalogues;
   const std::vector<magnitude_window> plan = pass_plan(run.sort_step, run.max_magnitude);
   input_reading reading;
-  reading.labelled_left_out = merge_rules(h, catalogues);
+  reading.labelled_left_out = merge_rules(h, run, catalogues);
   std::unique_ptr<area_writer> writer;
   std::unique_ptr<pass_cache> cache;
   // The epoch is given to the decoders once, here; everything that decodes
@@ -162,14 +228,15 @@ void run_passes(host& h, const run_options& options, run_state& run) {
       reading.decoders.push_back(listed.description.decoder_at(run.epoch));
   }
   // The work ahead, from the inputs selected as the run starts.
+  const run_settings& settings = run.settings;
   progress_counter progress;
   double first_pass_cost = 0.0;
   int input_files = 0;
   for (const run_catalogue& listed : catalogues) {
     const catalogue& description = listed.description;
     std::vector<double>& costs = progress.input_cost.emplace_back(description.inputs.size(), 0.0);
-    if (!listed.selected(h)) continue;
-    const std::string folder = listed.folder(h);
+    if (!listed.selected(settings)) continue;
+    const std::string& folder = listed.folder(settings);
     std::int64_t bytes = 0;
     for (std::size_t input = 0; input < costs.size(); ++input) {
       const std::int64_t size = bytes_on_disk(input_path(folder, description.inputs[input]));
@@ -188,24 +255,31 @@ void run_passes(host& h, const run_options& options, run_state& run) {
     run.pass_width = window.pass_width;
     ++progress.pass;
     progress.file = 0;
-    run.pass_magnitudes = "Now doing magnitude: " + one_decimal_text(run.pass_low) + " to " +
-                          one_decimal_text(run.pass_low + run.pass_width);
-    progress.files_per_pass = 0;
-    for (const run_catalogue& listed : catalogues) {
-      if (listed.selected(h))
-        progress.files_per_pass += static_cast<int>(listed.description.inputs.size());
-    }
-    // Each box is read as its sweep starts, after the sweeps before it.
+    const std::string from = one_decimal_text(run.pass_low);
+    const std::string to = one_decimal_text(run.pass_low + run.pass_width);
+    run.pass_magnitudes = "Now doing magnitude: " + from + " to " + to;
+    h.on_pass_begun({progress.pass, progress.pass_estimate, window, from, to});
+    // Each box is read again as its sweep starts, after the sweeps before it.
     for (std::size_t place = 0; place < catalogues.size(); ++place) {
-      if (catalogues[place].selected(h)) sweep(h, run, catalogues[place], place, reading, progress);
+      h.refresh(run.settings, settings_moment::sweep);
+      if (place == 0) {
+        // The inputs this pass expects, from the boxes as it begins.
+        progress.files_per_pass = 0;
+        for (const run_catalogue& listed : catalogues) {
+          if (listed.selected(settings))
+            progress.files_per_pass += static_cast<int>(listed.description.inputs.size());
+        }
+      }
+      if (catalogues[place].selected(settings))
+        sweep(h, run, catalogues[place], place, reading, progress);
     }
     if (writer) writer->flush();  // the pass is on disk before its log line
     work.pass_done();
-    h.work_done(work.share());
+    h.on_work_done(work.share());
     const std::string line = "Up_to_mag " + up_to_mag_number(run.window(), h.decimal_separator()) +
                              " stars_done:" + int_text(run.stars_done);
     write_log(options.output_dir, h.local_time(), false, line);
-    h.log_line(line);
+    h.on_log_written({log_line_kind::pass_done, line});
   }
   // The cache folder (as large as the catalogues) goes before the completion
   // box, which may wait for hours, and before a power-off, which leaves no

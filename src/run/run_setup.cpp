@@ -1,8 +1,8 @@
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
 #include "io/binary_file.h"
+#include "io/folder.h"
 #include "io/input_file.h"
 #include "io/io_error.h"
 #include "numbers/numbers.h"
@@ -12,35 +12,56 @@
 namespace star290 {
 namespace {
 
-bool no_room_left(int code) {
-#ifdef EDQUOT  // no disk quotas on Windows
-  if (code == EDQUOT) return true;
-#endif
-  return code == ENOSPC || code == EFBIG;
-}
-
 // Asks whether to go on without the file of the catalogue that is looked
 // for; No ends the program.
-void check_presence(host& h, const std::string& folder, const catalogue& description) {
-  const std::string& file = description.presence_file;
+void check_presence(host& h, const run_catalogue& listed, const std::string& folder) {
+  const std::string& file = listed.description.presence_file;
   const std::string path = input_path(folder, file);
   // The catalogue may be kept compressed: z001.gz, tyc2.dat.00.bz2, ...
   if (regular_file_exists(path) || regular_file_exists(path + ".gz") ||
       regular_file_exists(path + ".bz2"))
     return;
-  const std::string question =
-      "Can not find " + description.name + " catalogue input file \"" + file + "\", continue ?";
-  if (!h.ask_yes_no(question, "Error")) throw program_ended{end_reason::answered_no};
+  const std::string text = "Can not find " + listed.description.name + " catalogue input file \"" +
+                           file + "\", continue ?";
+  question asked;
+  asked.kind = question_kind::first_file_missing;
+  asked.catalogue = listed.id;
+  asked.file = file;
+  asked.folder = folder;
+  asked.text = text;
+  asked.caption = "Error";
+  if (!h.answer(asked)) throw program_ended{end_reason::answered_no};
+}
+
+// How many of the 290 area file names something already holds.
+int taken_area_names(const area_file_set& files) {
+  int taken = 0;
+  for (const auto& name : area_names) {
+    const path_kind kind = kind_of(files.path_of(name));
+    if (kind == path_kind::file || kind == path_kind::folder) ++taken;
+  }
+  return taken;
+}
+
+// Asks whether to replace the database whose first area file exists; No
+// ends the program.
+void ask_overwrite(host& h, const area_file_set& files) {
+  const std::string first = files.file_name(area_names[0]);
+  question asked;
+  asked.kind = question_kind::area_files_exist;
+  asked.file = first;
+  asked.folder = files.dir;
+  asked.file_prefix = files.file_prefix;
+  asked.area_files_existing = taken_area_names(files);
+  asked.text = "Destination files exist, overwrite ?";
+  asked.caption = "Attention !";
+  if (!h.answer(asked)) throw program_ended{end_reason::answered_no};
 }
 
 }  // namespace
 
 std::string input_path(const std::string& folder, const std::string& file_name) {
-#ifdef _WIN32
-  return folder + "\\" + file_name;
-#else
-  return folder + "/" + file_name;
-#endif
+  return typed_folder_path(folder, file_name);
 }
 
 std::string abbreviation_problem(std::string_view abbreviation) {
@@ -56,12 +77,9 @@ std::string abbreviation_problem(std::string_view abbreviation) {
         char code[8];
         std::snprintf(code, sizeof code, "0x%02X", u);
         what = std::string("the control character ") + code;
-      }
-#ifdef _WIN32
-      else if (std::string_view(":*?\"<>|").find(c) != std::string_view::npos) {
+      } else if (reserved_in_file_names(c)) {
         what = std::string("the character \"") + c + "\"";
       }
-#endif
       if (!what.empty()) break;
     }
   }
@@ -74,9 +92,7 @@ bool create_area_files(host& h, const run_state& run, const header_bytes& header
   for (std::size_t i = 0; i < area_names.size(); ++i) {
     const auto path = run.files.path_of(area_names[i]);
     // Only the first file is looked at: the others are replaced unasked.
-    if (i == 0 && regular_file_exists(path) &&
-        !h.ask_yes_no("Destination files exist, overwrite ?", "Attention !"))
-      throw program_ended{end_reason::answered_no};
+    if (i == 0 && regular_file_exists(path)) ask_overwrite(h, run.files);
     auto file = binary_file::create(path);
     std::size_t written = header.size();
     int no_room = 0;
@@ -86,15 +102,22 @@ bool create_area_files(host& h, const run_state& run, const header_bytes& header
       // No room for the whole header (a full disk, a quota, a size limit):
       // the header write came up short, which has its own box. Any other
       // failure is an I/O error like every other.
-      if (!no_room_left(error.code())) throw;
+      if (!leaves_no_room(error.code())) throw;
       written = 0;
       no_room = error.code();
     }
     file.close();
     if (written != header.size()) {
-      h.area_file_unwritable(path, io_error_text(no_room));
-      h.show_message("ERROR !!! Can\"t create file files. Close ORLIMAP", "Error",
-                     message_icon::error);
+      const std::string reason = io_error_text(no_room);
+      run_message box;
+      box.kind = message_kind::header_write_failed;
+      box.path = path;
+      box.code = no_room;
+      box.reason = reason;
+      box.text = "ERROR !!! Can\"t create file files. Close ORLIMAP";
+      box.caption = "Error";
+      box.icon = message_icon::error;
+      h.on_message(box);
       return false;
     }
   }
@@ -102,38 +125,45 @@ bool create_area_files(host& h, const run_state& run, const header_bytes& header
 }
 
 run_outcome set_up_run(host& h, const run_options& options, run_state& run) {
+  const run_settings& settings = run.settings;
   // Refused before any file is touched, the log included.
-  const std::string abbreviation = h.abbreviation();
-  if (const auto problem = abbreviation_problem(abbreviation); !problem.empty()) {
-    h.show_message(problem, "Error", message_icon::error);
+  if (const auto problem = abbreviation_problem(settings.abbreviation); !problem.empty()) {
+    run_message box;
+    box.kind = message_kind::abbreviation_refused;
+    box.text = problem;
+    box.caption = "Error";
+    box.icon = message_icon::error;
+    h.on_message(box);
     return run_outcome::abbreviation_refused;
   }
 
   write_log(options.output_dir, h.local_time(), true, "Started");
-  h.set_run_state("Running");
+  h.on_log_written({log_line_kind::started, "Started"});
+  h.on_run_begun({"Running"});
   run.stars_done = 0;
   run.uc4_stars = 0;
-  run.sort_step = sort_step(h.sorting());
+  run.sort_step = sort_step(settings.sorting);
 
-  const auto epoch = parse_real(h.epoch_text());
+  const auto epoch = parse_real(settings.epoch_text);
   // An extended value beyond the double range (1e400) would be stored as an
   // infinite epoch and carry every star to nowhere: refused like any non-number.
   if (!epoch.ok || !std::isfinite(static_cast<double>(epoch.value))) {
-    h.set_epoch_colour(colour::red);
+    h.on_epoch_checked({false, colour::red});
     return run_outcome::epoch_refused;
   }
   run.epoch = static_cast<double>(epoch.value);
-  h.set_epoch_colour(colour::window);
+  h.on_epoch_checked({true, colour::window});
 
-  run.max_magnitude = static_cast<double>(static_cast<long double>(h.spinner_position()) / 10.0L);
+  run.max_magnitude =
+      static_cast<double>(static_cast<long double>(settings.spinner_position) / 10.0L);
 
   for (const run_catalogue& listed : options.catalogues)
-    if (listed.selected(h)) check_presence(h, listed.folder(h), listed.description);
+    if (listed.selected(settings)) check_presence(h, listed, listed.folder(settings));
 
-  run.files = area_file_set{options.output_dir, abbreviation + "_"};
-  run.record = h.short_records() ? record_type::short_record : record_type::standard_record;
-  const header_bytes header = build_header(h.tycho2_selected(), h.ucac4_selected(),
-                                           h.magnitude_edit_text(), h.epoch_text(), run.record);
+  run.files = area_file_set{options.output_dir, settings.abbreviation + "_"};
+  run.record = settings.short_records ? record_type::short_record : record_type::standard_record;
+  const header_bytes header = build_header(settings.tycho2, settings.ucac4, settings.magnitude_text,
+                                           settings.epoch_text, run.record);
   if (!create_area_files(h, run, header)) return run_outcome::header_write_failed;
   return run_outcome::completed;
 }

@@ -8,12 +8,16 @@
 #include <string>
 
 #include "numbers/magnitude_window.h"
+#include "run/run_settings.h"
 #include "stardb/appender.h"
 #include "stardb/area_format.h"
 
 namespace star290 {
 
 struct run_state {
+  // The window's settings as the host last refreshed them.
+  run_settings settings;
+
   // Counters shown in the progress texts.
   std::int32_t stars_done = 0;
   std::int32_t uc4_stars = 0;
@@ -29,6 +33,7 @@ struct run_state {
   double pass_low = 0.0;
   double pass_width = 0.0;
   std::string pass_magnitudes;  // "Now doing magnitude: <low> to <high>" of this pass
+  std::string progress;         // the progress text last shown
 
   magnitude_window window() const { return {pass_low, pass_width}; }
 };

@@ -28,8 +28,9 @@ void run_passes(host& h, const run_options& options, run_state& run);
 // pass_low + pass_width in general number format.
 std::string up_to_mag_number(const magnitude_window& window, std::string_view separator);
 
-// The progress text naming an input: piece 5 is "   File: " in the files
-// form, "    Zone: " in the zones form.
-std::string progress_text(const run_state& run, sweep_form form, const std::string& input_name);
+// The progress text naming an input, into `text`: piece 5 is "   File: " in
+// the files form, "    Zone: " in the zones form.
+void progress_text(const run_state& run, sweep_form form, const std::string& input_name,
+                   std::string& text);
 
 }  // namespace star290

@@ -19,25 +19,15 @@ bool is_open_name(const std::string& open_name, const std::string& prefix,
          open_name.ends_with(area_name);
 }
 
-// Writes the pending records. On failure the file is cut back to its last
-// whole record, so a full disk never leaves half a record behind.
+// Writes the pending records; a failing write leaves whole records only.
 void flush(appender_state& state) {
   if (state.pending.empty()) return;
   try {
-    state.area_file.write(state.pending.data(), state.pending.size());
+    state.area_file.write_records(state.pending.data(), state.pending.size(), state.record_bytes);
   } catch (const io_error&) {
-    try {
-      const std::int64_t landed = state.area_file.size() - state.written_end;
-      if (landed > 0)
-        state.area_file.truncate(state.written_end + landed -
-                                 landed % static_cast<std::int64_t>(state.record_bytes));
-    } catch (const io_error&) {
-      // The write's error is the one to report.
-    }
     state.pending.clear();
     throw;
   }
-  state.written_end += static_cast<std::int64_t>(state.pending.size());
   state.pending.clear();
 }
 
@@ -67,10 +57,8 @@ void append_record(appender_state& state, const area_file_set& files, std::strin
     // size query or seek leaves the state empty and the file closed.
     binary_file file = binary_file::open_existing(join_path(files.dir, name));
     ++state.opens;
-    const std::int64_t end = file.size();
-    file.seek(end);
+    file.seek(file.size());
     state.area_file = std::move(file);
-    state.written_end = end;
     state.open_name = std::move(name);
   }
   state.record_bytes = size;

@@ -47,7 +47,6 @@ struct appender_state {
   std::int64_t opens = 0;  // area files opened through this state (for tests)
 
   std::vector<std::uint8_t> pending;  // records not yet written
-  std::int64_t written_end = 0;       // file size before the pending records
   std::size_t record_bytes = 1;       // size of the records being appended
 };
 

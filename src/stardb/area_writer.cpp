@@ -33,27 +33,18 @@ void area_writer::flush_area(std::size_t area) {
   if (!file.is_open()) {
     binary_file opened = binary_file::open_existing(files_.path_of(area_names[area]));
     ++opens_;
-    end_[area] = opened.size();
-    opened.seek(end_[area]);
+    opened.seek(opened.size());
     file = std::move(opened);
   }
   try {
-    file.write(buffer.data(), buffer.size());
+    file.write_records(buffer.data(), buffer.size(), record_size(type_));
   } catch (const io_error&) {
     // The records leave the buffer and the file closes: after a failure the
     // run ends, and they must not be written twice.
     buffer.clear();
-    try {
-      const std::int64_t landed = file.size() - end_[area];
-      const auto whole = static_cast<std::int64_t>(record_size(type_));
-      if (landed > 0) file.truncate(end_[area] + landed - landed % whole);
-    } catch (const io_error&) {
-      // The write's error is the one to report.
-    }
     file = binary_file();
     throw;
   }
-  end_[area] += static_cast<std::int64_t>(buffer.size());
   // The buffer keeps its storage for the next records of the area.
   buffer.clear();
 }

@@ -60,8 +60,7 @@ class area_writer {
   const area_file_set& files_;
   record_type type_;
   std::array<std::vector<std::uint8_t>, 290> pending_;
-  std::array<binary_file, 290> open_;    // open area files, positioned at their end
-  std::array<std::int64_t, 290> end_{};  // size of each open file
+  std::array<binary_file, 290> open_;  // open area files, positioned at their end
   std::int64_t opens_ = 0;
 };
 

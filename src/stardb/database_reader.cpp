@@ -1,14 +1,11 @@
 #include "stardb/database_reader.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <set>
 
-#include "io/binary_file.h"
 #include "io/folder.h"
 #include "io/io_error.h"
-#include "io/native_file.h"
 
 namespace star290 {
 namespace {
@@ -40,6 +37,7 @@ area_file_reader::~area_file_reader() { close(); }
 read_problem area_file_reader::open(const std::string& path) {
   close();
   if (read_problem problem = file_.open(path)) return problem;
+  path_ = path;
   size_ = static_cast<std::uint64_t>(file_.size());
   header_ = {};
   header_length_ = file_.read_fully(header_.data(), header_.size());
@@ -68,7 +66,7 @@ const std::uint8_t* area_file_reader::next_record(std::size_t record_bytes) {
     buffer_pos_ = 0;
     buffer_end_ = left + file_.read_fully(buffer_.data() + left, fill - left);
     // The size was taken at the open: a file cut since ends here.
-    if (buffer_end_ < record_bytes) throw io_error(0, "Read beyond end of file");
+    if (buffer_end_ < record_bytes) throw io_error::shrunk("Read beyond end of file", path_);
   }
   const std::uint8_t* record = buffer_.data() + buffer_pos_;
   buffer_pos_ += record_bytes;
@@ -78,6 +76,7 @@ const std::uint8_t* area_file_reader::next_record(std::size_t record_bytes) {
 
 void area_file_reader::close() {
   file_.close();
+  path_.clear();
   size_ = 0;
   header_length_ = 0;
   records_read_ = 0;

@@ -22,7 +22,7 @@ std::string area_file_path(const std::string& dir, const std::string& abbreviati
                            const std::string& area_name);
 
 // One area file opened for reading, read strictly forward through a bounded
-// buffer. Read failures throw io_error.
+// buffer. Read failures throw io_error naming the file.
 class area_file_reader {
  public:
   area_file_reader() = default;
@@ -53,6 +53,7 @@ class area_file_reader {
 
  private:
   input_file file_;
+  std::string path_;
   std::uint64_t size_ = 0;
   header_bytes header_{};
   std::size_t header_length_ = 0;

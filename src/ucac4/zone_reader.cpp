@@ -33,6 +33,11 @@ constexpr long double spd_correction = 0.00025L;
 
 constexpr std::int32_t tycho2_label_flag = 100000000;
 
+// A zone that ends inside a record fails as designed, with a kind of its own.
+[[noreturn]] void throw_cut_record(const std::string& path) {
+  throw io_error::cut_record("Stream read error", path, "UCAC4", ucac4_record_size);
+}
+
 // Round(m / 100), ties to even, in integers: the extended quotient is
 // correctly rounded and the halfway values are exact in it, so it rounds the
 // same way.
@@ -134,10 +139,10 @@ void zone_file_stream::read(std::uint8_t* out, std::size_t count) {
       buffer_pos_ = 0;
       buffer_end_ = 0;
       buffer_end_ = decompress_into_buffer();
-      if (buffer_end_ == 0) throw io_error(0, "Stream read error", path_);
+      if (buffer_end_ == 0) throw_cut_record(path_);
     } else if (buffer_pos_ == buffer_end_) {
       const std::size_t n = file_.read_some(buffer_.data(), buffer_.size());
-      if (n == 0) throw io_error(0, "Stream read error", path_);
+      if (n == 0) throw_cut_record(path_);
       buffer_pos_ = 0;
       buffer_end_ = n;
     }

@@ -1,6 +1,7 @@
 // Conversion runs started from the window: a whole run against the engine
 // driven directly, the raw magnitude text, an I/O error, the control keys,
 // a second press of Start and closing the window during a run.
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,9 +10,12 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <filesystem>
 
+#include "app/error_report.h"
 #include "app/main_form.h"
+#include "io/io_error.h"
 #include "run/conversion_run.h"
 #include "sample/sample_catalogue.h"
 #include "scripted_desktop.h"
@@ -117,13 +121,13 @@ class window_run_test : public QObject {
 
     // The same settings, handed to the engine directly.
     star290::testing::fake_host reference;
-    reference.ucac4_dir = ucac4_dir_.toStdString();
-    reference.spinner = 125;
-    reference.magedit = "125";
-    reference.abbrev = "uc4";
-    reference.sort = star290::sort_choice::three;
+    reference.settings.ucac4_folder = ucac4_dir_.toStdString();
+    reference.settings.spinner_position = 125;
+    reference.settings.magnitude_text = "125";
+    reference.settings.abbreviation = "uc4";
+    reference.settings.sorting = star290::sort_choice::three;
     QTemporaryDir reference_dir;
-    QCOMPARE(star290::run_conversion(reference, {reference_dir.path().toStdString()}),
+    QCOMPARE(star290::testing::run_conversion(reference, {reference_dir.path().toStdString()}),
              star290::run_outcome::completed);
     for (std::size_t i = 0; i < star290::area_names.size(); ++i)
       QVERIFY(contents(area_file("uc4_", i)) ==
@@ -206,6 +210,41 @@ class window_run_test : public QObject {
     QCOMPARE(status1(), QString("Finished"));
   }
 
+  void cut_zone_is_named_in_the_error_box_with_why_and_what_to_do() {
+    QVERIFY(QDir().mkdir("cut"));
+    QFile zone(folder_->file("cut/z001"));
+    QVERIFY(zone.open(QIODevice::WriteOnly));
+    zone.write(QByteArray(50, 'x'));
+    zone.close();
+    retype("UCAC4_catalogue", folder_->file("cut"));
+    click("Button1");
+    QCOMPARE(desktop_.dialogs.size(), std::size_t{1});
+    QCOMPARE(desktop_.dialogs[0].text,
+             "Stream read error.\n\n" + folder_->file("cut/z001") +
+                 "\nThe file holds 50 bytes and ends inside a record; a UCAC4 record is 78 "
+                 "bytes.\nThe file is cut short: fetch it again.");
+  }
+
+  void error_box_tells_where_to_write_instead_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("read-only") << EROFS << "Read-only file system.\nChoose another Output folder.";
+    QTest::newRow("no permission") << EACCES
+                                   << "No permission to write in /out.\nChoose an Output "
+                                      "folder you may write to.";
+    QTest::newRow("full") << ENOSPC
+                          << "No space left on the device holding /out.\nFree some space or "
+                             "choose another Output folder.";
+  }
+  void error_box_tells_where_to_write_instead() {
+    QFETCH(int, code);
+    QFETCH(QString, why);
+    const star290::io_error error(code, star290::io_error_text(code), "/out/result.txt");
+    QCOMPARE(star290::app::error_box_message(error),
+             QString::fromStdString(star290::error_box_text(error.what())) +
+                 "\n\n/out/result.txt\n" + why);
+  }
+
   void run_writes_to_the_output_folder_and_offers_to_open_it() {
     QTemporaryDir elsewhere;
     const QString output = elsewhere.filePath("stars/2017");  // made by the run
@@ -265,6 +304,51 @@ class window_run_test : public QObject {
     click("Button1");
     QCOMPARE(desktop_.count("ask", "Error"), 0);
     QCOMPARE(desktop_.count("message", "Ready"), 1);
+  }
+
+  // A control changed while the run processes its events, before the first
+  // zone is converted, counts where the run reads that control again.
+  void controls_changed_during_a_run_count_where_they_are_read_again_data() {
+    QTest::addColumn<QString>("control");
+    QTest::newRow("UCAC4 folder, for every zone") << "UCAC4_catalogue";
+    QTest::newRow("Tycho-2 box, for every labelled record") << "Box_tycho2";
+    QTest::newRow("power-off, at the end") << "powerdown_enabled";
+  }
+  void controls_changed_during_a_run_count_where_they_are_read_again() {
+    QFETCH(QString, control);
+    retype("UCAC4_catalogue", ucac4_dir_);
+    QTimer::singleShot(0, form_.get(), [&] {
+      if (control == "UCAC4_catalogue")
+        retype("UCAC4_catalogue", folder_->path());  // holds no zone
+      else
+        click(control.toUtf8().constData());
+    });
+    click("Button1");
+
+    const qint64 stars = whole_records("tyc_", 7);
+    if (control == "UCAC4_catalogue") {
+      QCOMPARE(desktop_.beeps, 900);
+      QCOMPARE(stars, qint64{0});
+    } else if (control == "Box_tycho2") {
+      // The engine with the box ticked from the start; its Tycho-2 folder
+      // is empty, as the window's sweep of it comes in the next pass only.
+      star290::testing::fake_host reference;
+      reference.settings.ucac4_folder = ucac4_dir_.toStdString();
+      reference.settings.tycho2 = true;
+      QTemporaryDir empty;
+      reference.settings.tycho2_folder = empty.path().toStdString();
+      reference.answers = {true};  // no Tycho-2 files there
+      QTemporaryDir reference_dir;
+      QCOMPARE(star290::testing::run_conversion(reference, {reference_dir.path().toStdString()}),
+               star290::run_outcome::completed);
+      QCOMPARE(desktop_.beeps, 0);
+      QCOMPARE(stars, qint64{reference.ends.back().uc4_stars});
+    } else {
+      QCOMPARE(desktop_.power_offs, 1);
+      QCOMPARE(desktop_.count("message", "Ready"), 0);
+      QCOMPARE(child<QStatusBar>("StatusBar1")->currentMessage(), QString("Shutdown Initiated"));
+    }
+    QCOMPARE(status1(), QString("Finished"));
   }
 
   void stop_key_ends_the_program_between_zones() {

@@ -62,11 +62,11 @@ class Inspect : public ::testing::Test {
     options.tycho2_only_stars = 120;
     sample::write_sample_catalogue(catalogue_->path(), options);
     fake_host h;
-    h.tycho2 = h.ucac4 = true;
-    h.tycho2_dir = (catalogue_->path() / "tycho2").string();
-    h.ucac4_dir = (catalogue_->path() / "ucac4").string();
-    h.short_record = false;
-    h.sort = sort_choice::tenth;
+    h.settings.tycho2 = h.settings.ucac4 = true;
+    h.settings.tycho2_folder = (catalogue_->path() / "tycho2").string();
+    h.settings.ucac4_folder = (catalogue_->path() / "ucac4").string();
+    h.settings.short_records = false;
+    h.settings.sorting = sort_choice::tenth;
     run_options run;
     run.output_dir = database_->path();
     ASSERT_EQ(run_conversion(h, run), run_outcome::completed);

@@ -1,16 +1,11 @@
 // dump and map: a converted database printed and drawn.
-#include <cairo.h>
-
 #include <algorithm>
-#include <array>
-#include <cmath>
-#include <cstring>
-#include <random>
+#include <cstdio>
 #include <tuple>
 
-#include "cli/sky_map.h"
 #include "database_test_support.h"
-#include "io/io_error.h"
+#include "sky_map/grey_picture.h"
+#include "sky_map/sky_map.h"
 #include "stardb/area_format.h"
 
 namespace star290 {
@@ -19,12 +14,12 @@ namespace {
 using testing::bytes;
 using testing::command_result;
 using testing::edit;
+using testing::grey_picture;
 using testing::in;
 using testing::Inspect;
 using testing::read_bytes;
+using testing::read_png;
 using testing::run_star290;
-using testing::temp_dir;
-using testing::write_bytes;
 namespace fs = std::filesystem;
 
 // The values a dump row must show for a record, worked out from the fields.
@@ -116,38 +111,6 @@ TEST_F(Inspect, DumpShowsEveryStarDecoded) {
   EXPECT_EQ(run_star290({"dump", database_->path().string(), "--area", "0105"}).exit_code, 2);
 }
 
-// A PNG read back as grey levels, 0 to 255; empty when it is no PNG.
-struct grey_picture {
-  int width = 0;
-  int height = 0;
-  std::vector<int> grey;
-  int at(double x, double y) const {
-    return grey[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                static_cast<std::size_t>(x)];
-  }
-};
-
-grey_picture read_png(const fs::path& path) {
-  cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
-  grey_picture picture;
-  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-    picture.width = cairo_image_surface_get_width(surface);
-    picture.height = cairo_image_surface_get_height(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < picture.height; ++y) {
-      for (int x = 0; x < picture.width; ++x) {
-        std::uint32_t pixel;
-        std::memcpy(&pixel, data + y * stride + x * 4, 4);
-        const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
-        picture.grey.push_back((r * 299 + g * 587 + b * 114) / 1000);
-      }
-    }
-  }
-  cairo_surface_destroy(surface);
-  return picture;
-}
-
 TEST_F(Inspect, MapWritesAPictureOfTheGivenSize) {
   const fs::path png = copy / "sky.png";
   const command_result result =
@@ -162,107 +125,10 @@ TEST_F(Inspect, MapWritesAPictureOfTheGivenSize) {
   // the ellipse stays black.
   const decoded_record brightest =
       decode_record(record_type::standard_record, &read_bytes(file("1801"))[110]);
-  const cli::picture_point p =
-      cli::project(ra_from_field(brightest.ra_field), dec_from_field(brightest.dec_field), 720);
+  const picture_point p =
+      project(ra_from_field(brightest.ra_field), dec_from_field(brightest.dec_field), 720);
   EXPECT_GT(picture.at(p.x, p.y), 200);
   EXPECT_EQ(picture.at(40, 180 - 100), 0);
-}
-
-TEST(SkyMap, DensityShowsOnALogarithmicScaleUnderTheDiscsOfBrightStars) {
-  // Three patches of faint stars, each ten times denser than the last
-  // (about 1.6, 16 and 160 stars a pixel), and one bright star.
-  cli::sky_map map(1440);
-  std::mt19937 random(290);
-  std::uniform_real_distribution<double> spread(-0.04, 0.04);
-  const std::array<double, 3> patch_ra{0.7, 1.4, 2.1};
-  constexpr double patch_dec = 0.3;
-  for (std::size_t i = 0; i < patch_ra.size(); ++i) {
-    const int stars = 1000 * static_cast<int>(std::pow(10, i));
-    for (int s = 0; s < stars; ++s)
-      map.add_star(patch_ra[i] + spread(random), patch_dec + spread(random), 150);
-  }
-  constexpr double bright_ra = 2.5, bright_dec = -0.35;
-  map.add_star(bright_ra, bright_dec, -10);
-  temp_dir out;
-  map.write_png(out / "sky.png", "Test");
-  const grey_picture picture = read_png(out / "sky.png");
-  ASSERT_EQ(picture.width, 1440);
-
-  // The median of the middle of each patch: every tenfold step shows.
-  std::array<int, 3> level{};
-  for (std::size_t i = 0; i < patch_ra.size(); ++i) {
-    const cli::picture_point centre = cli::project(patch_ra[i], patch_dec, 1440);
-    std::vector<int> values;
-    for (int dy = -6; dy <= 6; ++dy) {
-      for (int dx = -6; dx <= 6; ++dx) values.push_back(picture.at(centre.x + dx, centre.y + dy));
-    }
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    level[i] = values[values.size() / 2];
-  }
-  const cli::picture_point empty = cli::project(patch_ra[0], patch_dec + 0.2, 1440);
-  EXPECT_GT(level[0], picture.at(empty.x, empty.y) + 15) << level[0];
-  EXPECT_GT(level[1], level[0] + 25) << level[1];
-  EXPECT_GT(level[2], level[1] + 25) << level[2] << " " << level[1] << " " << level[0];
-
-  // The bright star is a white disc some pixels wide with a dark rim.
-  const cli::picture_point star = cli::project(bright_ra, bright_dec, 1440);
-  for (const double dy : {-2.5, 0.0, 2.5}) EXPECT_GT(picture.at(star.x, star.y + dy), 230) << dy;
-  EXPECT_LT(picture.at(star.x, star.y + 6), 40);
-}
-
-TEST(SkyMap, KeyFollowsTheMagnitudesPresent) {
-  struct row {
-    const char* name;
-    std::vector<std::int64_t> counts;
-    std::int32_t first_mag10;  // of counts[0]
-    std::int64_t disc_limit;
-    cli::magnitude_key expected;
-  };
-  // Magnitude m at index 20 + 10 m, to 17.5.
-  std::vector<std::int64_t> deep(20 + 176, 0);
-  deep[20 - 14] = 1;     // -1.4
-  deep[20 + 20] = 40;    // 2.0
-  deep[20 + 55] = 3000;  // 5.5
-  deep[20 + 175] = 9000000;
-  const row rows[] = {
-      {"no stars", {}, 0, 100, {0, 0, 0, -1, 0}},
-      {"all discs", {0, 0, 5, 0, 7}, 0, 100, {12, 2, 4, 4, 12}},
-      {"discs stop at a whole tenth", {0, 0, 5, 0, 7}, 0, 11, {12, 2, 4, 2, 5}},
-      {"no discs when the brightest are too many", {0, 0, 5, 0, 7}, 0, 4, {12, 2, 4, 1, 0}},
-      {"a deep database", deep, -20, 2500, {9003041, -14, 175, 20, 41}},
-  };
-  for (const row& r : rows) {
-    const cli::magnitude_key key = cli::pick_magnitudes(r.counts, r.first_mag10, r.disc_limit);
-    EXPECT_EQ(std::tie(key.stars, key.brightest, key.faintest, key.faintest_disc, key.discs),
-              std::tie(r.expected.stars, r.expected.brightest, r.expected.faintest,
-                       r.expected.faintest_disc, r.expected.discs))
-        << r.name;
-  }
-}
-
-TEST(SkyMap, AWriteThatFailsNamesTheFileAndLeavesDevicesAlone) {
-  cli::sky_map map(720);
-  map.add_star(1.0, 0.5, 40);
-  temp_dir out;
-  write_bytes(out / "file", {});
-  const struct {
-    fs::path output;
-    std::string text;
-  } cases[] = {
-      {out / "file" / "sky.png", "I/O error 20"},
-      {"/dev/full", "Disk full"},
-  };
-  for (const auto& c : cases) {
-    if (c.output == "/dev/full" && !fs::exists(c.output)) continue;
-    try {
-      map.write_png(c.output, "");
-      ADD_FAILURE() << c.output;
-    } catch (const io_error& error) {
-      EXPECT_EQ(error.what(), c.text);
-      EXPECT_EQ(error.path(), c.output.string());
-    }
-  }
-  EXPECT_TRUE(fs::exists("/dev/full"));
 }
 
 }  // namespace

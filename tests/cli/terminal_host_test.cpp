@@ -42,11 +42,10 @@ class TerminalRun : public ::testing::Test {
   void SetUp() override {
     fs::create_directory(catalogue / "ucac4");
     fs::copy_file(fs::path(std::getenv("STAR290_TEST_DATA")) / "z001", catalogue / "ucac4/z001");
-    settings.ucac4 = true;
-    settings.ucac4_dir = (catalogue / "ucac4").string();
-    settings.abbreviation = "uc4";
-    settings.sorting = sort_choice::one;  // 18 passes
-    settings.output_dir = out.path().string();
+    settings.run.ucac4 = true;
+    settings.run.ucac4_folder = (catalogue / "ucac4").string();
+    settings.run.abbreviation = "uc4";
+    settings.run.sorting = sort_choice::one;  // 18 passes
   }
 
   captured_run run(terminal_io io) {
@@ -59,7 +58,7 @@ class TerminalRun : public ::testing::Test {
       terminal_host host(settings, std::move(io));
       run_options options;
       options.output_dir = out.path();
-      result.outcome = run_conversion(host, options);
+      result.outcome = run_conversion(host, settings.run, options);
       host.finish();
       host.report_power_off();
     }
@@ -83,7 +82,7 @@ TEST_F(TerminalRun, OnANarrowTerminalEachMissingZoneIsToldOnceWithOneBell) {
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\a'), 1);
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 2) << result.err;
   const std::regex warning("star290: warning: 899 of 900 UCAC4 zone files are missing from " +
-                           settings.ucac4_dir + ": z002.+z900\n");
+                           settings.run.ucac4_folder + ": z002.+z900\n");
   EXPECT_TRUE(std::regex_search(result.err, warning)) << result.err;
   EXPECT_NE(result.err.find("star290: skipped 899 missing input files"), std::string::npos);
   // Every redraw of the progress line fits in 79 columns.
@@ -107,8 +106,15 @@ TEST(TerminalProgress, ShowsTheShareOfTheWorkNotOfTheFiles) {
   std::FILE* const err_file = io.err;
   {
     terminal_host host(convert_settings{}, std::move(io));
-    host.progress_point(1, 4, 900, 922);  // nearly a quarter of the files
-    host.work_done(0.625);
+    pass_begun pass;
+    pass.pass = 1;
+    pass.passes = 4;
+    host.on_pass_begun(pass);
+    input_begun input;  // nearly a quarter of the files
+    input.file = 900;
+    input.files_per_pass = 922;
+    host.on_input_begun(input);
+    host.on_work_done(0.625);
   }
   const std::string err = contents(err_file);
   EXPECT_NE(err.find("62.5%"), std::string::npos) << err;
@@ -146,6 +152,21 @@ TEST_F(TerminalRun, QuietShowsNoProgress) {
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 2) << result.err;
 }
 
+TEST_F(TerminalRun, OverwriteQuestionSaysHowManyAreaFilesAreThere) {
+  for (const char* name : {"uc4_0101.290", "uc4_0202.290", "tyc_0303.290"})
+    star290::testing::write_text(out / name, "old");
+  settings.assume_yes = true;
+  settings.quiet = true;
+  const captured_run result = run(terminal_io{});
+  ASSERT_EQ(result.outcome, run_outcome::completed);
+  EXPECT_NE(
+      result.err.find("star290: 2 of the 290 area files uc4_*.290 exist in " + out.path().string() +
+                      "; Yes replaces all 290\nAttention !: Destination files exist, "
+                      "overwrite ? yes\n"),
+      std::string::npos)
+      << result.err;
+}
+
 TEST_F(TerminalRun, PowerOffThatCannotBeHonouredSaysWhy) {
   struct power_case {
     const char* name;
@@ -161,12 +182,12 @@ TEST_F(TerminalRun, PowerOffThatCannotBeHonouredSaysWhy) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    settings.power_down = true;
+    settings.run.power_down = true;
     settings.quiet = true;
-    settings.sorting = sort_choice::none;
+    settings.run.sorting = sort_choice::none;
     settings.assume_yes = true;
-    settings.spinner = c.spinner;
-    settings.magedit = std::to_string(c.spinner);
+    settings.run.spinner_position = c.spinner;
+    settings.run.magnitude_text = std::to_string(c.spinner);
     terminal_io io;
     int asked = 0;
     const std::string answer = c.system_answer;

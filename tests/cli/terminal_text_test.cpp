@@ -16,14 +16,19 @@ namespace {
 using star290::testing::temp_dir;
 using star290::testing::write_text;
 
-const progress_view busy_run{
-    "Now doing magnitude: 12.3 to 12.4    Zone: z417    Stars done: 123456789   UC4_stars: "
-    "98765432",
-    0.4567,
-    3600.0 * 5,
-    6858.7,
-    104,
-    172};
+// Deep in a long run: pass 104 of 172, in zone z417.
+const progress_view busy_run{.shown = true,
+                             .from = "12.3",
+                             .to = "12.4",
+                             .zone = true,
+                             .input = "z417",
+                             .stars_done = 123456789,
+                             .uc4_stars = 98765432,
+                             .share = 0.4567,
+                             .elapsed = 3600.0 * 5,
+                             .stars_per_second = 6858.7,
+                             .pass = 104,
+                             .passes = 172};
 
 TEST(ProgressLine, NeverReachesTheLastColumnOfAnyWidth) {
   for (std::size_t width = 0; width <= 240; ++width) {
@@ -93,7 +98,7 @@ TEST(IoErrorReport, NamesThePathTheReasonAndWhatToDo) {
   };
   const report_case cases[] = {
       {"a zone shorter than a record",
-       io_error(0, "Stream read error", (dir / "z005").string()),
+       io_error::cut_record("Stream read error", (dir / "z005").string(), "UCAC4", 78),
        {"cannot read " + (dir / "z005").string() + ": Stream read error", "holds 50 bytes",
         "a UCAC4 record is 78 bytes", "fetch it again"}},
       {"a read-only file system",
@@ -114,7 +119,7 @@ TEST(IoErrorReport, NamesThePathTheReasonAndWhatToDo) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string report = io_error_report(c.error, out);
+    const std::string report = io_error_report(c.error, chosen_with("--output-dir"));
     for (const std::string& text : c.says)
       EXPECT_NE(report.find(text), std::string::npos) << report;
   }

@@ -186,6 +186,10 @@ TEST_F(Inspect, VerifyExitCodes) {
   };
   const exit_case cases[] = {
       {"sound",
+       {"verify", database_->path().string(), "--sort", "0.1"},
+       0,
+       "The database is sound."},
+      {"sound, by the earlier name of --sort",
        {"verify", database_->path().string(), "--sorted", "0.1"},
        0,
        "The database is sound."},
@@ -197,11 +201,15 @@ TEST_F(Inspect, VerifyExitCodes) {
        "last pass it logged: \"Up_to_mag "},
       {"no folder", {"verify", (copy / "nowhere").string()}, 2, "no folder"},
       {"no database", {"verify", catalogue_->path().string()}, 2, "no star database"},
-      {"two databases", {"verify", two.path().string()}, 2, "choose one with --prefix"},
+      {"two databases", {"verify", two.path().string()}, 2, "choose one with --abbreviation"},
       {"one of two chosen",
-       {"verify", two.path().string(), "--prefix", "uc4_"},
+       {"verify", two.path().string(), "--abbreviation", "uc4_"},
        5,
        "uc4_0202.290: missing"},
+      {"one of two chosen by the earlier name of --abbreviation",
+       {"verify", two.path().string(), "--prefix", "tyc"},
+       5,
+       "tyc_0202.290: missing"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

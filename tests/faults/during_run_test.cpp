@@ -71,7 +71,7 @@ TEST_F(DuringRun, AreaFileFaultsEndTheRunWithTheirErrorAndLoseNothingWritten) {
          fs::remove(p);
          fs::create_directory(p);
        },
-       ": I/O error 21 (it is a folder)"},
+       ": I/O error 21 (there is a folder of that name in the way)"},
       {"a link to the full device (disk full)",
        [](const fs::path& p) {
          fs::remove(p);

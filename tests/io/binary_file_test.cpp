@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <sys/resource.h>
+
+#include <csignal>
 #endif
 
 #include <cerrno>
@@ -11,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "io/input_file.h"
 #include "io/io_error.h"
 #include "support/temp_dir.h"
 
@@ -172,6 +177,55 @@ TEST_F(binary_file_test, a_device_without_room_gives_disk_full) {
   EXPECT_EQ(e.code(), ENOSPC);
   EXPECT_STREQ(e.what(), "Disk full");
   EXPECT_EQ(e.path(), "/dev/full");  // known to every operation on an open file
+}
+#endif
+
+#ifndef _WIN32  // Linux's file size limit
+// Writes that fail part-way, cut back to the last whole record: a file size
+// limit lets each write land part of a record, then fail.
+TEST_F(binary_file_test, a_failing_write_of_records_leaves_whole_records_only) {
+  struct row {
+    const char* name;
+    std::size_t record;
+    std::size_t limit;  // bytes the file may hold
+    std::uintmax_t kept;
+  };
+  const row rows[] = {
+      {"7-byte records, 3 bytes of the third landed", 7, 4 + 17, 4 + 14},
+      {"the whole write one record (a log line)", 30, 4 + 10, 4},
+      {"a record boundary reached exactly", 7, 4 + 14, 4 + 14},
+  };
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit old_limit{};
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    write_text(path_, "head");
+    binary_file file = binary_file::open_existing(path_);
+    file.seek(file.size());
+    rlimit limit = old_limit;
+    limit.rlim_cur = r.limit;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const std::string records(3 * r.record, 'r');
+    const io_error e =
+        thrown_by([&] { file.write_records(records.data(), records.size(), r.record); });
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    EXPECT_EQ(e.code(), EFBIG);
+    EXPECT_EQ(e.path(), path_.string());
+    file.close();
+    EXPECT_EQ(std::filesystem::file_size(path_), r.kept);
+  }
+}
+
+// A read the system fails (memory no one mapped) names the file read.
+TEST(input_file, a_failing_read_names_the_file) {
+  input_file file;
+  ASSERT_FALSE(file.open("/proc/self/mem"));
+  char byte = 0;
+  const io_error e = thrown_by([&] { file.read_some(&byte, 1); });
+  EXPECT_EQ(e.code(), EIO);
+  EXPECT_EQ(e.path(), "/proc/self/mem");
+  EXPECT_EQ(e.action(), file_action::reading);
 }
 #endif
 

@@ -112,6 +112,7 @@ TEST(MakeFolders, MakesTheMissingOnesAndNamesThePathItFailedOn) {
     FAIL() << "a folder below a file was made";
   } catch (const io_error& error) {
     EXPECT_EQ(error.path(), (dir / "file" / "c").string());
+    EXPECT_EQ(error.action(), file_action::making_folder);
     EXPECT_NE(error.code(), 0);
   }
 }

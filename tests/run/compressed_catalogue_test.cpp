@@ -43,12 +43,12 @@ class CompressedCatalogue : public ::testing::Test {
   static database convert(const fs::path& catalogue, fake_host* traced) {
     fake_host local;
     fake_host& h = traced != nullptr ? *traced : local;
-    h.tycho2 = true;
-    h.ucac4 = true;
-    h.tycho2_dir = (catalogue / "tycho2").string();
-    h.ucac4_dir = (catalogue / "ucac4").string();
-    h.sort = sort_choice::three;
-    h.short_record = false;
+    h.settings.tycho2 = true;
+    h.settings.ucac4 = true;
+    h.settings.tycho2_folder = (catalogue / "tycho2").string();
+    h.settings.ucac4_folder = (catalogue / "ucac4").string();
+    h.settings.sorting = sort_choice::three;
+    h.settings.short_records = false;
     temp_dir out;
     run_options options;
     options.output_dir = path_text(out.path());

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "io/io_error.h"
@@ -49,7 +52,7 @@ class ConversionRun : public ::testing::Test {
  protected:
   ConversionRun() {
     fs::create_directories(catalogue.path());
-    h.ucac4_dir = catalogue.path().string();
+    h.settings.ucac4_folder = catalogue.path().string();
     options.output_dir = path_text(out.path());
   }
 
@@ -79,8 +82,8 @@ class ConversionRun : public ::testing::Test {
 };
 
 TEST_F(ConversionRun, SetupStepsComeInOrderAndCreateAll290Headers) {
-  h.ucac4 = false;  // no inputs: the setup and the passes alone
-  h.abbrev = "uc4";
+  h.settings.ucac4 = false;  // no inputs: the setup and the passes alone
+  h.settings.abbreviation = "uc4";
   ASSERT_EQ(run(), run_outcome::completed);
   ASSERT_GE(h.trace.size(), 2u);
   EXPECT_EQ(h.trace[0], "state:Running");
@@ -108,8 +111,8 @@ TEST_F(ConversionRun, EpochTexts) {
     SCOPED_TRACE(std::string("epoch \"") + c.text + "\"");
     temp_dir dir;
     fake_host host;
-    host.ucac4 = false;
-    host.epoch = c.text;
+    host.settings.ucac4 = false;
+    host.settings.epoch_text = c.text;
     const run_outcome outcome = run_conversion(host, {path_text(dir.path())});
     if (c.accepted) {
       EXPECT_EQ(outcome, run_outcome::completed);
@@ -117,6 +120,8 @@ TEST_F(ConversionRun, EpochTexts) {
     } else {
       EXPECT_EQ(outcome, run_outcome::epoch_refused);
       EXPECT_EQ(host.trace, (std::vector<std::string>{"state:Running", "epoch_colour:red"}));
+      ASSERT_EQ(host.ends.size(), 1u);
+      EXPECT_EQ(host.ends[0].outcome, run_outcome::epoch_refused);
       EXPECT_EQ(log_texts(dir.path()), std::vector<std::string>{"Started"});
       EXPECT_FALSE(fs::exists(dir / "tyc_0101.290"));
     }
@@ -133,24 +138,51 @@ TEST_F(ConversionRun, MissingFirstZoneAskedAndNoEndsTheProgram) {
   EXPECT_EQ(area_file_count(), 0);
 }
 
+TEST_F(ConversionRun, MissingFirstFileQuestionNamesTheCatalogueTheFileAndTheFolder) {
+  h.settings.tycho2 = true;
+  h.settings.tycho2_folder = (catalogue / "tycho2").string();
+  h.answers = {true, true};
+  ASSERT_EQ(run(), run_outcome::completed);
+  ASSERT_EQ(h.questions.size(), 2u);
+  const std::string folders[] = {h.settings.tycho2_folder, h.settings.ucac4_folder};
+  const catalogue_id catalogues[] = {catalogue_id::tycho2, catalogue_id::ucac4};
+  const char* files[] = {"tyc2.dat.00", "z001"};
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(files[i]);
+    EXPECT_EQ(h.questions[i].kind, question_kind::first_file_missing);
+    EXPECT_EQ(h.questions[i].catalogue, catalogues[i]);
+    EXPECT_EQ(h.questions[i].file, files[i]);
+    EXPECT_EQ(h.questions[i].folder, folders[i]);
+  }
+}
+
 TEST_F(ConversionRun, MissingZonesBeepOncePerPassAfterYes) {
   write_zone_file(catalogue / "z002", {testing::record_of_mag10(50)});
   h.answers = {true};
-  h.spinner = 20;  // 2.0: two passes with sorting at 1.0
-  h.sort = sort_choice::one;
+  h.settings.spinner_position = 20;  // 2.0: two passes with sorting at 1.0
+  h.settings.sorting = sort_choice::one;
   ASSERT_EQ(run(), run_outcome::completed);
   EXPECT_EQ(h.count("beep"), 2 * 899);
   EXPECT_EQ(h.count("unreadable:" + (catalogue / "z001").string()), 2);
 }
 
 TEST_F(ConversionRun, OverwriteIsAskedForTheFirstFileOnlyAndNoLeavesFilesAlone) {
-  h.ucac4 = false;
+  h.settings.ucac4 = false;
   testing::write_text(out / "tyc_0101.290", "old first");
   testing::write_text(out / "tyc_0202.290", "old other");
+  fs::create_directory(out / "tyc_1801.290");  // a folder in the way counts too
+  testing::write_text(out / "uc4_0303.290", "another prefix");
   h.answers = {false};
   run_expecting_end(end_reason::answered_no);
   EXPECT_EQ(read_text(out / "tyc_0101.290"), "old first");
   EXPECT_EQ(read_text(out / "tyc_0202.290"), "old other");
+  ASSERT_EQ(h.questions.size(), 1u);
+  EXPECT_EQ(h.questions[0].kind, question_kind::area_files_exist);
+  EXPECT_EQ(h.questions[0].file, "tyc_0101.290");
+  EXPECT_EQ(h.questions[0].folder, options.output_dir);
+  EXPECT_EQ(h.questions[0].file_prefix, "tyc_");
+  EXPECT_EQ(h.questions[0].area_files_existing, 3);
+  fs::remove(out / "tyc_1801.290");
 
   fs::remove(out / "tyc_0101.290");
   h.trace.clear();
@@ -167,11 +199,12 @@ TEST_F(ConversionRun, OverwriteIsAskedForTheFirstFileOnlyAndNoLeavesFilesAlone) 
 TEST_F(ConversionRun, AbbreviationThatLeavesTheFolderIsRefusedBeforeAnyFile) {
   for (const char* abbreviation : {"a/b", "..", "x\\y", "t\x01"}) {
     SCOPED_TRACE(abbreviation);
-    h.abbrev = abbreviation;
+    h.settings.abbreviation = abbreviation;
     h.trace.clear();
     EXPECT_EQ(run(), run_outcome::abbreviation_refused);
     ASSERT_EQ(h.trace.size(), 1u);
     EXPECT_EQ(h.trace[0].rfind("message:Error:The abbreviation", 0), 0u) << h.trace[0];
+    EXPECT_EQ(h.ends.back().outcome, run_outcome::abbreviation_refused);
     EXPECT_TRUE(fs::is_empty(out.path()));
   }
   EXPECT_NE(abbreviation_problem("a/b").find("\"/\""), std::string::npos);
@@ -207,9 +240,9 @@ TEST(PassLog, UpToMagIsTheExtendedSumForEveryMaximumAtTenths) {
 }
 
 TEST_F(ConversionRun, LogLinesCarryTheExtendedSum) {
-  h.ucac4 = false;
-  h.sort = sort_choice::tenth;
-  h.spinner = 234;
+  h.settings.ucac4 = false;
+  h.settings.sorting = sort_choice::tenth;
+  h.settings.spinner_position = 234;
   ASSERT_EQ(run(), run_outcome::completed);
   std::vector<std::string> expected{"Started"};
   for (const magnitude_window& w : pass_plan(0.1, 23.4))
@@ -220,8 +253,8 @@ TEST_F(ConversionRun, LogLinesCarryTheExtendedSum) {
 
 TEST_F(ConversionRun, ProgressTextBeforeEachZoneAndLogLinesInTheUsersLocale) {
   write_zone_file(catalogue / "z001", {testing::record_of_mag10(5), testing::record_of_mag10(11)});
-  h.sort = sort_choice::tenth;
-  h.spinner = 21;
+  h.settings.sorting = sort_choice::tenth;
+  h.settings.spinner_position = 21;
   h.separator = ",";
   ASSERT_EQ(run(), run_outcome::completed);
   const auto status = h.lines("status:");
@@ -244,8 +277,8 @@ TEST_F(ConversionRun, ProgressTextBeforeEachZoneAndLogLinesInTheUsersLocale) {
 
 TEST_F(ConversionRun, StopKeyEndsWithWholePassesAndNoReadyLine) {
   write_zone_file(catalogue / "z001", {testing::record_of_mag10(5), testing::record_of_mag10(15)});
-  h.sort = sort_choice::one;
-  h.spinner = 30;
+  h.settings.sorting = sort_choice::one;
+  h.settings.spinner_position = 30;
   h.held_at_poll[900 + 1] = {control_key::f4};  // end of z001 in the second pass
   run_expecting_end(end_reason::stop_key);
   EXPECT_EQ(log_texts(out.path()),
@@ -272,11 +305,14 @@ TEST_F(ConversionRun, PowerOffReplacesTheCompletionBoxOnlyAboveOneHundredStars) 
     SCOPED_TRACE(stars);
     std::vector<zone_record> records(static_cast<std::size_t>(stars), testing::record_of_mag10(80));
     write_zone_file(catalogue / "z001", records);
-    h.power_down = true;
+    h.settings.power_down = true;
     h.trace.clear();
     h.answers = {true};
     ASSERT_EQ(run(), run_outcome::completed);
+    EXPECT_EQ(h.ends.back().stars_done, stars);
+    EXPECT_EQ(h.ends.back().power_off_requested, stars > 100);
     if (stars > 100) {
+      EXPECT_EQ(h.ends.back().power_off_answer, "Shutdown Initiated");
       EXPECT_EQ(h.count("power_off"), 1);
       EXPECT_TRUE(h.lines("message:").empty());
       EXPECT_EQ(h.lines("status:").back(), "Shutdown Initiated");
@@ -288,6 +324,143 @@ TEST_F(ConversionRun, PowerOffReplacesTheCompletionBoxOnlyAboveOneHundredStars) 
   }
 }
 
+TEST_F(ConversionRun, SkippedInputsSayWhichAndWhy) {
+  // suppl_1.dat missing, suppl_2.dat a folder, tyc2.dat.00 not UTF-8 text.
+  const fs::path tycho = catalogue / "tycho2";
+  fs::create_directories(tycho / "suppl_2.dat");
+  testing::write_text(tycho / "tyc2.dat.00", "\xEF\xBB\xBF\xFF");
+  write_zone_file(catalogue / "z001", {testing::record_of_mag10(50)});
+  h.settings.tycho2 = true;
+  h.settings.tycho2_folder = tycho.string();
+  ASSERT_EQ(run(), run_outcome::completed);
+
+  struct skip_case {
+    catalogue_id catalogue;
+    int input;
+    const char* name;
+    skip_reason why;
+    int code;
+  };
+  const skip_case cases[] = {
+      {catalogue_id::tycho2, 0, "suppl_1.dat", skip_reason::missing, ENOENT},
+      {catalogue_id::tycho2, 1, "suppl_2.dat", skip_reason::unreadable, EISDIR},
+      {catalogue_id::tycho2, 2, "tyc2.dat.00", skip_reason::damaged, 0},
+      {catalogue_id::tycho2, 21, "tyc2.dat.19", skip_reason::missing, ENOENT},
+      {catalogue_id::ucac4, 1, "z002", skip_reason::missing, ENOENT},
+      {catalogue_id::ucac4, 899, "z900", skip_reason::missing, ENOENT},
+  };
+  // One pass: every Tycho-2 file and every zone but z001.
+  ASSERT_EQ(h.skips.size(), 22u + 899u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto found = std::find_if(h.skips.begin(), h.skips.end(),
+                                    [&](const auto& s) { return s.name == c.name; });
+    ASSERT_NE(found, h.skips.end());
+    EXPECT_EQ(found->catalogue, c.catalogue);
+    EXPECT_EQ(found->input, c.input);
+    EXPECT_EQ(found->why, c.why);
+    EXPECT_EQ(found->code, c.code);
+  }
+  // A Tycho-2 file names itself in the caption; a zone does not.
+  EXPECT_EQ(h.count("caption:Error reading file: " + (tycho / "suppl_2.dat").string()), 1);
+  EXPECT_EQ(h.lines("caption:Error reading file: ").size(), 22u);
+}
+
+#ifndef _WIN32
+TEST_F(ConversionRun, HeaderWithoutRoomNamesItsFileAndEndsTheRun) {
+  h.settings.ucac4 = false;
+  fs::create_symlink("/dev/full", out / "tyc_0101.290");
+  ASSERT_EQ(run(), run_outcome::header_write_failed);
+  EXPECT_EQ(h.lines("message:"),
+            std::vector<std::string>{"Error:ERROR !!! Can\"t create file files. Close ORLIMAP"});
+  ASSERT_EQ(h.ends.size(), 1u);
+  EXPECT_EQ(h.ends[0].outcome, run_outcome::header_write_failed);
+  ASSERT_EQ(h.messages.size(), 1u);
+  EXPECT_EQ(h.messages[0].kind, message_kind::header_write_failed);
+  EXPECT_EQ(h.messages[0].path, path_text(out / "tyc_0101.290"));
+  EXPECT_EQ(h.messages[0].code, ENOSPC);
+  EXPECT_EQ(h.lines("state:"), std::vector<std::string>{"Running"});  // kept, not Finished
+}
+#endif
+
+// A control changed while the run processes window events counts where the
+// run reads that control again, and only there.
+TEST_F(ConversionRun, SettingsChangedDuringARunCountWhereTheyAreReadAgain) {
+  const fs::path a = catalogue / "a";
+  const fs::path b = catalogue / "b";
+  fs::create_directories(a);
+  fs::create_directories(b);
+  zone_record labelled = testing::record_of_mag10(50);
+  labelled.icf = 100000000;  // carries the Tycho-2 label
+  for (const fs::path& folder : {a, b}) {
+    write_zone_file(folder / "z001", {labelled, testing::record_of_mag10(50)});
+    write_zone_file(folder / "z002", {labelled, testing::record_of_mag10(50)});
+  }
+  const fs::path c_folder = catalogue / "c";  // enough stars for a power-off
+  fs::create_directories(c_folder);
+  write_zone_file(c_folder / "z001", std::vector<zone_record>(101, testing::record_of_mag10(50)));
+  struct change_case {
+    const char* name;
+    std::function<void(run_settings&)> set_up;
+    int at_events;  // the change is made at this call of process_pending_events
+    std::function<void(run_settings&)> change;
+    std::function<void(const fake_host&)> check;
+  };
+  const std::string a_text = a.string();
+  const std::string b_text = b.string();
+  const auto no_set_up = [](run_settings&) {};
+  const change_case cases[] = {
+      // Events come before and after every zone: the third call is before z002.
+      {"UCAC4 folder, from the next zone on", no_set_up, 3,
+       [&](run_settings& s) { s.ucac4_folder = b_text; },
+       [&](const fake_host& host) {
+         ASSERT_GE(host.input_paths.size(), 2u);
+         EXPECT_EQ(host.input_paths[0], input_path(a_text, "z001"));
+         EXPECT_EQ(host.input_paths[1], input_path(b_text, "z002"));
+       }},
+      {"Tycho-2 box, at every labelled record", no_set_up, 3,
+       [](run_settings& s) { s.tycho2 = true; },
+       [](const fake_host& host) {
+         EXPECT_EQ(host.ends.back().uc4_stars, 3);  // z002's labelled star is left out
+       }},
+      // The first call comes after the first Tycho-2 file.
+      {"UCAC4 box, when its sweep starts",
+       [&](run_settings& s) {
+         s.tycho2 = true;
+         s.tycho2_folder = a_text;  // no Tycho-2 files: asked, and answered Yes
+       },
+       1, [](run_settings& s) { s.ucac4 = false; },
+       [](const fake_host& host) { EXPECT_EQ(host.input_paths.size(), 22u); }},
+      {"power-off, at the end", [&](run_settings& s) { s.ucac4_folder = c_folder.string(); }, 1,
+       [](run_settings& s) { s.power_down = true; },
+       [](const fake_host& host) { EXPECT_TRUE(host.ends.back().power_off_requested); }},
+      {"abbreviation, sorting and record type, never", no_set_up, 1,
+       [](run_settings& s) {
+         s.abbreviation = "new";
+         s.sorting = sort_choice::tenth;
+         s.short_records = false;
+       },
+       [&](const fake_host& host) {
+         EXPECT_EQ(host.ends.back().stars_done, 4);
+         EXPECT_FALSE(fs::exists(out / "new_0101.290"));
+         EXPECT_EQ(log_texts(out.path()).size(), 3u);  // one pass
+         EXPECT_EQ(read_bytes(out / "tyc_0101.290")[109], 7);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake_host host;
+    host.settings.ucac4_folder = a_text;
+    c.set_up(host.settings);
+    host.answers = {true, true};  // a missing catalogue, and the overwrite question
+    host.on_events = [&](int n) {
+      if (n == c.at_events) c.change(host.settings);
+    };
+    ASSERT_EQ(testing::run_conversion(host, options), run_outcome::completed);
+    c.check(host);
+  }
+}
+
 TEST_F(ConversionRun, CacheFolderIsGoneBeforeTheCompletionBoxPowerOffOrErrorBox) {
   const auto cache_folders = [this] {
     int n = 0;
@@ -295,7 +468,7 @@ TEST_F(ConversionRun, CacheFolderIsGoneBeforeTheCompletionBoxPowerOffOrErrorBox)
       n += entry.path().filename().string().rfind(".star290-cache-", 0) == 0 ? 1 : 0;
     return n;
   };
-  h.sort = sort_choice::one;
+  h.settings.sorting = sort_choice::one;
   // Small chunks, so that the kept stars reach the cache file: a catalogue
   // this small would otherwise stay in memory.
   options.gather_limit = 7;
@@ -308,7 +481,7 @@ TEST_F(ConversionRun, CacheFolderIsGoneBeforeTheCompletionBoxPowerOffOrErrorBox)
     // Faint stars, kept in the cache for the later passes.
     write_zone_file(catalogue / "z001", std::vector<zone_record>(static_cast<std::size_t>(stars),
                                                                  testing::record_of_mag10(150)));
-    h.power_down = true;
+    h.settings.power_down = true;
     h.answers = {true};
     cache_seen = false;
     folders_at_the_end = -1;

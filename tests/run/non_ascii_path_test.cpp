@@ -78,10 +78,10 @@ TEST(NonAsciiFolder, ConvertsVerifiesAndReadsBack) {
 
   const auto convert = [&](const std::string& into, bool watch_cache) {
     fake_host h;
-    h.tycho2 = true;
-    h.tycho2_dir = join_path(catalogue, "tycho2");
-    h.ucac4_dir = join_path(catalogue, "ucac4");
-    h.sort = sort_choice::three;  // several passes, so stars are kept for later ones
+    h.settings.tycho2 = true;
+    h.settings.tycho2_folder = join_path(catalogue, "tycho2");
+    h.settings.ucac4_folder = join_path(catalogue, "ucac4");
+    h.settings.sorting = sort_choice::three;  // several passes, so stars are kept for later ones
     bool cache_seen = false;
     if (watch_cache) {
       h.on_events = [&](int) {

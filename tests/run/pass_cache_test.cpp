@@ -59,13 +59,13 @@ class PassCache : public ::testing::Test {
     fs::copy(sample_->path(), work / "catalogue", fs::copy_options::recursive);
     fs::create_directories(work / "out");
     fake_host h;
-    h.tycho2 = s.tycho2;
-    h.ucac4_dir = (work / "catalogue" / "ucac4").string();
-    h.tycho2_dir = (work / "catalogue" / "tycho2").string();
-    h.sort = s.sort;
-    h.short_record = s.short_record;
-    h.spinner = s.spinner;
-    h.magedit = std::to_string(s.spinner);
+    h.settings.tycho2 = s.tycho2;
+    h.settings.ucac4_folder = (work / "catalogue" / "ucac4").string();
+    h.settings.tycho2_folder = (work / "catalogue" / "tycho2").string();
+    h.settings.sorting = s.sort;
+    h.settings.short_records = s.short_record;
+    h.settings.spinner_position = s.spinner;
+    h.settings.magnitude_text = std::to_string(s.spinner);
     const fs::path catalogue = work / "catalogue";
     if (s.during) h.on_events = [&h, &s, catalogue](int event) { s.during(h, event, catalogue); };
     outcome result;
@@ -152,8 +152,8 @@ TEST_F(PassCache, SameBytesAndTraceWhenInputsAndSettingsChangeDuringTheRun) {
        }},
       {"Tycho-2 unticked, then ticked again",
        [](fake_host& h, int event, const fs::path&) {
-         if (event == 500) h.tycho2 = false;
-         if (event == 2500) h.tycho2 = true;
+         if (event == 500) h.settings.tycho2 = false;
+         if (event == 2500) h.settings.tycho2 = true;
        }},
       {"the UCAC4 folder text changes",
        [](fake_host& h, int event, const fs::path& catalogue) {
@@ -161,7 +161,7 @@ TEST_F(PassCache, SameBytesAndTraceWhenInputsAndSettingsChangeDuringTheRun) {
            fs::copy(catalogue / "ucac4", catalogue / "other", fs::copy_options::recursive);
            testing::write_zone_file(catalogue / "other" / "z010",
                                     {testing::record_of_mag10(40), testing::record_of_mag10(150)});
-           h.ucac4_dir = (catalogue / "other").string();
+           h.settings.ucac4_folder = (catalogue / "other").string();
          }
        }},
       {"a zone file and a Tycho-2 file missing for a while",

@@ -50,8 +50,8 @@ class property_run {
     fs::create_directories(catalogue_ / "ucac4");
     fs::create_directories(catalogue_ / "tycho2");
     choose_settings();
-    if (host_.ucac4 || chance(0.3)) write_zones();
-    if (host_.tycho2 || chance(0.3)) write_tycho_files();
+    if (host_.settings.ucac4 || chance(0.3)) write_zones();
+    if (host_.settings.tycho2 || chance(0.3)) write_tycho_files();
     host_.answers = {true, true, true};
     run_options options;
     options.output_dir = path_text(out_.path());
@@ -65,7 +65,7 @@ class property_run {
         return "completed";
       }
       EXPECT_EQ(outcome, run_outcome::epoch_refused) << settings_;
-      EXPECT_FALSE(fs::exists(out_ / (host_.abbrev + "_0101.290"))) << settings_;
+      EXPECT_FALSE(fs::exists(out_ / (host_.settings.abbreviation + "_0101.290"))) << settings_;
       return "refused";
     } catch (const io_error& error) {
       // The named errors an input can cause.
@@ -88,31 +88,33 @@ class property_run {
   }
 
   void choose_settings() {
-    host_.tycho2 = chance(0.6);
-    host_.ucac4 = chance(0.6);
-    host_.tycho2_dir = (catalogue_ / "tycho2").string() + pick<const char*>({"", "/"});
-    host_.ucac4_dir = (catalogue_ / "ucac4").string();
+    host_.settings.tycho2 = chance(0.6);
+    host_.settings.ucac4 = chance(0.6);
+    host_.settings.tycho2_folder = (catalogue_ / "tycho2").string() + pick<const char*>({"", "/"});
+    host_.settings.ucac4_folder = (catalogue_ / "ucac4").string();
     // Epoch texts as typed into the window or given to --epoch: accepted
     // forms, extreme values, and a few refused ones.
-    host_.epoch =
+    host_.settings.epoch_text =
         pick<const char*>({"2017",   " 2017",   "+2017.5", "1991.25", "2000.", ".5e4",  "-1e3",
                            "1e5",    "2.017E3", ".",       "0",       "-0",    "1e300", "-1.7e308",
                            "4e-320", "2017 ",   "2017,5",  "",        "1e400", "nan",   "inf"});
-    host_.spinner = between(20, 234);
+    host_.settings.spinner_position = between(20, 234);
     // The window's magnitude text may differ from the spinner; the command
     // line writes the spinner position.
-    host_.magedit = chance(0.5)
-                        ? int_text(host_.spinner)
-                        : pick<const char*>({"300", "abc", "", "-5", "1e2", " 180", "9e99"});
-    host_.abbrev = pick<const char*>({"tyc", "uc4", "a", "x y", "\xC3\xA9", "A_b-c", "long_name_"});
-    host_.short_record = chance(0.5);
-    host_.sort =
+    host_.settings.magnitude_text =
+        chance(0.5) ? int_text(host_.settings.spinner_position)
+                    : pick<const char*>({"300", "abc", "", "-5", "1e2", " 180", "9e99"});
+    host_.settings.abbreviation =
+        pick<const char*>({"tyc", "uc4", "a", "x y", "\xC3\xA9", "A_b-c", "long_name_"});
+    host_.settings.short_records = chance(0.5);
+    host_.settings.sorting =
         pick({sort_choice::tenth, sort_choice::one, sort_choice::three, sort_choice::none});
-    settings_ = "\n  tycho2 " + std::to_string(host_.tycho2) + " ucac4 " +
-                std::to_string(host_.ucac4) + " epoch \"" + host_.epoch + "\" spinner " +
-                std::to_string(host_.spinner) + " magedit \"" + host_.magedit + "\" sort " +
-                std::to_string(static_cast<int>(host_.sort)) + " short " +
-                std::to_string(host_.short_record);
+    settings_ = "\n  tycho2 " + std::to_string(host_.settings.tycho2) + " ucac4 " +
+                std::to_string(host_.settings.ucac4) + " epoch \"" + host_.settings.epoch_text +
+                "\" spinner " + std::to_string(host_.settings.spinner_position) + " magedit \"" +
+                host_.settings.magnitude_text + "\" sort " +
+                std::to_string(static_cast<int>(host_.settings.sorting)) + " short " +
+                std::to_string(host_.settings.short_records);
   }
 
   // Zone records: valid ones with random fields, damaged at random.
@@ -207,11 +209,11 @@ class property_run {
     }
   }
 
-  std::size_t record_size() const { return host_.short_record ? 7 : 11; }
+  std::size_t record_size() const { return host_.settings.short_records ? 7 : 11; }
 
   void check_whole_records() {
     for (const auto& name : area_names) {
-      const fs::path path = out_ / (host_.abbrev + "_" + name);
+      const fs::path path = out_ / (host_.settings.abbreviation + "_" + name);
       if (!fs::exists(path)) continue;
       const std::uintmax_t size = fs::file_size(path);
       EXPECT_TRUE(size >= header_size && (size - header_size) % record_size() == 0)
@@ -226,10 +228,12 @@ class property_run {
     ASSERT_NE(at, std::string::npos) << settings_;
     const long long logged = std::atoll(log.c_str() + at + ready.size());
     check_options options;
-    options.sort_step = sort_step(host_.sort);
-    options.max_magnitude = static_cast<double>(static_cast<long double>(host_.spinner) / 10.0L);
+    options.sort_step = sort_step(host_.settings.sorting);
+    options.max_magnitude =
+        static_cast<double>(static_cast<long double>(host_.settings.spinner_position) / 10.0L);
     options.problems_per_file = 3;
-    const database_report report = check_database(out_.path(), host_.abbrev, options);
+    const database_report report =
+        check_database(out_.path(), host_.settings.abbreviation, options);
     EXPECT_EQ(report.summary.stars, logged) << settings_;
     EXPECT_TRUE(report.sound()) << report.problem_count << " problems, the first: "
                                 << (report.problems.empty()

@@ -1,9 +1,6 @@
 #include "run/run_log.h"
 
 #include <gtest/gtest.h>
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 #include <cerrno>
 #include <filesystem>
@@ -24,6 +21,7 @@ using testing::local_tm;
 
 const local_time_texts morning{local_tm(2016, 12, 14, 9, 30, 15), 0, "%m/%d/%y", "%r", nullptr};
 
+// The stamp of every log line, from the clock and formats the host hands in.
 TEST(time_stamp_text, follows_the_locale_with_a_four_digit_year_and_no_zone) {
   const std::tm evening = local_tm(2016, 12, 14, 23, 2, 0);
   const std::tm new_year = local_tm(2017, 1, 5, 7, 8, 9);
@@ -57,38 +55,6 @@ TEST(time_stamp_text, follows_the_locale_with_a_four_digit_year_and_no_zone) {
         << c.name;
   }
 }
-
-#ifdef _WIN32
-std::string ansi_text(const wchar_t* text) {
-  char bytes[256] = {};
-  WideCharToMultiByte(CP_ACP, 0, text, -1, bytes, sizeof bytes, nullptr, nullptr);
-  return bytes;
-}
-
-// The clock's stamp reads as Windows itself writes the moment in the user's
-// short date and long time formats, names and AM/PM designators included.
-TEST(read_local_time, stamps_as_windows_writes_the_users_date_and_time) {
-  wchar_t picture[128] = {};
-  GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SSHORTDATE, picture, 128);
-  if (std::wstring(picture).find(L"yyyy") == std::wstring::npos)
-    GTEST_SKIP() << "a short date with a two-digit year, which the stamp widens";
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    SYSTEMTIME before{};
-    GetLocalTime(&before);
-    const std::string stamp = time_stamp_text(read_local_time());
-    SYSTEMTIME after{};
-    GetLocalTime(&after);
-    if (before.wSecond != after.wSecond || before.wMinute != after.wMinute) continue;
-    wchar_t date[128] = {};
-    wchar_t time[128] = {};
-    GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, DATE_SHORTDATE, &after, nullptr, date, 128, nullptr);
-    GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, 0, &after, nullptr, time, 128);
-    EXPECT_EQ(stamp, ansi_text(date) + " " + ansi_text(time));
-    return;
-  }
-  FAIL() << "the clock never stood still for a second";
-}
-#endif
 
 class run_log_test : public ::testing::Test {
  protected:

@@ -84,18 +84,20 @@ class ThirdCatalogue : public ::testing::Test {
   // Standard records, sorted by whole magnitudes, UCAC4 not selected.
   void set_up_host(bool tycho2) {
     h = fake_host{};
-    h.ucac4 = false;
-    h.tycho2 = tycho2;
-    h.short_record = false;
-    h.sort = sort_choice::one;
+    h.settings.ucac4 = false;
+    h.settings.tycho2 = tycho2;
+    h.settings.short_records = false;
+    h.settings.sorting = sort_choice::one;
   }
 
-  // The run's catalogues: Tycho-2 (with no files of its own), then the star lists.
+  // The run's catalogues: Tycho-2 (with no files of its own), then the star
+  // lists, named in the events by the id no other listed catalogue has.
   run_outcome convert(read_strategy strategy, const fs::path& out) {
     const run_catalogue listed[] = {
         standard_catalogues()[0],
-        {star_lists(), [this](host&) { return lists_selected; },
-         [this](host&) { return path_text(lists.path()); }, sweep_form::files},
+        {star_lists(), catalogue_id::ucac4, [this](const run_settings&) { return lists_selected; },
+         [this](const run_settings&) -> const std::string& { return lists_folder; },
+         sweep_form::files},
     };
     run_options options{path_text(out), strategy};
     options.catalogues = listed;
@@ -109,6 +111,7 @@ class ThirdCatalogue : public ::testing::Test {
   }
 
   temp_dir lists;
+  const std::string lists_folder = path_text(lists.path());
   bool lists_selected = true;
   fake_host h;
 };

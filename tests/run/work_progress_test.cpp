@@ -44,10 +44,10 @@ class WorkShare : public ::testing::TestWithParam<read_strategy> {
   static fake_host convert(bool tycho2, read_strategy strategy) {
     temp_dir out;
     fake_host h;
-    h.tycho2 = tycho2;
-    h.tycho2_dir = (sample_->path() / "tycho2").string();
-    h.ucac4_dir = (sample_->path() / "ucac4").string();
-    h.sort = sort_choice::one;
+    h.settings.tycho2 = tycho2;
+    h.settings.tycho2_folder = (sample_->path() / "tycho2").string();
+    h.settings.ucac4_folder = (sample_->path() / "ucac4").string();
+    h.settings.sorting = sort_choice::one;
     h.answers = {true};  // the overwrite question, if asked
     EXPECT_EQ(run_conversion(h, run_options{path_text(out.path()), strategy}),
               run_outcome::completed);

@@ -32,25 +32,40 @@ int fake_host::count(const std::string& line) const {
   return static_cast<int>(std::count(trace.begin(), trace.end(), line));
 }
 
-void fake_host::set_run_state(const std::string& text) { trace.push_back("state:" + text); }
-void fake_host::set_run_state_colour(colour c) {
-  trace.push_back(std::string("colour:") + colour_name(c));
+void fake_host::refresh(run_settings& run, settings_moment moment) {
+  switch (moment) {
+    case settings_moment::sweep:
+      run.tycho2 = settings.tycho2;
+      run.ucac4 = settings.ucac4;
+      break;
+    case settings_moment::input_file:
+      run.tycho2_folder = settings.tycho2_folder;
+      run.ucac4_folder = settings.ucac4_folder;
+      break;
+    case settings_moment::labelled_record:
+      run.tycho2 = settings.tycho2;
+      break;
+    case settings_moment::completion:
+      run.power_down = settings.power_down;
+      break;
+  }
 }
-void fake_host::set_epoch_colour(colour c) {
-  trace.push_back(std::string("epoch_colour:") + colour_name(c));
-}
-void fake_host::set_status_bar(const std::string& text) { trace.push_back("status:" + text); }
-void fake_host::set_caption(const std::string& text) { trace.push_back("caption:" + text); }
 
-void fake_host::process_pending_events() {
-  trace.push_back("events");
-  if (on_events) on_events(++events_);
+void fake_host::on_run_begun(const run_begun& event) {
+  trace.push_back("state:" + std::string(event.state_text));
 }
 
-bool fake_host::ask_yes_no(const std::string& text, const std::string& caption) {
-  trace.push_back("ask:" + caption + ":" + text);
+void fake_host::on_epoch_checked(const epoch_checked& event) {
+  trace.push_back(std::string("epoch_colour:") + colour_name(event.epoch_colour));
+}
+
+bool fake_host::answer(const question& asked) {
+  trace.push_back("ask:" + std::string(asked.caption) + ":" + std::string(asked.text));
+  questions.push_back({asked.kind, asked.catalogue, std::string(asked.file),
+                       std::string(asked.folder), std::string(asked.file_prefix),
+                       asked.area_files_existing});
   if (answers.empty()) {
-    ADD_FAILURE() << "unexpected question: " << text;
+    ADD_FAILURE() << "unexpected question: " << asked.text;
     return false;
   }
   const bool yes = answers.front();
@@ -58,9 +73,48 @@ bool fake_host::ask_yes_no(const std::string& text, const std::string& caption) 
   return yes;
 }
 
-void fake_host::show_message(const std::string& text, const std::string& caption, message_icon) {
+void fake_host::on_progress(const progress_shown& event) {
+  if (event.status_cleared) trace.emplace_back("status:");
+  trace.push_back("status:" + std::string(event.text));
+  trace.push_back("caption:" + std::string(event.text));
+}
+
+void fake_host::on_input_skipped(const input_skipped& event) {
+  if (!event.caption.empty()) trace.push_back("caption:" + std::string(event.caption));
+  trace.push_back("unreadable:" + std::string(event.path));
+  skips.push_back({event.catalogue, event.input, std::string(event.name), std::string(event.path),
+                   event.why, event.code});
+}
+
+void fake_host::on_state(const state_shown& event) {
+  trace.push_back("state:" + std::string(event.text));
+  if (event.background) trace.push_back(std::string("colour:") + colour_name(*event.background));
+}
+
+void fake_host::on_message(const run_message& event) {
+  messages.push_back({event.kind, std::string(event.path), event.code});
   if (on_message_or_power_off) on_message_or_power_off();
-  trace.push_back("message:" + caption + ":" + text);
+  trace.push_back("message:" + std::string(event.caption) + ":" + std::string(event.text));
+}
+
+void fake_host::on_run_ended(const run_ended& event) {
+  ends.push_back({event.outcome, event.stars_done, event.uc4_stars, event.power_off_requested,
+                  std::string(event.power_off_answer)});
+  if (event.outcome == run_outcome::completed) {
+    if (event.power_off_requested) {
+      trace.push_back("status:" + std::string(event.power_off_answer));
+    } else {
+      if (on_message_or_power_off) on_message_or_power_off();
+      trace.push_back("message:" + std::string(event.completion_caption) + ":" +
+                      std::string(event.completion_text));
+    }
+  }
+  if (!event.state_text.empty()) trace.push_back("state:" + std::string(event.state_text));
+}
+
+void fake_host::process_pending_events() {
+  trace.emplace_back("events");
+  if (on_events) on_events(++events_);
 }
 
 bool fake_host::key_held(control_key key) {
@@ -81,16 +135,12 @@ void fake_host::sleep_ms(int milliseconds) {
   trace.push_back("sleep:" + std::to_string(milliseconds));
 }
 
-void fake_host::beep() { trace.push_back("beep"); }
+void fake_host::beep() { trace.emplace_back("beep"); }
 
 std::string fake_host::power_off() {
   if (on_message_or_power_off) on_message_or_power_off();
-  trace.push_back("power_off");
+  trace.emplace_back("power_off");
   return power_off_result;
-}
-
-void fake_host::input_unreadable(const std::string& path, const std::string&) {
-  trace.push_back("unreadable:" + path);
 }
 
 }  // namespace star290::testing

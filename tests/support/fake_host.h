@@ -1,7 +1,8 @@
-// A scripted host for tests: settings are plain fields read live, answers
-// are queued, keys are held at the Nth poll, and every display, caption,
-// status text, colour, beep, message, sleep and event pass is recorded in
-// order as one line of text.
+// A scripted host for tests: the settings are a plain value that the test
+// may change while the run goes, answers are queued, keys are held at the
+// Nth poll, and every display, caption, status text, colour, beep, message,
+// sleep and event pass is recorded in order as one line of text, beside the
+// typed facts of the events.
 #pragma once
 
 #include <ctime>
@@ -12,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "run/host.h"
+#include "run/conversion_run.h"
 
 namespace star290::testing {
 
@@ -38,18 +39,15 @@ inline std::tm local_tm(int year, int month, int day, int hour, int minute, int 
 
 class fake_host : public host {
  public:
-  // Settings, as the window starts up (UCAC4 only, 180, 2017, short, none).
-  bool tycho2 = false;
-  bool ucac4 = true;
-  std::string tycho2_dir = ".";
-  std::string ucac4_dir = ".";
-  std::string epoch = "2017";
-  std::int32_t spinner = 180;
-  std::string magedit = "180";
-  std::string abbrev = "tyc";
-  bool short_record = true;
-  sort_choice sort = sort_choice::none;
-  bool power_down = false;
+  // The controls as the user has set them (the window's starting values,
+  // with both folders "."): a run starts from these, and every refresh
+  // copies the fields of its moment from here into the run's settings.
+  run_settings settings = [] {
+    run_settings start;
+    start.tycho2_folder = ".";
+    start.ucac4_folder = ".";
+    return start;
+  }();
 
   // Environment.
   std::string separator = ".";
@@ -72,7 +70,7 @@ class fake_host : public host {
   // Called at every message box and power-off request, before it is recorded.
   std::function<void()> on_message_or_power_off;
 
-  // What the run did, in order: "state:Running", "colour:red",
+  // What the window would show, in order: "state:Running", "colour:red",
   // "epoch_colour:window", "status:<text>", "caption:<text>", "events",
   // "ask:<caption>:<text>", "message:<caption>:<text>", "beep", "sleep:500",
   // "power_off", "unreadable:<path>".
@@ -85,45 +83,76 @@ class fake_host : public host {
   };
   std::vector<work_point> work;
 
+  // The typed events, as told.
+  struct question_asked {
+    question_kind kind;
+    catalogue_id catalogue;
+    std::string file;
+    std::string folder;
+    std::string file_prefix;
+    int area_files_existing;
+  };
+  std::vector<question_asked> questions;
+  struct skipped {
+    catalogue_id catalogue;
+    int input;
+    std::string name;
+    std::string path;
+    skip_reason why;
+    int code;
+  };
+  std::vector<skipped> skips;
+  std::vector<std::string> input_paths;  // of every input begun
+  struct message_told {
+    message_kind kind;
+    std::string path;
+    int code;
+  };
+  std::vector<message_told> messages;
+  struct ended {
+    run_outcome outcome;
+    std::int32_t stars_done;
+    std::int32_t uc4_stars;
+    bool power_off_requested;
+    std::string power_off_answer;
+  };
+  std::vector<ended> ends;
+
   // The trace lines that start with a prefix, prefix removed.
   std::vector<std::string> lines(const std::string& prefix) const;
   int count(const std::string& line) const;
 
-  bool tycho2_selected() override { return tycho2; }
-  bool ucac4_selected() override { return ucac4; }
-  std::string tycho2_folder() override { return tycho2_dir; }
-  std::string ucac4_folder() override { return ucac4_dir; }
-  std::string epoch_text() override { return epoch; }
-  std::int32_t spinner_position() override { return spinner; }
-  std::string magnitude_edit_text() override { return magedit; }
-  std::string abbreviation() override { return abbrev; }
-  bool short_records() override { return short_record; }
-  sort_choice sorting() override { return sort; }
-  bool power_down_enabled() override { return power_down; }
+  void refresh(run_settings& run, settings_moment moment) override;
 
-  void set_run_state(const std::string& text) override;
-  void set_run_state_colour(colour c) override;
-  void set_epoch_colour(colour c) override;
-  void set_status_bar(const std::string& text) override;
-  void set_caption(const std::string& text) override;
+  void on_run_begun(const run_begun& event) override;
+  void on_epoch_checked(const epoch_checked& event) override;
+  bool answer(const question& asked) override;
+  void on_pass_begun(const pass_begun& event) override { pass_ = event.pass; }
+  void on_input_begun(const input_begun& event) override { input_paths.emplace_back(event.path); }
+  void on_progress(const progress_shown& event) override;
+  void on_input_skipped(const input_skipped& event) override;
+  void on_state(const state_shown& event) override;
+  void on_message(const run_message& event) override;
+  void on_work_done(double share) override { work.push_back({pass_, share}); }
+  void on_run_ended(const run_ended& event) override;
+
   void process_pending_events() override;
-  bool ask_yes_no(const std::string& text, const std::string& caption) override;
-  void show_message(const std::string& text, const std::string& caption,
-                    message_icon icon) override;
   bool key_held(control_key key) override;
   void sleep_ms(int milliseconds) override;
   void beep() override;
   local_time_texts local_time() override { return now; }
   std::string decimal_separator() override { return separator; }
   std::string power_off() override;
-  void input_unreadable(const std::string& path, const std::string& reason) override;
-  void progress_point(int pass, int, int, int) override { pass_ = pass; }
-  void work_done(double share) override { work.push_back({pass_, share}); }
 
  private:
   int pass_ = 0;
   int events_ = 0;
   int cycles_in_pause_ = 0;
 };
+
+// A run from the fake's settings as they stand.
+inline run_outcome run_conversion(fake_host& h, const run_options& options) {
+  return star290::run_conversion(h, h.settings, options);
+}
 
 }  // namespace star290::testing

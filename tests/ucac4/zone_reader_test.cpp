@@ -271,6 +271,9 @@ TEST_F(ZoneReaderTest, FileShorterThanOneRecordIsAStreamReadError) {
     } catch (const io_error& e) {
       EXPECT_STREQ(e.what(), "Stream read error") << size;
       EXPECT_EQ(e.code(), 0);
+      // A cut record of its own kind, never mistaken for another failure.
+      EXPECT_EQ(e.kind(), failure_kind::cut_record);
+      EXPECT_EQ(e.record_bytes(), 78u);
       EXPECT_EQ(e.path(), path.string());
     }
     // The error leaves the zone file closed: a later run may open it again.

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace star290::cli {
+namespace star290 {
 
 inline std::string grouped_digits(std::int64_t n) {
   const std::string digits = std::to_string(n < 0 ? -n : n);
@@ -16,4 +16,4 @@ inline std::string grouped_digits(std::int64_t n) {
   return out;
 }
 
-}  // namespace star290::cli
+}  // namespace star290

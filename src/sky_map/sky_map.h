@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace star290::cli {
+namespace star290 {
 
 struct picture_point {
   double x = 0.0;
@@ -81,4 +81,4 @@ class sky_map {
   std::priority_queue<bright_star> brightest_;
 };
 
-}  // namespace star290::cli
+}  // namespace star290

@@ -1,22 +1,22 @@
-#include "cli/sky_map.h"
+#include "sky_map/sky_map.h"
 
 #include <cairo.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <numbers>
 #include <optional>
 
-#include "cli/grouped_digits.h"
 #include "io/binary_file.h"
 #include "io/folder.h"
+#include "io/grouped_digits.h"
 #include "io/io_error.h"
+#include "io/path_text.h"
 #include "stardb/partition.h"
 
-namespace star290::cli {
+namespace star290 {
 namespace {
 
 constexpr double pi = std::numbers::pi;
@@ -386,11 +386,6 @@ void draw_legend(const painter& p, const std::string& title, const magnitude_key
   draw_density_key(p, densest, square_degrees_per_pixel);
 }
 
-[[noreturn]] void throw_write_error(const std::filesystem::path& path, int code,
-                                    const std::string& why) {
-  throw io_error(code, why, path.string());
-}
-
 struct png_sink {
   binary_file& file;
   std::optional<io_error> error;
@@ -422,7 +417,7 @@ void write_png_file(cairo_surface_t* surface, const std::filesystem::path& path)
   if (status == CAIRO_STATUS_SUCCESS && !failure) return;
   remove_regular_file(path);
   if (failure) throw *failure;
-  throw_write_error(path, 0, cairo_status_to_string(status));
+  throw io_error::drawing(cairo_status_to_string(status), path_text(path));
 }
 
 }  // namespace
@@ -492,7 +487,7 @@ void sky_map::write_png(const std::filesystem::path& path, const std::string& ti
       cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_, height()));
   const std::unique_ptr<cairo_t, cairo_deleter> cr(cairo_create(surface.get()));
   if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
-    throw_write_error(path, ENOMEM, cairo_status_to_string(cairo_status(cr.get())));
+    throw io_error::drawing(cairo_status_to_string(cairo_status(cr.get())), path_text(path));
   const painter p(cr.get(), width_);
 
   p.set(black);
@@ -526,4 +521,4 @@ void sky_map::write_png(const std::filesystem::path& path, const std::string& ti
   write_png_file(surface.get(), path);
 }
 
-}  // namespace star290::cli
+}  // namespace star290
