@@ -52,10 +52,11 @@ class input_decoder {
 
   // Decodes the input at place `input` of the catalogue's inputs from the
   // file at `path`: every star whose magnitude can be written and the sink
-  // wants, as a record of `type`, goes to `sink` in file order. Returns the problem when the
-  // input cannot be read; the stars of an input found damaged part way are
-  // handed over up to the damage. A failure that ends a run (a file too
-  // short for a single record) throws io_error. No file stays open after it.
+  // wants, as a record of `type`, goes to `sink` in file order. Returns the
+  // problem when the input cannot be read; the stars of an input found
+  // damaged part way are handed over up to the damage. A failure that ends a
+  // run (a file too short for a single record) throws io_error. No file
+  // stays open after it.
   virtual read_problem decode(std::size_t input, const std::string& path, record_type type,
                               star_sink& sink) = 0;
 };
