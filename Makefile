@@ -35,6 +35,7 @@ demo: build
 	@scripts/demo $(BUILD)
 
 bench: deps
+	@scripts/install-deps bench
 	@cmake --preset bench >/dev/null
 	@cmake --build --preset bench -j $(JOBS)
 	@scripts/bench build/bench

@@ -1,8 +1,12 @@
 // star290-gui: the conversion window.
 //
-// Developer option: --screenshot FILE shows the window, saves a picture of it
-// (QWidget::grab, the window's own contents without the desktop's frame) to
-// FILE and quits; it is how docs/window.png is made.
+// Developer options:
+//   --screenshot FILE shows the window, saves a picture of it (QWidget::grab,
+//   the window's own contents without the desktop's frame) to FILE and quits;
+//   it is how docs/window.png is made.
+//   --start, with --set NAME=VALUE, --hold-boxes MS and --start-delay MS, sets controls, presses
+//   Start, answers the boxes and quits when the run has ended, printing when
+//   each box came (start_driver.h): how the bench times the window.
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -12,6 +16,7 @@
 #include <cstring>
 
 #include "app/main_form.h"
+#include "app/start_driver.h"
 
 namespace {
 
@@ -44,6 +49,19 @@ int main(int argc, char* argv[]) {
   const QCommandLineOption screenshot("screenshot",
                                       "Save a picture of the window to FILE and quit.", "FILE");
   parser.addOption(screenshot);
+  const QCommandLineOption start(
+      "start", "Press Start, answer every box with its first button, and quit after the run.");
+  parser.addOption(start);
+  const QCommandLineOption set("set", "With --start: set the control NAME to VALUE first.",
+                               "NAME=VALUE");
+  parser.addOption(set);
+  const QCommandLineOption hold("hold-boxes", "With --start: answer each box after MS.", "MS", "0");
+  parser.addOption(hold);
+  const QCommandLineOption delay("start-delay",
+                                 "With --start: press Start MS after the window "
+                                 "is shown.",
+                                 "MS", "0");
+  parser.addOption(delay);
   parser.process(application);
 
   star290::app::TMain_form Main_form;
@@ -57,6 +75,9 @@ int main(int argc, char* argv[]) {
       QCoreApplication::exit(saved ? 0 : 1);
     });
   }
+  if (parser.isSet(start))
+    star290::app::drive(
+        Main_form, {parser.values(set), parser.value(hold).toInt(), parser.value(delay).toInt()});
   // Closing the window ends the event loop; the window stops watching the
   // keys as it goes.
   return application.exec();

@@ -8,13 +8,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <algorithm>
-#include <exception>
 
-#include "app/error_report.h"
 #include "app/folder_box.h"
-#include "app/window_host.h"
-#include "io/folder.h"
-#include "run/conversion_run.h"
 #include "ui_main_form.h"
 
 namespace star290::app {
@@ -56,12 +51,16 @@ QString application_title() {
 }
 
 TMain_form::TMain_form(window_services services, QWidget* parent)
-    : QWidget(parent), ui_(std::make_unique<Ui::TMain_form>()), services_(std::move(services)) {
+    : QWidget(parent),
+      ui_(std::make_unique<Ui::TMain_form>()),
+      services_(std::move(services)),
+      view_(*this, *ui_, services_),
+      logic_(view_) {
   ui_->setupUi(this);
-  host_ = std::make_unique<window_host>(*this, *ui_, services_, close_requested_);
-  connect(ui_->Box_tycho2, &QCheckBox::clicked, this, &TMain_form::abbreviation_follows_tycho2);
-  connect(ui_->box_UCAC4, &QCheckBox::clicked, this, &TMain_form::abbreviation_follows_tycho2);
-  connect(ui_->Button1, &QPushButton::clicked, this, &TMain_form::start_conversion);
+  const auto toggled = [this] { logic_.catalogue_box_toggled(); };
+  connect(ui_->Box_tycho2, &QCheckBox::clicked, this, toggled);
+  connect(ui_->box_UCAC4, &QCheckBox::clicked, this, toggled);
+  connect(ui_->Button1, &QPushButton::clicked, this, [this] { logic_.start_pressed(); });
   set_up_controls();
 }
 
@@ -128,51 +127,11 @@ void TMain_form::set_up_folder_boxes() {
   new folder_box(*ui_->output_folder, *ui_->output_browse, "Output folder", choose);
 }
 
-std::string TMain_form::database_folder() {
-  const QString text = ui_->output_folder->text();
-  const QString folder = QDir::cleanPath(QDir::current().absoluteFilePath(text));
-  host_->set_output_folder(QDir::toNativeSeparators(folder));
-  // As the command line does: a missing folder is made, unless the run is
-  // about to refuse its abbreviation, which leaves everything as it was.
-  if (abbreviation_problem(ui_->abbreviation->text().toStdString()).empty())
-    make_folders(folder.toStdString());
-  return folder.toStdString();
-}
-
-void TMain_form::abbreviation_follows_tycho2() {
-  ui_->abbreviation->setText(ui_->Box_tycho2->isChecked() ? "tyc" : "uc4");
-}
-
-void TMain_form::start_conversion() {
-  // The run processes window events, among them a second press of Start.
-  if (running_) return;
-  running_ = true;
-  try {
-    run_conversion(*host_, host_->settings(), run_options{database_folder()});
-  } catch (const program_ended&) {
-    running_ = false;
-    services_.end_program(*this, 0);
-    return;
-  } catch (const std::exception& error) {
-    // An error leaving the handler: the standard error box, and the window
-    // goes on with what it shows.
-    show_error_box(error);
-  }
-  running_ = false;
-  if (close_requested_) close();
-}
-
-void TMain_form::show_error_box(const std::exception& error) {
-  services_.show_message(*this, error_box_message(error), application_title(), message_icon::error);
-}
-
 void TMain_form::closeEvent(QCloseEvent* event) {
-  if (running_) {
-    close_requested_ = true;
+  if (logic_.close_requested())
+    event->accept();
+  else
     event->ignore();
-    return;
-  }
-  event->accept();
 }
 
 }  // namespace star290::app

@@ -4,19 +4,17 @@
 #pragma once
 
 #include <QWidget>
-#include <exception>
 #include <memory>
-#include <string>
 
+#include "app/form_view.h"
 #include "app/window_services.h"
+#include "window/window_logic.h"
 
 namespace Ui {
 class TMain_form;
 }
 
 namespace star290::app {
-
-class window_host;
 
 class TMain_form : public QWidget {
   Q_OBJECT
@@ -28,7 +26,9 @@ class TMain_form : public QWidget {
   ~TMain_form() override;  // stops watching the keys
 
   // Whether start_conversion is executing a run (which processes window events).
-  bool run_in_progress() const { return running_; }
+  bool run_in_progress() const { return logic_.running(); }
+  // How often the caption has changed since the window was made.
+  int caption_changes() const { return view_.caption_changes(); }
 
  protected:
   // During a run the close is held back: the run ends at the end of its
@@ -38,23 +38,15 @@ class TMain_form : public QWidget {
  private:
   void set_up_controls();
   void stop_watching_keys();
-  // Both catalogue boxes: the abbreviation becomes "tyc" with Tycho-2, else "uc4".
-  void abbreviation_follows_tycho2();
-  // Start conversion (Button1): one run, unless one is already going.
-  void start_conversion();
 
   void use_pixel_fonts();
   void place_on_screen();
   void set_up_folder_boxes();
-  // The output folder as a path (UTF-8), made when it is missing.
-  std::string database_folder();
-  void show_error_box(const std::exception& error);
 
   std::unique_ptr<Ui::TMain_form> ui_;
   window_services services_;
-  bool running_ = false;
-  bool close_requested_ = false;
-  std::unique_ptr<window_host> host_;
+  form_view view_;
+  window::window_logic logic_;
 };
 
 // The window's title for the standard error box: the program file's name

@@ -2,11 +2,15 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <memory>
@@ -16,6 +20,9 @@
 
 namespace star290::app {
 namespace {
+
+// How long the desktop's opener has to say whether a program took a folder.
+constexpr int opener_answer_wait = 3000;  // milliseconds
 
 QMessageBox::Icon box_icon(message_icon icon) {
   switch (icon) {
@@ -29,24 +36,14 @@ QMessageBox::Icon box_icon(message_icon icon) {
   return QMessageBox::Information;
 }
 
-bool ask(QWidget& owner, const QString& text, const QString& caption) {
-  QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Yes | QMessageBox::No, &owner);
-  // While a question is up no window of the program takes input.
-  box.setWindowModality(Qt::ApplicationModal);
-  return box.exec() == QMessageBox::Yes;
-}
-
-void tell(QWidget& owner, const QString& text, const QString& caption, message_icon icon) {
-  QMessageBox box(box_icon(icon), caption, text, QMessageBox::Ok, &owner);
-  box.setWindowModality(Qt::ApplicationModal);
-  box.exec();
-}
-
-bool tell_completion(QWidget& owner, const QString& text, const QString& caption,
-                     const QString& details) {
-  QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, &owner);
+// The box's texts: the design's line, and the details beneath it, wide
+// enough that a folder's path is not broken across lines.
+void set_texts(QMessageBox& box, const window::box_text& texts) {
+  box.setWindowTitle(QString::fromStdString(texts.caption));
+  box.setText(QString::fromStdString(texts.text));
+  if (texts.details.empty()) return;
+  const QString details = QString::fromStdString(texts.details);
   box.setInformativeText(details);
-  // Wide enough that a folder's path is not broken across lines.
   int widest = 0;
   for (const QString& line : details.split('\n'))
     widest = std::max(widest, box.fontMetrics().horizontalAdvance(line));
@@ -54,11 +51,60 @@ bool tell_completion(QWidget& owner, const QString& text, const QString& caption
     grid->addItem(new QSpacerItem(std::min(widest + 80, 800), 0, QSizePolicy::Minimum,
                                   QSizePolicy::Expanding),
                   grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+bool ask(QWidget& owner, const window::box_text& texts) {
+  QMessageBox box(QMessageBox::Warning, {}, {}, QMessageBox::Yes | QMessageBox::No, &owner);
+  set_texts(box, texts);
+  // While a question is up no window of the program takes input.
+  box.setWindowModality(Qt::ApplicationModal);
+  return box.exec() == QMessageBox::Yes;
+}
+
+void tell(QWidget& owner, const window::box_text& texts) {
+  QMessageBox box(box_icon(texts.icon), {}, {}, QMessageBox::Ok, &owner);
+  set_texts(box, texts);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+}
+
+bool tell_completion(QWidget& owner, const window::box_text& texts) {
+  QMessageBox box(box_icon(texts.icon), {}, {}, QMessageBox::Ok, &owner);
+  set_texts(box, texts);
   QPushButton* open = box.addButton("Open folder", QMessageBox::ActionRole);
   box.setDefaultButton(QMessageBox::Ok);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
   return box.clickedButton() == open;
+}
+
+// The desktop's opener, xdg-open, hands the folder to the file manager the
+// desktop names and says by its exit status whether one took it.
+// (QDesktopServices starts it and reports success whatever it then finds.)
+// A file manager that runs in its place keeps it going: after a short wait
+// without an answer, the folder counts as opened.
+bool open_with_desktop(const QString& folder) {
+  const QString opener = QStandardPaths::findExecutable("xdg-open");
+  if (opener.isEmpty()) return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+  auto* process = new QProcess(qApp);
+  process->setProgram(opener);
+  process->setArguments({folder});
+  process->setStandardOutputFile(QProcess::nullDevice());
+  process->setStandardErrorFile(QProcess::nullDevice());
+  QEventLoop waiting;
+  QObject::connect(process, &QProcess::finished, &waiting, &QEventLoop::quit);
+  QObject::connect(process, &QProcess::errorOccurred, &waiting, &QEventLoop::quit);
+  QTimer::singleShot(opener_answer_wait, &waiting, &QEventLoop::quit);
+  process->start();
+  waiting.exec(QEventLoop::ExcludeUserInputEvents);
+  if (process->state() != QProcess::NotRunning) {
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    return true;
+  }
+  const bool opened = process->error() == QProcess::UnknownError &&
+                      process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+  process->deleteLater();
+  return opened;
 }
 
 QString choose(QWidget& owner, const QString& caption, const QString& start) {
@@ -79,9 +125,7 @@ window_services real_window_services() {
   services.show_message = tell;
   services.show_completion = tell_completion;
   // False when the desktop has no program to open folders with.
-  services.open_folder = [](const QString& folder) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-  };
+  services.open_folder = open_with_desktop;
   services.choose_folder = choose;
   services.key_held = [keys](control_key key) { return keys->held(key); };
   services.sleep_ms = [](int milliseconds) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "run/host.h"
+#include "window/window_view.h"
 
 class QWidget;
 
@@ -16,19 +17,14 @@ namespace star290::app {
 
 struct window_services {
   // A modal Yes/No question with the warning icon over `owner`; true for Yes.
-  std::function<bool(QWidget& owner, const QString& text, const QString& caption)> ask_yes_no;
+  std::function<bool(QWidget& owner, const window::box_text& box)> ask_yes_no;
   // A modal message box owned by `owner` with an OK button.
-  std::function<void(QWidget& owner, const QString& text, const QString& caption,
-                     message_icon icon)>
-      show_message;
-  // The completion message owned by `owner`: `text` with the information
-  // icon, `details` beneath it, and a choice to open the output folder; true
-  // when the user chooses to open it.
-  std::function<bool(QWidget& owner, const QString& text, const QString& caption,
-                     const QString& details)>
-      show_completion;
-  // Shows `folder` in the desktop's file manager; false when the desktop has
-  // no program to open it with.
+  std::function<void(QWidget& owner, const window::box_text& box)> show_message;
+  // The completion message owned by `owner`, with a choice to open the
+  // output folder; true when the user chooses to open it.
+  std::function<bool(QWidget& owner, const window::box_text& box)> show_completion;
+  // Shows `folder` in the desktop's file manager; false unless a program
+  // took it.
   std::function<bool(const QString& folder)> open_folder;
   // The desktop's folder chooser over `owner`, opened at `start`: the chosen
   // folder, or an empty text when the user cancels.
@@ -46,7 +42,7 @@ struct window_services {
 };
 
 // The desktop's own: QMessageBox dialogs, QFileDialog's folder chooser,
-// QDesktopServices for opening a folder, the platform key state (which needs
+// the desktop's opener program (xdg-open) for a folder, the platform key state (which needs
 // the QApplication to exist), QApplication::beep, the system power-off, and
 // QCoreApplication::exit.
 window_services real_window_services();

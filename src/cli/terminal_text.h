@@ -10,6 +10,7 @@
 
 #include "io/error_words.h"
 #include "io/io_error.h"
+#include "numbers/readable.h"  // folded lists and durations, as the window shows them too
 
 namespace star290::cli {
 
@@ -31,9 +32,6 @@ struct progress_view {
   int passes = 0;
 };
 
-// "1:05" or "1:02:03".
-std::string duration_text(double seconds);
-
 // One line of at most width - 1 characters (the last column is left free so
 // that no terminal wraps it): as much of where the run stands as fits, the
 // share done, the time left and the rate; less detail the narrower the
@@ -44,11 +42,6 @@ std::string progress_line(const progress_view& view, std::size_t width);
 // the time left and the pass, such as
 // "2026-12-15 09:30:01 12.3% done, 0:42 left, pass 2 of 8, Now doing magnitude: 1.0 to 2.0".
 std::string dated_progress_line(const progress_view& view, const std::string& stamp);
-
-// Numbers folded into ranges for people: {2, 3, 4, 7} with "z%03d" as
-// "z002-z004, z007" (dash between the ends of a range).
-std::string folded_numbers(const std::vector<int>& sorted_numbers, const char* format,
-                           const std::string& dash);
 
 // The hints of a place to write chosen with a command line option
 // ("choose another folder with --output-dir"); without an option, the hints

@@ -19,6 +19,8 @@ bool is_separator(char c) { return c == '/'; }
 
 }  // namespace
 
+bool is_path_separator(char c) { return is_separator(c); }
+
 #ifdef _WIN32
 std::wstring wide_text(std::string_view utf8) {
   if (utf8.empty() || utf8.size() > INT_MAX) return {};

@@ -35,6 +35,9 @@ bool reserved_in_file_names(char c);
 // Windows, where "/" is taken too but reads as a mistake; unchanged on Linux.
 std::string native_separators(std::string path);
 
+// Whether `c` separates the parts of a path: "/", and on Windows "\" too.
+bool is_path_separator(char c);
+
 // The last part of the path: the name after its last separator.
 std::string file_name_of(std::string_view path);
 

@@ -4,11 +4,16 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 
 namespace star290::platform {
 namespace {
+
+// How long a keymap read from the X server is taken as the keys' state.
+constexpr std::chrono::milliseconds keymap_fresh{20};
 
 // X keysyms of the three keys, in control_key order.
 constexpr std::array<xcb_keysym_t, 3> keysyms = {0xffc1, 0xffc4, 0xffc5};  // F4, F7, F8
@@ -80,11 +85,17 @@ void key_state::map_keycodes() {
 bool key_state::held_on_x_server(control_key key) {
   const auto& codes = keycodes_[index_of(key)];
   if (codes.empty()) return false;
-  const xcb_reply<xcb_query_keymap_reply_t> keymap(
-      xcb_query_keymap_reply(x11_, xcb_query_keymap(x11_), nullptr));
-  if (!keymap) return false;
+  const auto now = std::chrono::steady_clock::now();
+  if (!keymap_known_ || now - keymap_read_ >= keymap_fresh) {
+    const xcb_reply<xcb_query_keymap_reply_t> keymap(
+        xcb_query_keymap_reply(x11_, xcb_query_keymap(x11_), nullptr));
+    keymap_known_ = keymap != nullptr;
+    if (!keymap_known_) return false;
+    std::copy(std::begin(keymap->keys), std::end(keymap->keys), keymap_.begin());
+    keymap_read_ = now;
+  }
   for (const std::uint8_t code : codes)
-    if ((keymap->keys[code / 8] & (1u << (code % 8))) != 0) return true;
+    if ((keymap_[code / 8] & (1u << (code % 8))) != 0) return true;
   return false;
 }
 

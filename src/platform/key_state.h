@@ -2,6 +2,10 @@
 //
 // On X11 the answer comes from the X server's keymap, so the keys act
 // whatever window has the focus, another program's included. Where that is
+// X server's keymap is read at most once every 20 milliseconds: a run tests
+// the keys once per input file, thousands of times a second, and a round trip
+// to the X server for each would cost more than the conversion. A key held by
+// a hand lasts far longer than that. Where the keymap is
 // not available (Wayland, the offscreen platform) an application-wide event
 // filter follows the presses and releases that reach this program's windows:
 // a key then counts only while one of them is active.
@@ -9,6 +13,7 @@
 
 #include <QObject>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -38,6 +43,9 @@ class key_state : public QObject {
   void map_keycodes();
 
   xcb_connection_t* x11_ = nullptr;
+  std::array<std::uint8_t, 32> keymap_{};  // the last one read: a bit per keycode
+  std::chrono::steady_clock::time_point keymap_read_{};
+  bool keymap_known_ = false;
   std::array<std::vector<std::uint8_t>, 3> keycodes_;  // by control_key, on X11
   std::array<bool, 3> down_{};                         // by control_key, else
 };

@@ -1,9 +1,9 @@
 // The window's platform parts: the in-application key state and the run
 // log's time stamp texts.
+#include <QKeyEvent>
 #include <QTest>
 #include <QWidget>
 
-#include "app/window_host.h"
 #include "platform/key_state.h"
 
 using star290::control_key;

@@ -111,7 +111,7 @@ class main_form_test : public QObject {
         "If selected, shutdown computer after completion.");
     row("Bevel1", w, {420, 419, 229, 70}, "");
     row("status1", w, {428, 446, 44, 17}, "Stopped");
-    row("StatusBar1", w, {0, 611, 717, 19}, "");  // along the bottom edge, below the output row
+    row("StatusBar1", w, {0, 633, 717, 19}, "");  // along the bottom edge, below the added rows
     row("Label11", w, {20, 13, 654, 20},
         "ORLIMAP, conversion program to make a star database from original catalogue files");
     row("Label13", g, {13, 92, 443, 13},
@@ -168,7 +168,7 @@ class main_form_test : public QObject {
     QCOMPARE(form_->objectName(), QString("Main_form"));
     QCOMPARE(form_->windowTitle(),
              QString("Tycho and UCAC4 star catalog conversion to ORLIMAP 290 format"));
-    QCOMPARE(form_->size(), QSize(717, 630));  // grown by the output folder's row
+    QCOMPARE(form_->size(), QSize(717, 652));  // grown by the output and progress rows
     QVERIFY(!child<QLineEdit>("abbreviation")->toolTip().isEmpty());
     QCOMPARE(child<QLineEdit>("abbreviation")->maxLength(), 3);
     auto* spinner = child<star290::app::up_down>("UpDown1");
@@ -180,8 +180,8 @@ class main_form_test : public QObject {
   }
 
   void additions_leave_the_designed_controls_in_place() {
-    const QStringList added = {"Tycho2_browse", "UCAC4_browse", "Label_output", "output_folder",
-                               "output_browse"};
+    const QStringList added = {"Tycho2_browse", "UCAC4_browse", "Label_output",    "output_folder",
+                               "output_browse", "progress_bar", "progress_details"};
     auto in_window = [&](const QWidget* w) {
       return QRect(w->mapTo(form_.get(), QPoint(0, 0)), w->size());
     };
@@ -437,7 +437,14 @@ class main_form_test : public QObject {
       retype("epoch1", epoch);
       click("Button1");
       QCOMPARE(child<QLineEdit>("epoch1")->palette().color(QPalette::Base), QColor(Qt::red));
-      QCOMPARE(child<QLabel>("status1")->text(), QString("Running"));
+      // Said in words, and the run is not running.
+      const QString why = QString(
+                              "The epoch \"%1\" is not a year: type a number such as 2017 or "
+                              "2017.5, with \".\" as the decimal point.")
+                              .arg(epoch);
+      QCOMPARE(child<QLineEdit>("epoch1")->toolTip(), why);
+      QCOMPARE(child<QStatusBar>("StatusBar1")->currentMessage(), why);
+      QCOMPARE(child<QLabel>("status1")->text(), QString("Stopped"));
       QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"result.txt"});
       QVERIFY(QFile(folder.path() + "/result.txt").size() > 0);
       QVERIFY(desktop_.dialogs.empty());
@@ -448,6 +455,9 @@ class main_form_test : public QObject {
     retype("epoch1", "2017.5");
     click("Button1");
     QCOMPARE(child<QLineEdit>("epoch1")->palette().color(QPalette::Base), window_colour);
+    QCOMPARE(child<QLineEdit>("epoch1")->toolTip(),
+             QString("Epoch will be used to calculate the star position for this year or part "
+                     "of the year."));
     QCOMPARE(desktop_.dialogs.size(), std::size_t{1});
     QCOMPARE(desktop_.dialogs[0].caption, QString("Error"));
     QCOMPARE(desktop_.dialogs[0].text,

@@ -6,20 +6,20 @@ namespace star290::testing {
 
 app::window_services scripted_desktop::services() {
   app::window_services s;
-  s.ask_yes_no = [this](QWidget&, const QString& text, const QString& caption) {
-    dialogs.push_back({"ask", caption, text, message_icon::warning, {}});
+  const auto record = [this](const QString& kind, const window::box_text& box) {
+    dialogs.push_back({kind, QString::fromStdString(box.caption), QString::fromStdString(box.text),
+                       box.icon, QString::fromStdString(box.details)});
+  };
+  s.ask_yes_no = [this, record](QWidget&, const window::box_text& box) {
+    record("ask", box);
     if (answers.empty()) return false;
     const bool yes = answers.front();
     answers.pop_front();
     return yes;
   };
-  s.show_message = [this](QWidget&, const QString& text, const QString& caption,
-                          message_icon icon) {
-    dialogs.push_back({"message", caption, text, icon, {}});
-  };
-  s.show_completion = [this](QWidget&, const QString& text, const QString& caption,
-                             const QString& details) {
-    dialogs.push_back({"message", caption, text, message_icon::information, details});
+  s.show_message = [record](QWidget&, const window::box_text& box) { record("message", box); };
+  s.show_completion = [this, record](QWidget&, const window::box_text& box) {
+    record("message", box);
     return open_folder_answer;
   };
   s.open_folder = [this](const QString& folder) {
@@ -41,7 +41,7 @@ app::window_services scripted_desktop::services() {
   s.beep = [this] { ++beeps; };
   s.power_off = [this] {
     ++power_offs;
-    return std::string("Shutdown Initiated");
+    return power_off_answer;
   };
   s.end_program = [this](QWidget&, int exit_code) { exit_codes.push_back(exit_code); };
   return s;

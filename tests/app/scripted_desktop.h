@@ -21,7 +21,7 @@ struct dialog_record {
   QString caption;
   QString text;
   message_icon icon = message_icon::warning;
-  QString details;  // beneath the text: where the completion put the database
+  QString details;  // beneath the text: why, where, what is missing
 };
 
 class scripted_desktop {
@@ -50,6 +50,7 @@ class scripted_desktop {
   std::vector<int> sleeps;
   int beeps = 0;
   int power_offs = 0;
+  std::string power_off_answer = "Shutdown Initiated";
   std::function<void()> on_sleep;  // runs inside each pause sleep
 
   // Services that record into this object, which must outlive them.

@@ -2,9 +2,11 @@
 // driven directly, the raw magnitude text, an I/O error, the control keys,
 // a second press of Start and closing the window during a run.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -13,7 +15,6 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "app/error_report.h"
 #include "app/main_form.h"
 #include "io/io_error.h"
 #include "run/conversion_run.h"
@@ -21,6 +22,7 @@
 #include "scripted_desktop.h"
 #include "stardb/area_format.h"
 #include "support/fake_host.h"
+#include "window/window_texts.h"
 
 using star290::app::TMain_form;
 using star290::testing::scripted_desktop;
@@ -240,7 +242,7 @@ class window_run_test : public QObject {
     QFETCH(int, code);
     QFETCH(QString, why);
     const star290::io_error error(code, star290::io_error_text(code), "/out/result.txt");
-    QCOMPARE(star290::app::error_box_message(error),
+    QCOMPARE(QString::fromStdString(star290::window::error_box_message(error)),
              QString::fromStdString(star290::error_box_text(error.what())) +
                  "\n\n/out/result.txt\n" + why);
   }
@@ -264,6 +266,61 @@ class window_run_test : public QObject {
     QCOMPARE(QDir(folder_->path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{});
   }
 
+  // The run shows its progress for every input file, 159,000 times at
+  // sorting 0.1; the window draws about ten times a second and ends on the
+  // run's last texts, with the progress row full.
+  void whole_run_draws_at_a_humans_pace() {
+    retype("UCAC4_catalogue", ucac4_dir_);
+    retype("Tycho2_catalogue", catalogue_.filePath("tycho2"));
+    click("Box_tycho2");
+    click("RadioButton1");
+    const int changes_before = form_->caption_changes();
+    QElapsedTimer clock;
+    clock.start();
+    click("Button1");
+    const qint64 elapsed_ms = clock.elapsed();
+
+    QCOMPARE(desktop_.count("message", "Ready"), 1);
+    const int changes = form_->caption_changes() - changes_before;
+    QVERIFY2(changes <= elapsed_ms / 100 + 10,
+             qPrintable(QString("%1 captions in %2 ms").arg(changes).arg(elapsed_ms)));
+    const QString done = QString::number(whole_records("tyc_", 7));
+    const QString last = "Now doing magnitude: 18.0 to 18.0    Zone: z900    Stars done: " + done;
+    QVERIFY2(form_->windowTitle().startsWith(last), qPrintable(form_->windowTitle()));
+    QCOMPARE(child<QStatusBar>("StatusBar1")->currentMessage(), form_->windowTitle());
+    auto* bar = child<QProgressBar>("progress_bar");
+    QCOMPARE(bar->value(), 1000);
+    QCOMPARE(bar->text(), QString("100.0%"));
+    QVERIFY(child<QLabel>("progress_details")->text().startsWith("done in "));
+  }
+
+  // The desktop's opener says whether a program took the folder.
+  void desktop_opener_tells_whether_the_folder_was_opened_data() {
+    QTest::addColumn<int>("exit_code");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("a file manager took it") << 0 << true;
+    QTest::newRow("no program for folders") << 3 << false;
+  }
+  void desktop_opener_tells_whether_the_folder_was_opened() {
+    QFETCH(int, exit_code);
+    QFETCH(bool, opened);
+    QTemporaryDir bin;
+    QFile opener(bin.filePath("xdg-open"));
+    QVERIFY(opener.open(QIODevice::WriteOnly));
+    opener.write(QString("#!/bin/sh\necho \"$1\" > '%1'\nexit %2\n")
+                     .arg(bin.filePath("asked"))
+                     .arg(exit_code)
+                     .toUtf8());
+    opener.close();
+    QVERIFY(opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8() + ":" + path);
+    const bool answer = star290::app::real_window_services().open_folder("/some/stars");
+    qputenv("PATH", path);
+    QCOMPARE(answer, opened);
+    QCOMPARE(contents(bin.filePath("asked")), QByteArray("/some/stars\n"));
+  }
+
   void folder_the_desktop_cannot_open_is_named_in_a_warning() {
     retype("UCAC4_catalogue", ucac4_dir_);
     desktop_.open_folder_answer = true;
@@ -275,7 +332,8 @@ class window_run_test : public QObject {
     QCOMPARE(warning.kind, QString("message"));
     QCOMPARE(warning.icon, star290::message_icon::warning);
     QCOMPARE(warning.text,
-             "No program was found to open the folder:\n" + desktop_.opened_folders[0]);
+             "No program opened the folder. The star database and result.txt are in:\n" +
+                 desktop_.opened_folders[0]);
     QCOMPARE(desktop_.count("message", "Ready"), 1);
     QCOMPARE(status1(), QString("Finished"));
   }
@@ -430,7 +488,7 @@ class window_run_test : public QObject {
   void no_answer_ends_the_program_with_exit_code_0() {
     // The desktop's own program end; the missing UCAC4 input is answered No.
     auto services = star290::app::real_window_services();
-    services.ask_yes_no = [](QWidget&, const QString&, const QString&) { return false; };
+    services.ask_yes_no = [](QWidget&, const star290::window::box_text&) { return false; };
     TMain_form form(std::move(services));
     form.show();
     QTimer::singleShot(0, &form, [&] { form.findChild<QPushButton*>("Button1")->click(); });

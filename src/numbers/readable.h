@@ -1,0 +1,18 @@
+// Numbers for people, as both faces show them: lists of numbers folded into
+// ranges, and durations on a clock.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace star290 {
+
+// {2, 3, 4, 7} with "z%03d" as "z002-z004, z007": a run of three or more
+// becomes its ends with `dash` between them, anything shorter is listed.
+std::string folded_numbers(const std::vector<int>& sorted_numbers, const char* format,
+                           const std::string& dash);
+
+// Seconds, rounded, as "1:05" or "1:02:03"; below zero as "0:00".
+std::string duration_text(double seconds);
+
+}  // namespace star290
