@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "support/temp_dir.h"
+#include "ucac4/ucac4_catalogue.h"
 #include "window/lost_inputs.h"
 #include "window/window_host.h"
 
@@ -122,9 +123,7 @@ TEST(LostInputs, FoldEachCatalogueKindAndFolderIntoOneLine) {
   paths.reserve(1000);
   for (int pass = 0; pass < 2; ++pass) {  // told again in the next pass: counted once
     for (int zone = 300; zone <= 900; ++zone) {
-      char name[8];
-      std::snprintf(name, sizeof name, "z%03d", zone);
-      names.emplace_back(name);
+      names.push_back(ucac4_catalogue().inputs[zone - 1]);
       paths.push_back("/data/u4b/" + names.back());
       lost.add(
           skip(catalogue_id::ucac4, zone - 1, names.back(), paths.back(), skip_reason::missing));
