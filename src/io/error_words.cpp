@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include "io/grouped_digits.h"
@@ -58,7 +59,13 @@ void explain_system_error(const io_error& error, const write_place_hints& place,
   const std::string folder = folder_of(error.path());
   std::string& reason = words.reason;
   std::string& hint = words.hint;
-  switch (error.code()) {
+  int code = error.code();
+  // Windows refuses to open a folder as a file with "access denied".
+  std::error_code ignored;
+  if (code == EACCES && !error.path().empty() && error.action() != file_action::making_folder &&
+      std::filesystem::is_directory(native_path(error.path()), ignored))
+    code = EISDIR;
+  switch (code) {
     case EROFS:
       reason = "read-only file system";
       hint = place.another;

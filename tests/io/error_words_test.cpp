@@ -26,6 +26,8 @@ TEST(words_for, say_what_was_done_why_and_what_to_do) {
   write_text(dir / "z006", "");
   std::filesystem::resize_file(dir / "z006", 1234567);
   const std::string compressed = (dir / "z007").string();  // only z007.gz is there
+  std::filesystem::create_directory(dir / "tyc_0101.290");
+  const std::string folder_in_the_way = (dir / "tyc_0101.290").string();
 
   struct row {
     const char* name;
@@ -53,6 +55,9 @@ TEST(words_for, say_what_was_done_why_and_what_to_do) {
        output_dir, "cannot read", "it is a folder", ""},
       {"a folder in the way of a file", io_error(EISDIR, "x", "/out/tyc_0101.290"), output_dir,
        "cannot write", "there is a folder of that name in the way", ""},
+      {"a folder in the way, as Windows refuses it",
+       io_error(EACCES, "File access denied", folder_in_the_way), output_dir, "cannot write",
+       "there is a folder of that name in the way", ""},
       {"a folder below a file", io_error(ENOTDIR, "x", "/out/file/db", file_action::making_folder),
        output_dir, "cannot create the folder", "part of the path is a file, not a folder", ""},
       {"a full disk", io_error(ENOSPC, "Disk full", "/out/tyc_0101.290"), output_dir,

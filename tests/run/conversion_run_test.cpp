@@ -343,7 +343,8 @@ TEST_F(ConversionRun, SkippedInputsSayWhichAndWhy) {
   };
   const skip_case cases[] = {
       {catalogue_id::tycho2, 0, "suppl_1.dat", skip_reason::missing, ENOENT},
-      {catalogue_id::tycho2, 1, "suppl_2.dat", skip_reason::unreadable, EISDIR},
+      {catalogue_id::tycho2, 1, "suppl_2.dat", skip_reason::unreadable,
+       testing::folder_as_file_code},
       {catalogue_id::tycho2, 2, "tyc2.dat.00", skip_reason::damaged, 0},
       {catalogue_id::tycho2, 21, "tyc2.dat.19", skip_reason::missing, ENOENT},
       {catalogue_id::ucac4, 1, "z002", skip_reason::missing, ENOENT},

@@ -105,8 +105,10 @@ TEST_F(WindowLogic, APauseIsDrawnBeforeItWaits) {
 }
 
 TEST_F(WindowLogic, MissingInputsAreSummedUpBeforeTheCompletionBox) {
-  temp_dir partial;
-  fs::copy(catalogue_->path(), partial.path(), fs::copy_options::recursive);
+  temp_dir copy;
+  // Copied into a folder not made yet: copying into one that exists fails on Windows.
+  const fs::path partial = copy.path() / "catalogue";
+  fs::copy(catalogue_->path(), partial, fs::copy_options::recursive);
   const std::vector<std::string>& zones = ucac4_catalogue().inputs;
   for (auto zone = zones.begin() + 299; zone != zones.end(); ++zone) {  // z300 to z900
     fs::remove(partial / "ucac4" / *zone);
@@ -261,7 +263,8 @@ TEST_F(WindowLogic, ErrorEndingARunShowsTheErrorBoxOverTheLastTexts) {
   logic.start_pressed();
   const auto told = view.lines("tell:");
   ASSERT_EQ(told.size(), 1u);
-  EXPECT_EQ(told[0].rfind("star290-gui:I/O error 21.\n\n", 0), 0u) << told[0];
+  const std::string title = "star290-gui:" + std::string(testing::folder_as_file_text) + ".\n\n";
+  EXPECT_EQ(told[0].rfind(title, 0), 0u) << told[0];
   EXPECT_EQ(view.last("state:"), "Running");  // as designed: the error box tells the end
   EXPECT_FALSE(logic.running());
 }
