@@ -41,7 +41,11 @@ star290_man_page(star290 "convert the Tycho-2 and UCAC4 star catalogues into an 
                  convert verify dump map sample)
 install(FILES ${packaging_dir}/star290.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME star290)
-install(FILES README.md docs/database-format.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README and what it links to, in the same places, so that its links
+# resolve where it is installed.
+install(FILES README.md CONTRIBUTING.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES docs/database-format.md docs/architecture.md docs/window.png docs/sky-map.png
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 if(STAR290_BUILD_TESTS)
   add_test(NAME bash_completion
            COMMAND ${PROJECT_SOURCE_DIR}/tests/packaging/completion_test

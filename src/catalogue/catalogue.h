@@ -59,6 +59,14 @@ class input_decoder {
   // stays open after it.
   virtual read_problem decode(std::size_t input, const std::string& path, record_type type,
                               star_sink& sink) = 0;
+
+  // What the input last decoded left out: the bytes after its last whole
+  // record, the lines that could not be used. Meaningful when decode read it
+  // through without a problem.
+  const read_shortfall& shortfall() const { return shortfall_; }
+
+ protected:
+  read_shortfall shortfall_;
 };
 
 struct catalogue {
@@ -74,13 +82,16 @@ struct catalogue {
   // carries the label is left out (the other catalogue holds it). Empty: the
   // catalogue's stars carry no label.
   std::string labelled_stars_yield_to;
-  // The bytes one star takes at least in an input stored plain, so that room
-  // for an input's stars can be made before it is decoded; 0 when unknown.
+  // The bytes of one star's record in an input stored plain, as most of its
+  // inputs hold it: room for an input's stars is made from its size before
+  // it is decoded, and the stars of a catalogue not read yet are foreseen
+  // from another's. 0 when unknown.
   std::size_t bytes_per_star = 0;
-  // What one byte of an input costs to read, decode and file, in nanoseconds
-  // of CPU time, for progress displays (only the ratios between catalogues
-  // and the run's other work matter).
-  double cost_per_byte = 0.0;
+  // What one byte of an input takes to read, decode and file in the first
+  // pass, beside a byte of the other catalogues (only the ratios matter):
+  // the time left foresees a catalogue not read yet from another's pace,
+  // which every run learns anew.
+  double cost_per_byte = 1.0;
 };
 
 }  // namespace star290

@@ -1,11 +1,12 @@
 // star290: the command line.
 //
 // Exit codes: 0 completed; 1 an I/O error; 2 bad usage, a refused epoch or
-// abbreviation, a catalogue folder that does not exist; 3 a question answered
-// No; 4 stopped by the user (Ctrl-C, SIGTERM). verify: 0 the database is
-// sound, 5 it has problems, 6 its run did not finish; dump and map: 1 also
-// when an area file was skipped as unreadable. Each subcommand's --help lists
-// its own.
+// abbreviation, a catalogue folder that does not exist or is a file; 3 a
+// question answered No; 4 stopped by the user (Ctrl-C, SIGTERM); 7 completed,
+// but the database lacks stars of inputs that were missing, unreadable, cut
+// short or partly read. verify: 0 the database is sound, 5 it has problems,
+// 6 its run did not finish; dump and map: 1 also when an area file was
+// skipped as unreadable. Each subcommand's --help lists its own.
 #include <CLI/CLI.hpp>
 
 #ifdef _WIN32
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
@@ -52,7 +54,8 @@ enum exit_code {
   exit_io_error = 1,
   exit_usage = 2,
   exit_answered_no = 3,
-  exit_stopped = 4
+  exit_stopped = 4,
+  exit_lacking_inputs = 7
 };
 
 struct convert_flags {
@@ -64,6 +67,7 @@ struct convert_flags {
   std::string record = "short";
   std::string sort = "none";
   std::string abbreviation;
+  bool abbreviation_given = false;  // an empty one included
   std::string strategy = "cached";
   bool yes = false;
   bool power_off = false;
@@ -86,12 +90,42 @@ int report_usage(const std::string& message) {
   return exit_usage;
 }
 
-// A catalogue folder that is not there at all is a typo, not a question.
+// Whether `name` is one of a catalogue's files ("z001", "tyc2.dat.05"), or
+// its compressed form.
+bool catalogue_file_name(std::string name, bool ucac4) {
+  for (const char* ending : {".gz", ".bz2"}) {
+    if (name.ends_with(ending)) name.resize(name.size() - std::string_view(ending).size());
+  }
+  const auto digits = [&name](std::size_t from) {
+    return name.size() > from &&
+           std::all_of(name.begin() + static_cast<std::ptrdiff_t>(from), name.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (ucac4) return name.size() == 4 && name[0] == 'z' && digits(1);
+  return name == "suppl_1.dat" || name == "suppl_2.dat" ||
+         (name.size() == 11 && name.starts_with("tyc2.dat.") && digits(9));
+}
+
+// A catalogue folder that is not there at all, or a file given in its place,
+// is a slip, not a question.
 int check_catalogue_folder(const std::string& option, const std::string& folder,
                            const std::string& files) {
-  if (kind_of(folder) != path_kind::nothing) return exit_completed;
-  return report_usage("the folder " + folder + " given with " + option +
-                      " does not exist; give the folder that holds " + files);
+  const path_kind kind = kind_of(folder);
+  if (kind == path_kind::nothing) {
+    return report_usage("the folder " + folder + " given with " + option +
+                        " does not exist; give the folder that holds " + files);
+  }
+  if (kind != path_kind::file) return exit_completed;
+  const fs::path path = native_path(folder);
+  const std::string above = path_text(path.parent_path());
+  const std::string holder = above.empty() ? "." : above;
+  if (catalogue_file_name(path_text(path.filename()), option == "--ucac4")) {
+    return report_usage(folder + " given with " + option +
+                        " is a file, not a folder; give the folder that holds it: " + option + " " +
+                        holder);
+  }
+  return report_usage(folder + " given with " + option +
+                      " is a file, not a folder; give the folder that holds " + files);
 }
 
 // Makes the output folder, or says why it cannot be one.
@@ -146,8 +180,8 @@ int run_convert(const convert_flags& flags) {
   run.epoch_text = flags.epoch;
   run.short_records = flags.record == "short";
   run.sorting = sort_choice_of(flags.sort);
-  run.abbreviation =
-      !flags.abbreviation.empty() ? flags.abbreviation : (run.tycho2 ? "tyc" : "uc4");
+  // Given empty, it is the window's empty box: the files are named "_0101.290".
+  run.abbreviation = flags.abbreviation_given ? flags.abbreviation : (run.tycho2 ? "tyc" : "uc4");
   run.power_down = flags.power_off;
   settings.assume_yes = flags.yes;
   settings.quiet = flags.quiet;
@@ -172,15 +206,19 @@ int run_convert(const convert_flags& flags) {
     const run_outcome outcome = run_conversion(host, settings.run, options);
     host.finish();
     switch (outcome) {
-      case run_outcome::completed:
+      case run_outcome::completed: {
         host.report_power_off();
+        // The last line: where the database is, and what it lacks.
+        const std::string lacking = host.lacking();
         console::print(
-            stderr, "star290: database written to %s (%s*.290, result.txt)\n",
+            stderr, "star290: database written to %s (%s*.290, result.txt)%s\n",
             path_text(
                 fs::absolute(native_path(options.output_dir)).lexically_normal().make_preferred())
                 .c_str(),
-            (run.abbreviation + "_").c_str());
-        return exit_completed;
+            (run.abbreviation + "_").c_str(),
+            lacking.empty() ? "" : ("; it lacks " + lacking).c_str());
+        return lacking.empty() ? exit_completed : exit_lacking_inputs;
+      }
       case run_outcome::epoch_refused:
         return report_usage("the epoch \"" + run.epoch_text + "\" is not a number");
       case run_outcome::abbreviation_refused:
@@ -325,11 +363,13 @@ int main(int argc, const char* const* argv) {
                    "Sorting accuracy in magnitudes: 0.1, 1 (1.0), 3 (3.0) or none (default)")
       ->type_name("0.1|1|3|none")
       ->check(CLI::IsMember({"0.1", "1", "1.0", "3", "3.0", "none"}).description(""));
-  convert
-      ->add_option("--abbreviation", flags.abbreviation,
-                   "Start of the area file names, at most 3 characters; empty or left out: tyc "
-                   "with --tycho2, else uc4")
-      ->type_name("TEXT");
+  CLI::Option* abbreviation =
+      convert
+          ->add_option("--abbreviation", flags.abbreviation,
+                       "Start of the area file names, at most 3 characters (default: tyc with "
+                       "--tycho2, else uc4); an empty one names them _0101.290 and so on")
+          ->type_name("TEXT")
+          ->expected(0, 1);  // "--abbreviation=" gives an empty one, as "--abbreviation ''" does
   convert
       ->add_option("--strategy", flags.strategy,
                    "cached: read every input once per run (default); reread: read every "
@@ -345,8 +385,10 @@ int main(int argc, const char* const* argv) {
       "refused (exit 2). The window runs it anyway and writes 290 area files holding their "
       "header only.\n\n"
       "Exit codes: 0 completed, 1 an I/O error, 2 bad usage or a refused setting (a catalogue "
-      "folder that does not exist included), 3 a question answered No, 4 stopped by Ctrl-C or "
-      "SIGTERM.");
+      "folder that does not exist or is a file included), 3 a question answered No, 4 stopped by "
+      "Ctrl-C or SIGTERM, 7 completed, but the database lacks stars: input files were missing, "
+      "unreadable, cut short or partly read, or Tycho-2 lines unusable (the last line says "
+      "which).");
 
   std::string sample_dir;
   CLI::App* sample = app.add_subcommand("sample", "Write a small synthetic catalogue to try");
@@ -365,11 +407,19 @@ int main(int argc, const char* const* argv) {
     std::ostringstream out;
     std::ostringstream err;
     const int code = app.exit(error, out, err);
-    console::write(stdout, out.str());
+    // Wrapped to the terminal's width, or to 80 columns for a file or a pipe.
+    std::size_t width = console::columns(stdout);
+    if (const char* columns = std::getenv("COLUMNS");
+        width == 0 && columns && std::atoi(columns) > 0)
+      width = static_cast<std::size_t>(std::atoi(columns));
+    console::write(stdout, wrapped_help(out.str(), width == 0 ? 80 : width));
     console::write(stderr, err.str());
     return code == 0 ? 0 : exit_usage;
   }
-  if (*convert) return run_convert(flags);
+  if (*convert) {
+    flags.abbreviation_given = abbreviation->count() > 0;
+    return run_convert(flags);
+  }
   if (const std::optional<int> code = inspect.run()) return *code;
   return run_sample(sample_dir);
 }

@@ -5,7 +5,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <iostream>
 #include <thread>
 
@@ -14,14 +13,11 @@
 #include "io/folder.h"
 #include "io/grouped_digits.h"
 #include "io/io_error.h"
-#include "io/path_text.h"
 #include "platform/local_time.h"
 #include "platform/power_off.h"
 
 namespace star290::cli {
 namespace {
-
-namespace fs = std::filesystem;
 
 std::atomic<bool> stop_requested{false};
 std::atomic<bool> width_changed{true};
@@ -31,8 +27,6 @@ void on_resize() { width_changed.store(true); }
 
 constexpr auto redraw_interval = std::chrono::milliseconds(100);
 constexpr auto dated_interval = std::chrono::seconds(5);
-constexpr int ucac4_zone_count = 900;
-constexpr int tycho2_file_count = 22;
 
 std::string text_of(std::string_view view) { return std::string(view); }
 
@@ -92,14 +86,22 @@ void terminal_host::on_progress(const progress_shown& event) {
   tick();
 }
 
-void terminal_host::on_work_done(double share) {
-  shown_.share = share;
+void terminal_host::on_work_done(const work_done& event) {
+  shown_.share = event.share;
+  left_at_report_ = event.seconds_left;
+  last_report_ = std::chrono::steady_clock::now();
   tick();
 }
 
 progress_view terminal_host::view() const {
   progress_view now = shown_;
-  now.elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+  const auto at = std::chrono::steady_clock::now();
+  now.elapsed = std::chrono::duration<double>(at - started_).count();
+  // The estimate of the last report, less the time since.
+  if (left_at_report_) {
+    now.seconds_left =
+        std::max(*left_at_report_ - std::chrono::duration<double>(at - last_report_).count(), 0.0);
+  }
   if (now.shown && now.elapsed > 0.0)
     now.stars_per_second = static_cast<double>(now.stars_done) / now.elapsed;
   return now;
@@ -112,8 +114,12 @@ void terminal_host::tick() {
     if (now - last_draw_ < redraw_interval) return;
     last_draw_ = now;
     redraw();
-  } else if (now - std::max(last_dated_, started_) >= dated_interval) {
+  } else if (const int quarter = static_cast<int>(shown_.share * 4.0);
+             now - std::max(last_dated_, started_) >= dated_interval ||
+             (quarter > quarter_dated_ && quarter < 4)) {
+    // Every few seconds, and at each quarter of the run.
     last_dated_ = now;
+    quarter_dated_ = quarter;
     print_dated({});
   }
 }
@@ -138,7 +144,6 @@ void terminal_host::redraw() {
 
 void terminal_host::on_log_written(const log_written& event) {
   if (event.kind != log_line_kind::pass_done) return;
-  report_skipped();  // the end of a pass: what it could not read, once
   if (settings_.quiet || io_.err_is_terminal) return;
   // The first pass reads everything and takes longest: its end is always
   // shown; later passes every few seconds.
@@ -148,69 +153,25 @@ void terminal_host::on_log_written(const log_written& event) {
   print_dated(text_of(event.text));
 }
 
+void terminal_host::on_pass_ended(const pass_ended& event) {
+  if (event.losses != nullptr) losses_ = event.losses->entries();
+}
+
 void terminal_host::finish_progress() {
   if (line_open_) console::write(io_.err, "\r\033[K");
   line_open_ = false;
 }
 
-void terminal_host::on_input_skipped(const input_skipped& event) {
-  const std::string path = text_of(event.path);
-  const auto [at, first] =
-      skipped_.emplace(path, skip{event.catalogue, event.input, event.why, text_of(event.reason)});
-  if (first) unreported_.push_back(path);
-}
-
-void terminal_host::report_skipped() {
-  if (unreported_.empty()) return;
+void terminal_host::finish() {
   finish_progress();
-  // Missing files folded by catalogue and folder; any other failure one by one.
-  std::map<std::string, std::vector<int>> missing_zones;
-  std::map<std::string, std::vector<std::string>> missing_tycho;
-  for (const std::string& path : unreported_) {
-    const fs::path p = native_path(path);
-    const std::string folder = path_text(p.parent_path());
-    const skip& s = skipped_.at(path);
-    if (s.why != skip_reason::missing) {
-      console::print(io_.err, "star290: warning: cannot read %s: %s\n", path.c_str(),
-                     s.reason.c_str());
-    } else if (s.catalogue == catalogue_id::ucac4) {
-      missing_zones[folder].push_back(s.input + 1);
-    } else {
-      missing_tycho[folder].push_back(path_text(p.filename()));
-    }
-  }
-  for (auto& [folder, zones] : missing_zones) {
-    std::sort(zones.begin(), zones.end());
-    console::print(io_.err,
-                   "star290: warning: %zu of %d UCAC4 zone files are missing from %s: %s\n",
-                   zones.size(), ucac4_zone_count, folder.c_str(),
-                   folded_numbers(zones, "z%03d", dash_).c_str());
-  }
-  for (const auto& [folder, names] : missing_tycho) {
-    std::string list;
-    for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
-    console::print(io_.err, "star290: warning: %zu of %d Tycho-2 files are missing from %s: %s\n",
-                   names.size(), tycho2_file_count, folder.c_str(), list.c_str());
-  }
-  unreported_.clear();
+  if (losses_told_) return;
+  losses_told_ = true;
+  for (const std::string& line : loss_report(losses_, dash_))
+    console::print(io_.err, "star290: warning: %s\n", line.c_str());
   std::fflush(io_.err);
 }
 
-void terminal_host::finish() {
-  finish_progress();
-  report_skipped();
-  if (skipped_.empty()) return;
-  const auto missing = std::count_if(skipped_.begin(), skipped_.end(), [](const auto& s) {
-    return s.second.why == skip_reason::missing;
-  });
-  const auto unreadable = static_cast<std::int64_t>(skipped_.size()) - missing;
-  std::string what;
-  if (missing > 0) what = grouped_digits(missing) + " missing";
-  if (unreadable > 0)
-    what += (what.empty() ? "" : " and ") + grouped_digits(unreadable) + " unreadable";
-  console::print(io_.err, "star290: skipped %s input file%s; the database lacks their stars\n",
-                 what.c_str(), skipped_.size() == 1 ? "" : "s");
-}
+std::string terminal_host::lacking() const { return lack_summary(losses_); }
 
 std::string power_off_note(bool power_off_asked, const std::string& result,
                            std::int64_t stars_done) {
@@ -227,6 +188,7 @@ std::string power_off_note(bool power_off_asked, const std::string& result,
 }
 
 void terminal_host::on_run_ended(const run_ended& event) {
+  if (event.losses != nullptr) losses_ = event.losses->entries();
   if (event.outcome != run_outcome::completed) return;
   completed_ = true;
   stars_done_ = event.stars_done;

@@ -48,10 +48,10 @@ class terminal_host : public host {
   bool answer(const question& asked) override;
   void on_pass_begun(const pass_begun& event) override;
   void on_progress(const progress_shown& event) override;
-  void on_input_skipped(const input_skipped& event) override;
   void on_message(const run_message& event) override;
-  void on_work_done(double share) override;
+  void on_work_done(const work_done& event) override;
   void on_log_written(const log_written& event) override;
+  void on_pass_ended(const pass_ended& event) override;
   void on_run_ended(const run_ended& event) override;
 
   // A terminal has no window whose events wait.
@@ -65,26 +65,20 @@ class terminal_host : public host {
 
   // Ends the progress line so that later output starts on a line of its own.
   void finish_progress();
-  // After the run, however it ended: the inputs not yet reported and, when
-  // any were skipped, one line summing them up.
+  // After the run, however it ended: what the inputs could not give, once,
+  // folded.
   void finish();
+  // What the database lacks ("the stars of 601 missing input files"), or
+  // nothing when the run took everything from its inputs.
+  std::string lacking() const;
   // After a completed run with --power-off: the result line, when no message
   // showed it, and why the computer stays on, when it does.
   void report_power_off();
 
  private:
-  // An input skipped, as the run told it.
-  struct skip {
-    catalogue_id catalogue;
-    int input;
-    skip_reason why;
-    std::string reason;
-  };
-
   void tick();
   void redraw();
   void print_dated(const std::string& text);
-  void report_skipped();
   progress_view view() const;
   std::size_t width();
 
@@ -96,13 +90,16 @@ class terminal_host : public host {
   std::string pass_from_;        // the current pass's magnitudes
   std::string pass_to_;
   bool line_open_ = false;
+  int quarter_dated_ = 0;  // the last quarter of the run a dated line was printed in
   bool beeped_ = false;
   std::size_t width_ = 80;
   std::chrono::steady_clock::time_point started_;
   std::chrono::steady_clock::time_point last_draw_;
   std::chrono::steady_clock::time_point last_dated_;
-  std::map<std::string, skip> skipped_;  // every input skipped, by path
-  std::vector<std::string> unreported_;  // the paths not yet told
+  std::optional<double> left_at_report_;  // the time left the run last reported
+  std::chrono::steady_clock::time_point last_report_;
+  std::vector<input_loss> losses_;  // as the run last told them
+  bool losses_told_ = false;
   bool completed_ = false;
   std::string ready_line_;
   bool ready_shown_ = false;

@@ -44,8 +44,7 @@ std::string share_text(double share) {
 
 // The time left, once enough of the run is done to tell.
 std::string time_left(const progress_view& view) {
-  if (view.share < 0.001 || view.elapsed < 2.0 || view.share >= 1.0) return {};
-  return duration_text(view.elapsed / view.share - view.elapsed) + " left";
+  return view.seconds_left ? duration_text(*view.seconds_left) + " left" : std::string();
 }
 
 std::string rate_text(const progress_view& view) {
@@ -144,6 +143,79 @@ std::size_t character_count(const std::string& text) {
   return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
     return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   }));
+}
+
+namespace {
+
+// The column a wrapped line goes on under: where the text after the first
+// gap of two blanks or more begins (an option's description), else where the
+// line's own text begins.
+std::size_t continuation_column(const std::string& line) {
+  const std::size_t text = line.find_first_not_of(' ');
+  if (text == std::string::npos) return 0;
+  const std::size_t gap = line.find("  ", text);
+  if (gap != std::string::npos) {
+    const std::size_t after = line.find_first_not_of(' ', gap);
+    if (after != std::string::npos) return character_count(line.substr(0, after));
+  }
+  return text;
+}
+
+void wrap_line(const std::string& line, std::size_t room, std::string& out) {
+  if (character_count(line) <= room) {
+    out += line;
+    return;
+  }
+  const std::size_t indent = std::min(continuation_column(line), room / 2);
+  std::string current;
+  std::size_t current_width = 0;
+  bool continued = false;  // a wrapped line that holds its indent alone
+  const auto flush = [&] {
+    out += current;
+    out += '\n';
+    current.assign(indent, ' ');
+    current_width = indent;
+    continued = true;
+  };
+  // Words, each with the blanks before it; the line's own indent stays.
+  std::size_t at = 0;
+  while (at < line.size()) {
+    const std::size_t word_start = line.find_first_not_of(' ', at);
+    if (word_start == std::string::npos) break;
+    std::size_t word_end = line.find(' ', word_start);
+    if (word_end == std::string::npos) word_end = line.size();
+    const std::string blanks = line.substr(at, word_start - at);
+    const std::string word = line.substr(word_start, word_end - word_start);
+    const std::size_t width = character_count(word);
+    if (!continued && current_width > 0 && current_width + blanks.size() + width > room) flush();
+    if (continued) {
+      current += word;
+      current_width += width;
+      continued = false;
+    } else {
+      current += blanks + word;
+      current_width += blanks.size() + width;
+    }
+    at = word_end;
+  }
+  out += current;
+}
+
+}  // namespace
+
+std::string wrapped_help(const std::string& text, std::size_t width) {
+  const std::size_t room = width > 20 ? width - 1 : 19;
+  std::string out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    const bool last = end == std::string::npos;
+    if (last) end = text.size();
+    wrap_line(text.substr(at, end - at), room, out);
+    if (!last) out += '\n';
+    at = end + 1;
+  }
+  return out;
 }
 
 }  // namespace star290::cli

@@ -1,10 +1,11 @@
 // The texts the command line composes for people: the progress line cut to
-// the terminal's width, the dated progress line of a batch log, folded lists
-// of skipped input files and I/O errors with their path and a hint.
+// the terminal's width, the dated progress line of a batch log, and I/O
+// errors with their path and a hint.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,9 @@ struct progress_view {
   std::int64_t stars_done = 0;
   std::int64_t uc4_stars = 0;
 
-  double share = 0.0;    // 0 to 1, of the whole run
-  double elapsed = 0.0;  // seconds since the run started
+  double share = 0.0;                  // 0 to 1, of the whole run
+  double elapsed = 0.0;                // seconds since the run started
+  std::optional<double> seconds_left;  // the run's estimate, once it has shown its pace
   double stars_per_second = 0.0;
   int pass = 0;  // 1-based; 0 before the first
   int passes = 0;
@@ -67,5 +69,12 @@ std::string nearest_name(const std::string& typed, const std::vector<std::string
 
 // How many characters (UTF-8 code points) a text holds.
 std::size_t character_count(const std::string& text);
+
+// Help text wrapped at word boundaries so that no line reaches the last of
+// `width` columns. A line continues under its own text: an option's or a
+// subcommand's description under the description's column (or half way
+// across a terminal too narrow for that), any other line under its first
+// word.
+std::string wrapped_help(const std::string& text, std::size_t width);
 
 }  // namespace star290::cli

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/console.h"
+#include "cli/terminal_text.h"
 #include "io/grouped_digits.h"
 
 namespace star290::cli {
@@ -27,8 +28,10 @@ void print_header(std::FILE* out, const database_summary& s) {
   if (description.find_first_not_of('\0') == std::string::npos) {
     console::print(out, "Header: no catalogue named (description all zero)\n");
   } else {
+    // Wrapped within 80 columns, going on under the quote.
     const std::size_t end = description.find_last_not_of(' ');
-    console::print(out, "Header: \"%s\"\n", description.substr(0, end + 1).c_str());
+    console::write(out,
+                   wrapped_help("Header:  \"" + description.substr(0, end + 1) + "\"", 80) + "\n");
   }
   if (s.record_bytes == 0) {
     console::print(out, "Record size: none named (byte 109 is %u)\n", s.header[record_size_offset]);
@@ -52,10 +55,13 @@ void print_counts(std::FILE* out, const database_summary& s) {
   console::print(out, "Faintest:  magnitude %.1f in %s\n", s.faintest.mag10 / 10.0,
                  where(s.faintest, s.record_bytes).c_str());
 
+  // Four zones a row, each count wide enough for ten digits and their
+  // commas: within 80 columns whatever the database holds.
   console::print(out, "Stars per zone, south to north:\n");
   for (std::size_t z = 0; z < s.stars_per_zone.size(); ++z) {
-    console::print(out, "  %02zu %9s%s", z + 1, grouped_digits(s.stars_per_zone[z]).c_str(),
-                   z % 6 == 5 ? "\n" : "");
+    const bool row_ends = z % 4 == 3 || z + 1 == s.stars_per_zone.size();
+    console::print(out, "  %02zu %13s%s", z + 1, grouped_digits(s.stars_per_zone[z]).c_str(),
+                   row_ends ? "\n" : "  ");
   }
 
   // Whole magnitudes on both sides of zero: "0.0 to 0.9", "-0.1 to -0.9",
@@ -88,12 +94,12 @@ void print_sortedness(std::FILE* out, const database_summary& s, bool per_file) 
     all.in_order += f.in_order;
     for (std::size_t k = 0; k < 3; ++k) all.descents[k] += f.descents[k];
   }
-  console::print(
-      out,
-      "Sortedness: %s of the records are not brighter than the one before them\n"
-      "  steps to a brighter record by more than 0.1 mag: %s, 1.0 mag: %s, 3.0 mag: %s\n",
-      percent(all.share_in_order()).c_str(), grouped_digits(all.descents[0]).c_str(),
-      grouped_digits(all.descents[1]).c_str(), grouped_digits(all.descents[2]).c_str());
+  console::print(out,
+                 "Sortedness: %s of the records are not brighter than the one before them\n"
+                 "  steps to a brighter record, by more than\n"
+                 "    0.1 mag: %s   1.0 mag: %s   3.0 mag: %s\n",
+                 percent(all.share_in_order()).c_str(), grouped_digits(all.descents[0]).c_str(),
+                 grouped_digits(all.descents[1]).c_str(), grouped_digits(all.descents[2]).c_str());
   std::vector<const file_sortedness*> files;
   for (const file_sortedness& f : s.sortedness) files.push_back(&f);
   if (!per_file) {

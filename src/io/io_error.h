@@ -71,11 +71,28 @@ struct input_problem {
   std::string path;    // the input the run asked for
   int code = 0;        // errno; 0 when the content is at fault
   std::string reason;  // for the user
+  // The file that was read in its place, by its own name: its compressed
+  // form ("z400.gz"); empty when it was `path` itself.
+  std::string read_path = {};
+  // Found damaged after some whole records, which were read and kept.
+  bool part_way = false;
+
+  // The file the problem is in, as the user finds it on disk.
+  const std::string& file() const { return read_path.empty() ? path : read_path; }
 };
 
 // The problem reading an input met, if any: empty when it went well, so that
 // `if (read_problem p = ...)` reads as it runs.
 using read_problem = std::optional<input_problem>;
+
+// What a reader left out of an input it read to its end, for the user to
+// hear once: the bytes after its last whole record, and the lines it could
+// not use.
+struct read_shortfall {
+  std::int64_t bytes_left_out = 0;
+  std::int64_t unusable_lines = 0;
+  std::int64_t first_unusable_line = 0;  // 1-based; 0 when there is none
+};
 
 // The problem of errno `code` on `path`, with io_error_text as its reason.
 input_problem unreadable_input(int code, std::string path);

@@ -35,8 +35,10 @@ struct run_options {
 run_outcome run_conversion(host& h, const run_settings& settings, const run_options& options);
 
 // Why an abbreviation cannot start a file name, or an empty text when it can:
-// a path separator, "..", or a control character would take the area files
-// out of the output folder or make names the file system refuses.
+// a path separator would take the area files out of the output folder, and a
+// control character or one the file system cannot hold makes names it
+// refuses. Anything else, an empty text or ".." included, starts an ordinary
+// name such as "_0101.290" or ".._0101.290".
 std::string abbreviation_problem(std::string_view abbreviation);
 
 }  // namespace star290

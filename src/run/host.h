@@ -10,6 +10,7 @@
 
 #include "numbers/time_stamp.h"
 #include "platform/control_key.h"
+#include "run/input_losses.h"
 #include "run/run_events.h"
 #include "run/run_settings.h"
 
@@ -37,10 +38,12 @@ class host {
   virtual void on_state(const state_shown& /*event*/) {}
   // A message box; the run goes on when it has been closed.
   virtual void on_message(const run_message& /*event*/) {}
-  // The share of the run's work done, 0 to 1: it grows with the time the
-  // work takes, never goes back, and reaches 1 when the last pass has ended.
-  virtual void on_work_done(double /*share*/) {}
+  // How much of the run is behind it (run/work_meter.h): the share grows
+  // with the time the work takes, and the time left is the run's estimate.
+  virtual void on_work_done(const work_done& /*event*/) {}
   virtual void on_log_written(const log_written& /*event*/) {}
+  // After a pass's log line: the losses met so far (input_losses.h).
+  virtual void on_pass_ended(const pass_ended& /*event*/) {}
   // The last event of a run that returns. The completion box, when there is
   // one, is shown before this returns.
   virtual void on_run_ended(const run_ended& /*event*/) {}

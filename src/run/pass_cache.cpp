@@ -56,6 +56,7 @@ read_problem pass_cache::convert(int pass, input_id input, const std::string& fo
                                  star_delivery& to) {
   const catalogue& description = catalogues_[input.catalogue].description;
   const std::string path = input_path(folder, description.inputs[input.input]);
+  shortfall_ = {};
   if (const kept_input* kept = kept_.find(input, path)) {
     deliver_kept(*kept, pass, to);
     return std::nullopt;
@@ -66,6 +67,7 @@ read_problem pass_cache::convert(int pass, input_id input, const std::string& fo
   if (const std::unique_ptr<decoded_file> decoded = ahead_->take(input, path)) {
     filing_.begin(pass, to);
     filing_.take_all(decoded->stars);
+    shortfall_ = decoded->shortfall;
     filed = filing_.finish();
     // The file is the one decoded: taking it has just identified it again.
     filed->id = decoded->id;
@@ -77,6 +79,7 @@ read_problem pass_cache::convert(int pass, input_id input, const std::string& fo
     // Not kept when unreadable: every pass tries the file again, as
     // re-reading does.
     if (read_problem problem = decoder->decode(input.input, path, type_, filing_)) return problem;
+    shortfall_ = decoder->shortfall();
     filed = filing_.finish();
     // A file that vanished meanwhile is read afresh next time.
     if (!identify(path, filed->id)) return std::nullopt;

@@ -56,6 +56,10 @@ class pass_cache {
   // leave labelled ones out. The problem when the file could not be read.
   read_problem convert(int pass, input_id input, const std::string& folder, star_delivery& to);
 
+  // What the decoder left out of the input just converted, when it was read
+  // from disk; nothing when it came from the cache.
+  const read_shortfall& last_shortfall() const { return shortfall_; }
+
   // Records kept for the later passes, and records read back so far (for
   // progress).
   std::int64_t kept_records() const { return filing_.kept_records(); }
@@ -70,6 +74,7 @@ class pass_cache {
   area_writer& writer_;
   double epoch_;
   std::int64_t records_read_ = 0;
+  read_shortfall shortfall_;
   // Declared in the order they are needed, so that they go in reverse: the
   // read-ahead's workers stop before anything else, the cache file is
   // closed before its folder goes.

@@ -12,6 +12,7 @@
 #include "numbers/pass_plan.h"
 #include "run/catalogue_list.h"
 #include "run/control_keys.h"
+#include "run/input_losses.h"
 #include "run/pass_cache.h"
 #include "run/reread.h"
 #include "run/run_log.h"
@@ -30,8 +31,10 @@ struct progress_counter {
   std::function<void()> before_holding;  // puts buffered records on disk
   work_meter* work = nullptr;
   // The work each input is worth when it is read, by catalogue and input:
-  // its size on disk as the run starts, at its catalogue's cost per byte.
-  std::vector<std::vector<double>> input_cost;
+  // its size on disk as the run starts.
+  std::vector<std::vector<std::int64_t>> input_bytes;
+  // What the inputs could not give, met so far.
+  input_losses losses;
 };
 
 // How the passes read their inputs: through the pass cache, or (re-reading)
@@ -56,10 +59,10 @@ void count_work(host& h, const progress_counter& progress, const pass_cache* cac
   if (cache != nullptr && progress.pass > 1) {
     progress.work->file_from_cache(cache->records_read() - records_before);
   } else {
-    progress.work->file_read(progress.input_cost[input.catalogue][input.input],
+    progress.work->file_read(input.catalogue, progress.input_bytes[input.catalogue][input.input],
                              cache != nullptr ? cache->kept_records() : 0);
   }
-  h.on_work_done(progress.work->share());
+  h.on_work_done(progress.work->reading());
 }
 
 // The progress text of the input just converted (files form) or about to be
@@ -90,6 +93,18 @@ void tell_input_begun(host& h, progress_counter& progress, const run_catalogue& 
   h.on_input_begun(begun);
 }
 
+// Notes what an input converted just now could not give: the problem that
+// ended it, or what its reader left out of it.
+void note_losses(progress_counter& progress, catalogue_id catalogue, int input,
+                 const std::string& name, const std::string& path, const read_problem& problem,
+                 const read_shortfall& shortfall, std::int64_t stars_written) {
+  if (problem) {
+    progress.losses.note_problem(catalogue, input, name, *problem, stars_written);
+  } else {
+    progress.losses.note_shortfall(catalogue, input, name, path, shortfall);
+  }
+}
+
 skip_reason reason_of(const input_problem& problem) {
   if (problem.code == ENOENT) return skip_reason::missing;
   if (problem.code == 0 || problem.code == EBADMSG) return skip_reason::damaged;
@@ -112,6 +127,7 @@ void tell_skipped(host& h, const run_catalogue& listed, int input, const std::st
   skipped.code = problem.code;
   skipped.reason = problem.reason;
   skipped.caption = caption;
+  skipped.part_way = problem.part_way;
   h.on_input_skipped(skipped);
 }
 
@@ -137,11 +153,16 @@ void sweep(host& h, run_state& run, const run_catalogue& listed, std::size_t pla
     tell_input_begun(h, progress, listed, number, name, path);
     pass_cache* cache = reading.cache;
     const std::int64_t records_before = cache != nullptr ? cache->records_read() : 0;
+    const std::int32_t stars_before = run.stars_done;
     const read_problem problem = cache != nullptr
                                      ? cache->convert(progress.pass - 1, input, folder, to)
                                      : reread_input(*reading.decoders[place], input.input, path,
                                                     run.window(), run.files, run.record, to);
     count_work(h, progress, cache, input, records_before);
+    note_losses(progress, listed.id, number, name, path, problem,
+                cache != nullptr ? cache->last_shortfall() : reading.decoders[place]->shortfall(),
+                run.stars_done - stars_before);
+    // Nothing of an input that could not be read reaches the area files.
     if (problem) tell_skipped(h, listed, number, name, *problem);
     poll_control_keys(h, form, progress.before_holding);
     if (form == sweep_form::files) {
@@ -168,7 +189,7 @@ std::vector<std::function<bool()>> merge_rules(host& h, run_state& run,
   return rules;
 }
 
-void complete_run(host& h, const run_options& options, run_state& run) {
+void complete_run(host& h, const run_options& options, run_state& run, const input_losses& losses) {
   const std::string ready = "Ready.   Stars done:" + int_text(run.stars_done);
   write_log(options.output_dir, h.local_time(), false, ready);
   h.on_log_written({log_line_kind::ready, ready});
@@ -186,6 +207,7 @@ void complete_run(host& h, const run_options& options, run_state& run) {
   ended.completion_text = ready;
   ended.completion_caption = "Ready";
   ended.state_text = "Finished";
+  ended.losses = &losses;
   h.on_run_ended(ended);
 }
 
@@ -230,23 +252,24 @@ void run_passes(host& h, const run_options& options, run_state& run) {
   // The work ahead, from the inputs selected as the run starts.
   const run_settings& settings = run.settings;
   progress_counter progress;
-  double first_pass_cost = 0.0;
+  std::vector<work_meter::catalogue_work> ahead;
   int input_files = 0;
   for (const run_catalogue& listed : catalogues) {
     const catalogue& description = listed.description;
-    std::vector<double>& costs = progress.input_cost.emplace_back(description.inputs.size(), 0.0);
+    std::vector<std::int64_t>& sizes =
+        progress.input_bytes.emplace_back(description.inputs.size(), 0);
+    work_meter::catalogue_work& about = ahead.emplace_back();
+    about.cost_per_byte = description.cost_per_byte;
+    about.record_bytes = static_cast<double>(description.bytes_per_star);
     if (!listed.selected(settings)) continue;
     const std::string& folder = listed.folder(settings);
-    std::int64_t bytes = 0;
-    for (std::size_t input = 0; input < costs.size(); ++input) {
-      const std::int64_t size = bytes_on_disk(input_path(folder, description.inputs[input]));
-      costs[input] = static_cast<double>(size) * description.cost_per_byte;
-      bytes += size;
+    for (std::size_t input = 0; input < sizes.size(); ++input) {
+      sizes[input] = bytes_on_disk(input_path(folder, description.inputs[input]));
+      about.bytes += sizes[input];
     }
-    first_pass_cost += static_cast<double>(bytes) * description.cost_per_byte;
-    input_files += static_cast<int>(costs.size());
+    input_files += static_cast<int>(sizes.size());
   }
-  work_meter work(static_cast<int>(plan.size()), first_pass_cost, input_files, cache != nullptr);
+  work_meter work(static_cast<int>(plan.size()), ahead, input_files, cache != nullptr, run.begun);
   progress.work = &work;
   progress.pass_estimate = static_cast<int>(plan.size());
   if (writer) progress.before_holding = [&writer] { writer->close_files(); };
@@ -275,11 +298,12 @@ void run_passes(host& h, const run_options& options, run_state& run) {
     }
     if (writer) writer->flush();  // the pass is on disk before its log line
     work.pass_done();
-    h.on_work_done(work.share());
+    h.on_work_done(work.reading());
     const std::string line = "Up_to_mag " + up_to_mag_number(run.window(), h.decimal_separator()) +
                              " stars_done:" + int_text(run.stars_done);
     write_log(options.output_dir, h.local_time(), false, line);
     h.on_log_written({log_line_kind::pass_done, line});
+    h.on_pass_ended({progress.pass, progress.pass_estimate, &progress.losses});
   }
   // The cache folder (as large as the catalogues) goes before the completion
   // box, which may wait for hours, and before a power-off, which leaves no
@@ -287,7 +311,7 @@ void run_passes(host& h, const run_options& options, run_state& run) {
   reading.cache = nullptr;
   cache.reset();
   writer.reset();
-  complete_run(h, options, run);
+  complete_run(h, options, run, progress.losses);
 }
 
 }  // namespace star290

@@ -125,14 +125,15 @@ std::unique_ptr<decoded_file> read_ahead::decode(const job& j) const {
   const catalogue& c = catalogues_[j.input.catalogue].description;
   // Made for this file alone: nothing of it stays held once it is decoded.
   const std::unique_ptr<input_decoder> decoder = c.decoder_at(epoch_);
-  // Room for the most stars the file can hold at once spares the copies and
-  // fresh pages of a growing list (a compressed file is larger once read,
-  // and its list grows past this).
+  // Room for the stars the file holds, foreseen from its size, spares the
+  // copies and fresh pages of a growing list (a compressed file is larger
+  // once read, and its list grows past this).
   if (c.bytes_per_star > 0)
     file->stars.reserve(
         std::min(gather_limit_, static_cast<std::size_t>(before.size) / c.bytes_per_star));
   star_list list(file->stars, gather_limit_, stopping_);
   if (decoder->decode(j.input.input, j.path, type_, list) || !list.complete()) return nullptr;
+  file->shortfall = decoder->shortfall();
   // A file that changed while it was read is left to the run.
   if (!identify(j.path, file->id) || !(file->id == before)) return nullptr;
   return file;

@@ -31,6 +31,7 @@ namespace star290 {
 struct decoded_file {
   file_identity id;
   std::vector<decoded_star> stars;
+  read_shortfall shortfall;  // what the reader left out of it
 };
 
 class read_ahead {

@@ -18,6 +18,8 @@
 
 namespace star290 {
 
+class input_losses;  // input_losses.h
+
 enum class catalogue_id : std::uint8_t { tycho2, ucac4 };
 enum class colour { window, red, black };  // window: the system's window colour
 enum class message_icon { warning, error, information };
@@ -87,7 +89,9 @@ enum class skip_reason {
   damaged,     // it was read, and its contents cannot be used (cut short, corrupt)
 };
 
-// An input file that gave no stars in this pass; the run has beeped and goes on.
+// An input file that gave no stars in this pass, or was found damaged part
+// way (then the stars before the damage were written); the run has beeped
+// and goes on.
 struct input_skipped {
   catalogue_id catalogue = catalogue_id::ucac4;
   int input = 0;
@@ -97,6 +101,7 @@ struct input_skipped {
   int code = 0;              // errno; 0 when the contents are at fault
   std::string_view reason;   // the error's words
   std::string_view caption;  // the window caption it sets (Tycho-2 only), else empty
+  bool part_way = false;     // damaged after some records, which were written
 };
 
 // The state box status1 while the passes run: "Running" after every key
@@ -121,6 +126,26 @@ struct run_message {
   std::string_view text;
   std::string_view caption;
   message_icon icon = message_icon::error;
+};
+
+// A magnitude pass has ended, its line logged: what the run could not take
+// from its inputs so far, one entry for every input and kind of loss.
+struct pass_ended {
+  int pass = 0;  // 1-based
+  int passes = 0;
+  const input_losses* losses = nullptr;
+};
+
+// How much of the run is behind it, for a progress bar and a time left:
+// after every input file and at every pass end.
+struct work_done {
+  // The share of the run's time behind it, 0 to 1: never less than before,
+  // and 1 once the last pass has ended.
+  double share = 0.0;
+  // The time the run has left, as this moment's estimate (it may grow where
+  // the share stands still); nothing until the run has shown its pace, and
+  // at the end.
+  std::optional<double> seconds_left;
 };
 
 enum class log_line_kind { started, pass_done, ready };
@@ -151,6 +176,9 @@ struct run_ended {
   std::string_view completion_text;  // the completion box: "Ready.   Stars done:<n>"
   std::string_view completion_caption;
   std::string_view state_text;  // status1 afterwards: "Finished"; empty: it keeps its text
+  // Completed: what the run could not take from its inputs (input_losses.h),
+  // which the database therefore lacks; null when the run ended before its passes.
+  const input_losses* losses = nullptr;
 };
 
 }  // namespace star290

@@ -65,23 +65,21 @@ std::string input_path(const std::string& folder, const std::string& file_name) 
 }
 
 std::string abbreviation_problem(std::string_view abbreviation) {
+  // Dots are ordinary here: a name that goes on with "_0101.290" never
+  // names a folder, "." or ".." least of all.
   std::string what;
-  if (abbreviation.find("..") != std::string_view::npos) {
-    what = "\"..\"";
-  } else {
-    for (const char c : abbreviation) {
-      const auto u = static_cast<unsigned char>(c);
-      if (c == '/' || c == '\\') {
-        what = std::string("the path separator \"") + c + "\"";
-      } else if (u < 0x20 || u == 0x7f) {
-        char code[8];
-        std::snprintf(code, sizeof code, "0x%02X", u);
-        what = std::string("the control character ") + code;
-      } else if (reserved_in_file_names(c)) {
-        what = std::string("the character \"") + c + "\"";
-      }
-      if (!what.empty()) break;
+  for (const char c : abbreviation) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\') {
+      what = std::string("the path separator \"") + c + "\"";
+    } else if (u < 0x20 || u == 0x7f) {
+      char code[8];
+      std::snprintf(code, sizeof code, "0x%02X", u);
+      what = std::string("the control character ") + code;
+    } else if (reserved_in_file_names(c)) {
+      what = std::string("the character \"") + c + "\"";
     }
+    if (!what.empty()) break;
   }
   if (what.empty()) return {};
   return "The abbreviation \"" + std::string(abbreviation) +

@@ -18,6 +18,9 @@ struct run_state {
   // The window's settings as the host last refreshed them.
   run_settings settings;
 
+  // When the run began, on the work meter's clock (work_meter.h).
+  double begun = 0.0;
+
   // Counters shown in the progress texts.
   std::int32_t stars_done = 0;
   std::int32_t uc4_stars = 0;

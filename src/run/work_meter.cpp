@@ -1,34 +1,67 @@
 #include "run/work_meter.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace star290 {
 namespace {
 
-// What each kind of work costs, in nanoseconds of CPU time. Measured on
-// generated catalogues (bench/generate_catalogue.cpp at scale 0.1: 250 000
-// Tycho-2 lines, 50 MB, and a million UCAC4 records, 78 MB; and at scale
-// 0.01), converted with standard records by the Release build, the best of
-// three runs each: the bytes of each catalogue over its run at no sorting
-// (the catalogues' cost_per_byte, read, decoded and filed under its pass);
-// the later passes (sorting 0.1 less no sorting) fitted over the records
-// they read back, on both catalogues, and over the files and passes, from a
-// run of Tycho-2 alone. Only the ratios matter.
-constexpr double cached_record_cost = 413;  // kept, read back from the cache and appended
-constexpr double cached_file_cost = 6.4e3;  // identified, keys polled, texts shown
-constexpr double pass_cost = 0.21e6;        // the pass's records written to the area files
+// A catalogue's own pace replaces the one foreseen for it once this share of
+// its bytes has been read.
+constexpr double learnt_share = 0.05;
+// Seconds of a catalogue's reading its pace is measured over, at least.
+constexpr double least_span = 1.0;
+
+// What the later passes take on the machine the program is developed on,
+// until they run and show their own pace: a record read back from the cache
+// and appended, and an input file visited (identified, keys polled, progress
+// told) with its share of its pass's end (the pass's records written to the
+// 290 area files). Fitted on generated catalogues (bench/generate_catalogue.cpp)
+// of 1 and 10 million UCAC4 records at sorting 0.1 and 1; the first pass's
+// pace, which depends far more on the disk and on the cores free to decode,
+// is measured in every run and never stands in for them.
+constexpr double later_record_seconds = 70e-9;
+constexpr double later_file_seconds = 12e-6;
+
+// A run younger than this, or with less done, has not shown its pace.
+constexpr double pace_seconds = 2.0;
+constexpr double pace_share = 0.001;
 
 }  // namespace
 
-work_meter::work_meter(int passes, double first_pass_cost, int files_per_pass, bool cached)
-    : passes_(passes),
-      first_pass_cost_(first_pass_cost),
-      files_per_pass_(files_per_pass),
-      cached_(cached) {}
+double steady_seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
-void work_meter::file_read(double cost, std::int64_t kept_records) {
-  read_cost_ += cost;
+work_meter::work_meter(int passes, const std::vector<catalogue_work>& catalogues,
+                       int files_per_pass, bool cached, double begun, clock now)
+    : now_(now ? std::move(now) : clock(steady_seconds)),
+      start_(begun),
+      passes_(passes),
+      files_per_pass_(files_per_pass),
+      cached_(cached) {
+  for (const catalogue_work& c : catalogues) {
+    catalogue_pace& pace = catalogues_.emplace_back();
+    pace.cost_per_byte = c.cost_per_byte;
+    pace.record_bytes = c.record_bytes;
+    pace.total_bytes = static_cast<double>(c.bytes);
+  }
+}
+
+void work_meter::file_read(std::size_t catalogue, std::int64_t bytes, std::int64_t kept_records) {
+  const double at = now_() - start_;
+  catalogue_pace& read = catalogues_[catalogue];
+  read.read_bytes += static_cast<double>(bytes);
+  read.kept += kept_records - kept_records_;
   kept_records_ = kept_records;
+  // The time since the file before belongs to this one; the run's first file
+  // also carries the run's setup, and waits while reading ahead begins.
+  if (last_read_ >= 0.0) {
+    const catalogue_pace::mark last = read.marks.back();
+    read.marks.push_back(
+        {last.seconds + (at - last_read_), last.bytes + static_cast<double>(bytes)});
+  }
+  last_read_ = at;
 }
 
 void work_meter::file_from_cache(std::int64_t records) {
@@ -38,38 +71,147 @@ void work_meter::file_from_cache(std::int64_t records) {
 
 void work_meter::pass_done() {
   ++passes_done_;
-  if (!cached_) read_cost_ = 0.0;
-}
-
-double work_meter::total() const {
-  const double passes = static_cast<double>(passes_) * pass_cost;
-  if (!cached_) return static_cast<double>(passes_) * first_pass_cost_ + passes;
-  const double first = std::max(first_pass_cost_, read_cost_);
-  // Until the first pass has ended, the later passes' records are what the
-  // cache keeps so far, scaled up to the whole first pass.
-  double later_records = static_cast<double>(kept_records_);
-  if (passes_done_ == 0)
-    later_records = read_cost_ > 0.0 ? later_records * first / read_cost_ : 0.0;
-  return first + later_records * cached_record_cost +
-         static_cast<double>(passes_ - 1) * files_per_pass_ * cached_file_cost + passes;
-}
-
-double work_meter::share() {
-  if (passes_done_ >= passes_) return shown_ = 1.0;
-  double done = static_cast<double>(passes_done_) * pass_cost;
+  if (passes_done_ == 1) first_pass_end_ = now_() - start_;
   if (!cached_) {
-    done += static_cast<double>(passes_done_) * first_pass_cost_ + read_cost_;
-  } else if (passes_done_ == 0) {
-    done += read_cost_;
-  } else {
-    done += std::max(first_pass_cost_, read_cost_) +
-            static_cast<double>(records_read_) * cached_record_cost +
-            static_cast<double>(files_from_cache_) * cached_file_cost;
+    for (catalogue_pace& c : catalogues_) c.read_bytes = 0.0;
   }
+}
+
+double work_meter::measured(std::size_t which) const {
+  // Its own pace over the latest half of its bytes read, and at least
+  // `least_span` of its time (files read ahead come in bunches); none before
+  // it has taken that long.
+  const auto& marks = catalogues_[which].marks;
+  const catalogue_pace::mark last = marks.back();
+  if (last.seconds < least_span || last.bytes <= 0.0) return -1.0;
+  auto base = marks.front();
+  for (const auto& m : marks) {
+    if (m.bytes > last.bytes / 2.0 || last.seconds - m.seconds < least_span) break;
+    base = m;
+  }
+  return (last.seconds - base.seconds) / (last.bytes - base.bytes);
+}
+
+double work_meter::pace_of(std::size_t which) const {
+  // Foreseen from the first other catalogue that has shown its pace.
+  double foreseen = -1.0;
+  for (std::size_t other = 0; other < catalogues_.size() && foreseen < 0.0; ++other) {
+    if (other == which) continue;
+    const double theirs = measured(other);
+    if (theirs >= 0.0)
+      foreseen = theirs * catalogues_[which].cost_per_byte / catalogues_[other].cost_per_byte;
+  }
+  const double own = measured(which);
+  if (own < 0.0) return foreseen;
+  if (foreseen < 0.0) return own;
+  const double total = catalogues_[which].total_bytes;
+  const double learnt =
+      total > 0.0 ? std::min(catalogues_[which].marks.back().bytes / (total * learnt_share), 1.0)
+                  : 1.0;
+  return (1.0 - learnt) * foreseen + learnt * own;
+}
+
+double work_meter::pace_now(std::size_t which, double elapsed) const {
+  const double pace = pace_of(which);
+  if (pace >= 0.0) return pace;
+  // Before any pace is known (only the first file read), the run's own pace
+  // so far, its setup included.
+  double read = 0.0;
+  for (const catalogue_pace& c : catalogues_) read += c.read_bytes * c.cost_per_byte;
+  return read > 0.0 ? elapsed / read * catalogues_[which].cost_per_byte : 0.0;
+}
+
+double work_meter::bytes_read() const {
+  double read = 0.0;
+  for (const catalogue_pace& c : catalogues_) read += c.read_bytes;
+  return read;
+}
+
+double work_meter::read_left(double elapsed) const {
+  double left = 0.0;
+  for (std::size_t c = 0; c < catalogues_.size(); ++c) {
+    left += std::max(catalogues_[c].total_bytes - catalogues_[c].read_bytes, 0.0) *
+            pace_now(c, elapsed);
+  }
+  return left;
+}
+
+double work_meter::whole_pass(double elapsed) const {
+  double seconds = 0.0;
+  for (std::size_t c = 0; c < catalogues_.size(); ++c)
+    seconds += catalogues_[c].total_bytes * pace_now(c, elapsed);
+  return seconds;
+}
+
+double work_meter::foreseen_later(double records, double files) const {
+  return records * later_record_seconds + files * later_file_seconds;
+}
+
+double work_meter::later_records() const {
+  // Each catalogue's kept records scaled up to all its bytes; one not read
+  // yet keeps as many records per record's bytes as the first other one
+  // read.
+  double records = 0.0;
+  for (const catalogue_pace& own : catalogues_) {
+    if (own.read_bytes > 0.0) {
+      records += static_cast<double>(own.kept) * std::max(own.total_bytes / own.read_bytes, 1.0);
+      continue;
+    }
+    for (const catalogue_pace& other : catalogues_) {
+      if (&other == &own || other.read_bytes <= 0.0) continue;
+      if (own.record_bytes > 0.0) {
+        records += static_cast<double>(other.kept) / other.read_bytes * other.record_bytes /
+                   own.record_bytes * own.total_bytes;
+      }
+      break;
+    }
+  }
+  return records;
+}
+
+double work_meter::seconds_left_now(double elapsed) const {
+  if (!cached_) {
+    // Every pass reads every file: the pace so far holds for the rest. With
+    // nothing to read, the passes themselves are the work.
+    const int passes_ahead = passes_ - passes_done_ - 1;
+    const double pass = whole_pass(elapsed);
+    if (pass <= 0.0 && bytes_read() <= 0.0) {
+      if (passes_done_ == 0) return -1.0;
+      return elapsed / passes_done_ * (passes_ - passes_done_);
+    }
+    return read_left(elapsed) + passes_ahead * pass;
+  }
+  const double later_passes = static_cast<double>(passes_ - 1);
+  const double later_files = later_passes * files_per_pass_;
+  if (passes_done_ == 0) {
+    if (bytes_read() <= 0.0) return -1.0;
+    return read_left(elapsed) + foreseen_later(later_records(), later_files);
+  }
+  // The later passes' own pace, learnt as they go: what was foreseen until
+  // half a pass of them has run, their measured pace from then on.
+  const double foreseen_done =
+      foreseen_later(static_cast<double>(records_read_), static_cast<double>(files_from_cache_));
+  const double foreseen_all = foreseen_later(static_cast<double>(kept_records_), later_files);
+  const double half_pass = later_passes > 0.0 ? foreseen_all / later_passes / 2.0 : 0.0;
+  double pace = 1.0;
+  if (foreseen_done > 0.0 && half_pass > 0.0) {
+    const double learnt = std::min(foreseen_done / half_pass, 1.0);
+    pace = (1.0 - learnt) + learnt * (elapsed - first_pass_end_) / foreseen_done;
+  }
+  return std::max(foreseen_all - foreseen_done, 0.0) * pace;
+}
+
+work_done work_meter::reading() {
+  if (passes_done_ >= passes_) return {shown_ = 1.0, std::nullopt};
+  const double elapsed = now_() - start_;
+  const double left = seconds_left_now(elapsed);
+  if (elapsed <= 0.0 || left < 0.0) return {shown_, std::nullopt};
   // The end is shown only at the end, and an estimate that grows never moves
   // the share back.
-  shown_ = std::max(shown_, std::min(done / total(), 0.999));
-  return shown_;
+  const double share = elapsed / (elapsed + left);
+  shown_ = std::max(shown_, std::min(share, 0.999));
+  if (elapsed < pace_seconds || share < pace_share) return {shown_, std::nullopt};
+  return {shown_, left};
 }
 
 }  // namespace star290

@@ -1,50 +1,117 @@
-// How much of a run's work is done, for progress displays: the share grows
-// with the time the work takes, not with the files counted.
+// How much of a run's time is behind it, for progress displays: the share
+// grows with the time the work takes, as this machine does it on these
+// files, not with the files counted.
 //
-// The first pass reads and decodes every input file and, with the pass
-// cache, files every star under its later pass; its work is the bytes read
-// from disk (compressed files count as stored). The later passes read the
-// cache; their work is the records read back, plus a little for every input
-// file visited and for every pass. Rereading, each pass is the first again.
-// Each kind of work is weighted by what it costs (work_meter.cpp).
+// The meter watches the clock while the run goes. It learns how fast each
+// catalogue's inputs are read (their bytes on disk; compressed files count
+// as stored) from the latest half of what it has read of that catalogue, so
+// the slow start of a run (the first files, before reading ahead pays) soon
+// stops counting; a catalogue not read yet is foreseen from another's pace,
+// in the ratio of their costs per byte (catalogue.h). The later passes, which read the cache back
+// (records and files visited), are foreseen from what they take on a typical machine until they run
+// and show their own pace. When every pass reads every file again, each pass is the first again.
+// The share is the time behind over the time behind and ahead, held where an estimate that grows
+// would move it back; the time left is the estimate.
+//
+// The window and the terminal see only its readings, as work_done events
+// (run_events.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "run/run_events.h"
 
 namespace star290 {
 
+// The meter's clock: seconds on the system's steady clock.
+double steady_seconds();
+
 class work_meter {
  public:
-  // first_pass_cost: what reading all the selected input files costs, their
-  // sizes on disk at their catalogues' costs per byte; files_per_pass: their
-  // count; cached: whether the later passes read the pass cache.
-  work_meter(int passes, double first_pass_cost, int files_per_pass, bool cached);
+  // Seconds on a steady clock.
+  using clock = std::function<double()>;
 
-  // An input file read from disk (every file of the first pass, and of every
-  // pass when rereading): what reading it costs, its size on disk at its
-  // catalogue's cost per byte, and the records the pass cache now keeps for
-  // the later passes (0 when rereading).
-  void file_read(double cost, std::int64_t kept_records);
+  // What the meter knows of a catalogue ahead: the sizes on disk of its
+  // selected input files (0 when it is not selected), and from its
+  // description what a byte of it costs beside the others' and the bytes of
+  // one of its records.
+  struct catalogue_work {
+    std::int64_t bytes = 0;
+    double cost_per_byte = 1.0;
+    double record_bytes = 0.0;
+  };
+
+  // The run's catalogues, in the order file_read names them, and the count
+  // of the selected input files; cached: whether the later passes read the
+  // pass cache; `begun`: when the run began, on the clock `now`, which is
+  // steady_seconds unless a test hands in its own.
+  work_meter(int passes, const std::vector<catalogue_work>& catalogues, int files_per_pass,
+             bool cached, double begun, clock now = {});
+
+  // An input file of catalogue `catalogue` read from disk (every file of the
+  // first pass, and of every pass when rereading): its bytes on disk, and the
+  // records the pass cache now keeps for the later passes (0 when
+  // rereading).
+  void file_read(std::size_t catalogue, std::int64_t bytes, std::int64_t kept_records);
   // An input file of a later pass whose stars came from the pass cache.
   void file_from_cache(std::int64_t records);
   // A pass has ended.
   void pass_done();
 
-  // The share of the run's work done: 0 to 1, never less than before, and
-  // 1 only once the last pass has ended.
-  double share();
+  // The share of the run's time behind it (0 to 1, never less than before,
+  // and 1 only once the last pass has ended) and the time it has left.
+  work_done reading();
 
  private:
-  double total() const;
+  // What the meter knows of one catalogue's inputs.
+  struct catalogue_pace {
+    double cost_per_byte = 1.0;  // beside the other catalogues'
+    double record_bytes = 0.0;
+    double total_bytes = 0.0;  // of every selected input, one pass
+    double read_bytes = 0.0;   // in the pass that reads from disk now
+    std::int64_t kept = 0;     // records kept for the later passes from it
+    // Seconds and bytes of its files, summed as they were read (the run's
+    // first file left out): where its latest half begins, and its end.
+    struct mark {
+      double seconds = 0.0, bytes = 0.0;
+    };
+    std::vector<mark> marks{mark{}};
+  };
 
+  // Seconds a byte of catalogue `which` takes to read, as measured over its
+  // latest half; negative before it has shown its pace.
+  double measured(std::size_t which) const;
+  // Seconds a byte of `which` takes to read, as learnt; negative while no
+  // catalogue has shown its pace.
+  double pace_of(std::size_t which) const;
+  // The same, or before any is learnt the run's pace so far, `elapsed`
+  // seconds for the bytes read.
+  double pace_now(std::size_t which, double elapsed) const;
+  // The bytes read from disk of every catalogue in the pass that reads now.
+  double bytes_read() const;
+  // Seconds the rest of the pass now reading takes, and a whole such pass.
+  double read_left(double elapsed) const;
+  double whole_pass(double elapsed) const;
+  // Seconds the later passes take for this much of their work, as foreseen.
+  double foreseen_later(double records, double files) const;
+  // The records the later passes will read from the cache, as foreseen.
+  double later_records() const;
+  double seconds_left_now(double elapsed) const;
+
+  clock now_;
+  double start_ = 0.0;
   int passes_;
-  double first_pass_cost_;  // of all the selected input files
+  std::vector<catalogue_pace> catalogues_;
   int files_per_pass_;
   bool cached_;
   int passes_done_ = 0;
-  // Of the files read in the current pass when rereading, else in the first.
-  double read_cost_ = 0.0;
-  std::int64_t kept_records_ = 0;  // for the later passes, as the cache holds them
+  double first_pass_end_ = 0.0;    // seconds since the start
+  double last_read_ = -1.0;        // when the latest file was read; -1 before the first
+  std::int64_t kept_records_ = 0;  // as the cache held them at the latest file read
   std::int64_t records_read_ = 0;  // read back from the cache
   std::int64_t files_from_cache_ = 0;
   double shown_ = 0.0;

@@ -36,9 +36,12 @@ const catalogue& tycho2_catalogue() {
       .presence_file = "tyc2.dat.00",
       .decoder_at = tycho_reader_at,
       .labelled_stars_yield_to = {},
-      .bytes_per_star = 0,
-      // Measured as the run's other costs are (work_meter.cpp).
-      .cost_per_byte = 7.2,
+      // A main file's line with its line end.
+      .bytes_per_star = 208,
+      // Wall time with reading ahead, beside UCAC4's, in runs of both
+      // catalogues on generated catalogues of 1 and 10 million UCAC4
+      // records, sorting none and 0.1.
+      .cost_per_byte = 0.75,
   };
   return tycho2;
 }

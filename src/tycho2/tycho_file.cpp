@@ -147,7 +147,10 @@ bool starts_with(std::string_view bytes, std::string_view mark) {
 read_problem read_input_bytes(const std::string& path, std::string& bytes) {
   read_problem problem = read_whole_file(path, bytes);
   if (problem && problem->code == ENOENT) {
-    if (const auto form = find_compressed_form(path)) problem = read_compressed_file(*form, bytes);
+    if (const auto form = find_compressed_form(path)) {
+      problem = read_compressed_file(*form, bytes);
+      if (problem) problem->read_path = form->path;
+    }
   }
   if (problem) problem->path = path;
   return problem;

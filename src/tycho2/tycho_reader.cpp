@@ -130,11 +130,19 @@ bool tycho_decoder::parse_line(std::string_view line, tycho_file_kind kind,
 
 read_problem tycho_reader::decode(std::size_t input, const std::string& path, record_type type,
                                   star_sink& sink) {
+  shortfall_ = {};
   if (read_problem problem = load_tycho_file(path, tycho_lines_)) return problem;
   const tycho_file_kind kind = tycho2_input_kind(input);
   tycho_star parsed;
+  std::int64_t line_number = 0;
   for (const std::string& line : tycho_lines_) {
-    if (!decoder_.parse_line(line, kind, parsed) || !parsed.mag10) continue;
+    ++line_number;
+    if (!decoder_.parse_line(line, kind, parsed)) {
+      // Counted, the first by its 1-based line number.
+      if (shortfall_.unusable_lines++ == 0) shortfall_.first_unusable_line = line_number;
+      continue;
+    }
+    if (!parsed.mag10) continue;
     const std::int32_t mag10 = *parsed.mag10;
     if (!magnitude_writable(mag10) || !sink.wants(mag10)) continue;
     if (!sink.take(

@@ -50,10 +50,11 @@ class tycho_reader final : public input_decoder {
   // Loads the file of input `input` (load_tycho_file) and parses every line
   // with the parser of the file's kind (tycho2_input_kind): each line that
   // gives a star with a writable magnitude goes to `sink` with its
-  // identifier from TYC1, TYC2 and TYC3. Returns the load's problem, with no
-  // star handed over. The lines stay until the next decode, which lets them
-  // go before it loads, or the reader's end: one reader holds one file's
-  // lines at most.
+  // identifier from TYC1, TYC2 and TYC3; the lines that cannot be used are
+  // counted in shortfall() (not a line without a magnitude, which is usable
+  // and holds no star). Returns the load's problem, with no star handed over. The lines stay until
+  // the next decode, which lets them go before it loads, or the reader's end: one reader holds one
+  // file's lines at most.
   read_problem decode(std::size_t input, const std::string& path, record_type type,
                       star_sink& sink) override;
 

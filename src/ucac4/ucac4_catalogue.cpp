@@ -38,8 +38,8 @@ const catalogue& ucac4_catalogue() {
       .decoder_at = zone_reader_at,
       .labelled_stars_yield_to = "Tycho-2",
       .bytes_per_star = ucac4_record_size,
-      // Measured as the run's other costs are (work_meter.cpp).
-      .cost_per_byte = 6.3,
+      // The measure of the others (tycho2_catalogue.cpp).
+      .cost_per_byte = 1.0,
   };
   return ucac4;
 }

@@ -96,9 +96,11 @@ read_problem zone_file_stream::open_compressed(const std::string& path) {
   auto source = std::make_unique<compressed_input>();
   if (read_problem problem = source->open(form->path, form->kind)) {
     problem->path = path;
+    problem->read_path = form->path;
     return problem;
   }
   size_ = regular_file_size(form->path).value_or(0);
+  compressed_path_ = form->path;
   compressed_ = std::move(source);
   buffer_.resize(ucac4_buffer_size);
   buffer_pos_ = 0;
@@ -118,7 +120,10 @@ read_problem zone_file_stream::open_compressed(const std::string& path) {
 std::size_t zone_file_stream::decompress_into_buffer() {
   const std::size_t end =
       buffer_end_ + compressed_->read(buffer_.data() + buffer_end_, buffer_.size() - buffer_end_);
-  if (compressed_->corrupt()) damage_ = unreadable_input(EBADMSG, path_);
+  if (compressed_->corrupt()) {
+    damage_ = unreadable_input(EBADMSG, path_);
+    damage_->read_path = compressed_path_;
+  }
   return end;
 }
 
@@ -172,6 +177,7 @@ read_problem ucac4_reader::decode(std::size_t input, const std::string& path, re
     zone_file_stream& stream;
     ~closer() { stream.close(); }
   } release{stream_};
+  shortfall_ = {};
   if (read_problem problem = stream_.open(path)) return problem;
   // Compressed data has no size ahead: its end is found by reading, a whole
   // record at a time.
@@ -195,8 +201,18 @@ read_problem ucac4_reader::decode(std::size_t input, const std::string& path, re
                                             normalize_angle(star.ra), star.dec, star.mag10)}))
       return std::nullopt;
   } while (compressed ? stream_.can_read(ucac4_record_size) : ucac4_index < ucac4_count);
-  // Compressed data found damaged ends the zone as an unreadable file.
-  return stream_.damage();
+  // Compressed data found damaged ends the zone as an unreadable file whose
+  // records before the damage were read; a zone read through tells how many
+  // bytes of a record cut short it left out.
+  if (read_problem damage = stream_.damage()) {
+    damage->part_way = true;
+    return damage;
+  }
+  shortfall_.bytes_left_out =
+      compressed ? static_cast<std::int64_t>(stream_.buffered())
+                 : stream_.size() - static_cast<std::int64_t>(ucac4_count) *
+                                        static_cast<std::int64_t>(ucac4_record_size);
+  return std::nullopt;
 }
 
 }  // namespace star290

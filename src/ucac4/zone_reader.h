@@ -62,6 +62,8 @@ class zone_file_stream {
   // Compressed data only: whether `count` (at most the buffer size) more
   // bytes can be read. false at the end of the data and where it is damaged.
   bool can_read(std::size_t count);
+  // Compressed data only: the bytes decompressed and not read yet.
+  std::size_t buffered() const { return buffer_end_ - buffer_pos_; }
   // Reads exactly `count` bytes; a read beyond the end throws io_error
   // "Stream read error", an operating system failure its own io_error.
   void read(std::uint8_t* out, std::size_t count);
@@ -70,6 +72,7 @@ class zone_file_stream {
  private:
   input_file file_;
   std::string path_;
+  std::string compressed_path_;  // the compressed form being read, by its own name
   std::int64_t size_ = 0;
   read_problem damage_;
   std::vector<std::uint8_t> buffer_;
@@ -91,11 +94,13 @@ class ucac4_reader final : public input_decoder {
   // and hands every star with a writable magnitude to `sink`, its identifier
   // made from the zone and its running number in the file, and label_bit
   // set for a star carrying the Tycho-2 label. The records are counted from
-  // the file's size; bytes after the last whole record are ignored, yet a
-  // file shorter than one record has its first record read, which throws
-  // io_error "Stream read error". A compressed zone holds as many records as
-  // its data has whole records; one found damaged part way ends after its
-  // last whole record before the damage, with the damage as its problem.
+  // the file's size; the bytes of a record cut short at its end are left
+  // out and counted in shortfall(), yet a file shorter than one record has
+  // its first record read, which throws io_error "Stream read error". A
+  // compressed zone holds as
+  // many records as its data has whole records; one found damaged part way
+  // ends after its last whole record before the damage, with the damage as
+  // its problem (part_way, naming the compressed file).
   read_problem decode(std::size_t input, const std::string& path, record_type type,
                       star_sink& sink) override;
 

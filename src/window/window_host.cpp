@@ -9,16 +9,10 @@
 #include "window/window_texts.h"
 
 namespace star290::window {
-namespace {
-
-// Until this much is done, and this long has passed, the time left is a guess.
-constexpr double least_share_for_estimate = 0.001;
-constexpr double least_seconds_for_estimate = 2.0;
-
-}  // namespace
-
-progress_figures figures_for(double share, double elapsed, std::int64_t stars_done, bool finished) {
+progress_figures figures_for(const work_done& done, double elapsed, std::int64_t stars_done,
+                             bool finished) {
   progress_figures figures;
+  double share = done.share;
   if (finished) share = 1.0;
   figures.per_mille = static_cast<int>(std::lround(std::clamp(share, 0.0, 1.0) * 1000.0));
   char percent[16];
@@ -30,10 +24,10 @@ progress_figures figures_for(double share, double elapsed, std::int64_t stars_do
           : std::string();
   if (finished) {
     figures.details = "done in " + duration_text(elapsed);
-  } else if (share < least_share_for_estimate || elapsed < least_seconds_for_estimate) {
-    figures.details = "estimating the time left";
+  } else if (!done.seconds_left) {
+    figures.details = "estimating the time left";  // until the run has shown its pace
   } else {
-    figures.details = duration_text(elapsed / share - elapsed) + " left";
+    figures.details = duration_text(*done.seconds_left) + " left";
   }
   if (!rate.empty()) figures.details += "   " + rate;
   return figures;
@@ -107,12 +101,11 @@ void window_host::begin(const std::string& output_folder) {
   output_folder_ = output_folder;
   started_ = view_.now();
   next_draw_ = {};
-  share_ = 0.0;
+  work_ = {};
   stars_done_ = 0;
   finished_ = false;
   progress_drawn_ = false;
   power_down_at_completion_ = false;
-  lost_.clear();
   controls_stale_ = true;
 }
 
@@ -128,8 +121,16 @@ void window_host::draw() {
   status_bar_.drawn = caption_.drawn = state_.drawn = true;
   state_colour_.reset();
   // The time left and the rate change with the clock: redrawn every time.
-  if (!progress_drawn_ || !finished_)
-    view_.show_progress(figures_for(share_, elapsed(), stars_done_, finished_));
+  if (!progress_drawn_ || !finished_) {
+    // The run's estimate of the time left, less the time since it reported.
+    work_done now = work_;
+    if (now.seconds_left) {
+      now.seconds_left = std::max(
+          *now.seconds_left - std::chrono::duration<double>(view_.now() - work_reported_).count(),
+          0.0);
+    }
+    view_.show_progress(figures_for(now, elapsed(), stars_done_, finished_));
+  }
   progress_drawn_ = true;
 }
 
@@ -179,7 +180,6 @@ void window_host::on_progress(const progress_shown& event) {
 }
 
 void window_host::on_input_skipped(const input_skipped& event) {
-  lost_.add(event);
   if (!event.caption.empty()) caption_.set(event.caption);
 }
 
@@ -194,7 +194,10 @@ void window_host::on_message(const run_message& event) {
   view_.tell({std::string(event.caption), std::string(event.text), {}, event.icon});
 }
 
-void window_host::on_work_done(double share) { share_ = share; }
+void window_host::on_work_done(const work_done& event) {
+  work_ = event;
+  work_reported_ = view_.now();
+}
 
 void window_host::on_run_ended(const run_ended& event) {
   stars_done_ = event.stars_done;
@@ -209,7 +212,8 @@ void window_host::on_run_ended(const run_ended& event) {
   }
   draw();
   if (event.outcome == run_outcome::completed) {
-    if (!lost_.empty()) view_.tell(lost_.summary());
+    if (event.losses != nullptr && !event.losses->empty())
+      view_.tell(lost_inputs_box(event.losses->entries()));
     show_completion(event);
   }
   if (!event.state_text.empty()) {

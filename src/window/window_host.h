@@ -19,9 +19,12 @@
 
 namespace star290::window {
 
-// The share, percentage, time left and rate a progress row shows. elapsed:
-// seconds since the run began; finished: the run has completed.
-progress_figures figures_for(double share, double elapsed, std::int64_t stars_done, bool finished);
+// The share, percentage, time left and rate a progress row shows. done: the
+// share and the run's estimate of the time left at this moment
+// (run/work_meter.h); elapsed: seconds since the run began; finished: the run
+// has completed.
+progress_figures figures_for(const work_done& done, double elapsed, std::int64_t stars_done,
+                             bool finished);
 
 class window_host : public host {
  public:
@@ -52,7 +55,7 @@ class window_host : public host {
   void on_input_skipped(const input_skipped& event) override;
   void on_state(const state_shown& event) override;
   void on_message(const run_message& event) override;
-  void on_work_done(double share) override;
+  void on_work_done(const work_done& event) override;
   void on_run_ended(const run_ended& event) override;
 
   void process_pending_events() override;
@@ -91,12 +94,12 @@ class window_host : public host {
   shown_text status_bar_;
   shown_text state_;
   std::optional<colour> state_colour_;  // not drawn yet
-  double share_ = 0.0;
+  work_done work_;                      // as the run last reported it
+  std::chrono::steady_clock::time_point work_reported_;
   std::int64_t stars_done_ = 0;
   bool finished_ = false;
   bool progress_drawn_ = true;
   bool power_down_at_completion_ = false;
-  lost_inputs lost_;
   // On the window's one thread the controls change only while the window
   // processes its events or shows a box: they are read again after that,
   // not for each of the run's thousands of refreshes in between.

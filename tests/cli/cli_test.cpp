@@ -160,6 +160,9 @@ TEST_F(Cli, MergedConversionForEverySortingAndRecordType) {
 TEST_F(Cli, ExitCodesAndMessages) {
   temp_dir out;
   testing::write_text(out / "a-file", "");
+  testing::write_text(out / "tyc2.dat.05.gz", "");
+  fs::create_directory(out / "partial");
+  fs::copy_file(fs::path(ucac4_dir()) / "z001", out / "partial/z001");
   fs::create_directory(out / "short");
   testing::write_text(out / "short/z001", std::string(50, 'x'));
   const std::string dir = out.path().string();
@@ -187,11 +190,11 @@ TEST_F(Cli, ExitCodesAndMessages) {
        {"convert", "--ucac4", ucac4_dir(), "--abbreviation", "abcd", "--output-dir", dir},
        2,
        "at most 3 characters"},
-      {"empty abbreviation is the default",
+      {"empty abbreviation is the window's empty box",
        {"convert", "--ucac4", ucac4_dir(), "--abbreviation", "", "--sort", "1.0", "--output-dir",
         dir + "/db"},
        0,
-       "(uc4_*.290, result.txt)"},
+       "(_*.290, result.txt)"},
       {"magnitude out of range",
        {"convert", "--ucac4", ucac4_dir(), "--max-mag", "30", "--output-dir", dir},
        2,
@@ -204,10 +207,19 @@ TEST_F(Cli, ExitCodesAndMessages) {
        {"convert", "--ucac4", dir + "/nowhere", "--yes", "--output-dir", dir},
        2,
        "the folder " + dir + "/nowhere given with --ucac4 does not exist"},
-      {"catalogue folder is a file",
-       {"convert", "--ucac4", dir + "/a-file", "--output-dir", dir},
-       3,
-       "in " + dir + "/a-file: that is not a folder"},
+      {"catalogue folder is a file, even with --yes",
+       {"convert", "--ucac4", dir + "/a-file", "--yes", "--output-dir", dir},
+       2,
+       dir + "/a-file given with --ucac4 is a file, not a folder; give the folder that holds "
+             "z001 ... z900"},
+      {"a zone file given for its folder",
+       {"convert", "--ucac4", dir + "/short/z001", "--yes", "--output-dir", dir},
+       2,
+       "is a file, not a folder; give the folder that holds it: --ucac4 " + dir + "/short\n"},
+      {"a compressed Tycho-2 file given for its folder",
+       {"convert", "--tycho2", dir + "/tyc2.dat.05.gz", "--output-dir", dir},
+       2,
+       "give the folder that holds it: --tycho2 " + dir + "\n"},
       {"catalogue folder without the file",
        {"convert", "--ucac4", dir, "--output-dir", dir},
        3,
@@ -218,6 +230,15 @@ TEST_F(Cli, ExitCodesAndMessages) {
        {"convert", "--ucac4", dir + "/short", "--output-dir", dir},
        1,
        "cannot read " + dir + "/short/z001: Stream read error (the file holds 50 bytes"},
+      {"completed, lacking the zones the folder does not hold",
+       {"convert", "--ucac4", dir + "/partial", "--output-dir", dir + "/db"},
+       7,
+       "star290: warning: 899 of 900 UCAC4 zone files are missing from " + dir + "/partial: z002"},
+      {"completed, lacking inputs, says so last",
+       {"convert", "--ucac4", dir + "/partial", "--yes", "--output-dir", dir + "/db"},
+       7,
+       "\nstar290: database written to " + dir +
+           "/db (uc4_*.290, result.txt); it lacks the stars of 899 missing input files\n"},
       {"output folder is a file",
        {"convert", "--ucac4", ucac4_dir(), "--output-dir", dir + "/a-file"},
        1,
@@ -246,11 +267,30 @@ TEST_F(Cli, ExitCodesAndMessages) {
   }
 }
 
-TEST_F(Cli, ConvertHelpSaysARunNeedsACatalogue) {
+// The help as one text, however it is wrapped.
+std::string unwrapped(const std::string& help) {
+  std::string text;
+  for (const char c : help) {
+    if (c != '\n' && c != ' ') {
+      text += c;
+    } else if (!text.empty() && text.back() != ' ') {
+      text += ' ';
+    }
+  }
+  return text;
+}
+
+TEST_F(Cli, ConvertHelpSaysARunNeedsACatalogueAndWhatEachExitCodeMeans) {
   const auto result = run_star290({"convert", "--help"});
   EXPECT_EQ(result.exit_code, 0);
-  EXPECT_NE(result.out.find("a run with neither is refused (exit 2)"), std::string::npos)
-      << result.out;
+  const std::string help = unwrapped(result.out);
+  EXPECT_NE(help.find("a run with neither is refused (exit 2)"), std::string::npos) << help;
+  EXPECT_NE(help.find("7 completed, but the database lacks stars"), std::string::npos) << help;
+  // Wrapped for the 80 columns of a pipe.
+  std::size_t line_start = 0;
+  for (std::size_t end; (end = result.out.find('\n', line_start)) != std::string::npos;
+       line_start = end + 1)
+    EXPECT_LT(end - line_start, 80u) << result.out.substr(line_start, end - line_start);
 }
 
 TEST_F(Cli, HelpListsOnlyEachSubcommandsOwnExitCodes) {

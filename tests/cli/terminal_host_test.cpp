@@ -1,5 +1,5 @@
-// The terminal host through whole runs: each missing input told once, one
-// bell, progress that fits the terminal or dated lines in a log, and what
+// The terminal host through whole runs: the missing inputs told once,
+// folded, one bell, progress that fits the terminal or dated lines in a log, and what
 // --power-off did.
 #include "cli/terminal_host.h"
 
@@ -25,6 +25,7 @@ struct captured_run {
   run_outcome outcome{};
   std::string out;
   std::string err;
+  std::string lacking;
 };
 
 std::string contents(std::FILE* file) {
@@ -61,6 +62,7 @@ class TerminalRun : public ::testing::Test {
       result.outcome = run_conversion(host, settings.run, options);
       host.finish();
       host.report_power_off();
+      result.lacking = host.lacking();
     }
     result.out = contents(out_file);
     result.err = contents(err_file);
@@ -78,13 +80,14 @@ TEST_F(TerminalRun, OnANarrowTerminalEachMissingZoneIsToldOnceWithOneBell) {
   io.fixed_width = 80;
   const captured_run result = run(io);
   ASSERT_EQ(result.outcome, run_outcome::completed);
-  // 18 passes over 899 missing zones: one warning, one summary, one bell.
+  // 18 passes over 899 missing zones: one warning, one bell, and what the
+  // database lacks for the last line.
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\a'), 1);
-  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 2) << result.err;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
   const std::regex warning("star290: warning: 899 of 900 UCAC4 zone files are missing from " +
                            settings.run.ucac4_folder + ": z002.+z900\n");
   EXPECT_TRUE(std::regex_search(result.err, warning)) << result.err;
-  EXPECT_NE(result.err.find("star290: skipped 899 missing input files"), std::string::npos);
+  EXPECT_EQ(result.lacking, "the stars of 899 missing input files");
   // Every redraw of the progress line fits in 79 columns.
   std::size_t at = 0;
   while ((at = result.err.find('\r', at)) != std::string::npos) {
@@ -114,7 +117,7 @@ TEST(TerminalProgress, ShowsTheShareOfTheWorkNotOfTheFiles) {
     input.file = 900;
     input.files_per_pass = 922;
     host.on_input_begun(input);
-    host.on_work_done(0.625);
+    host.on_work_done({0.625, std::nullopt});
   }
   const std::string err = contents(err_file);
   EXPECT_NE(err.find("62.5%"), std::string::npos) << err;
@@ -137,7 +140,7 @@ TEST_F(TerminalRun, InALogProgressIsADatedLineNowAndThenAndNothingRings) {
     else if (line.starts_with("star290: warning:"))
       ++warnings;
     else
-      EXPECT_TRUE(line.starts_with("star290: skipped")) << line;
+      ADD_FAILURE() << line;
   }
   // The end of the first pass, then a line every few seconds, not one a pass.
   EXPECT_GE(dated_lines, 1);
@@ -149,7 +152,7 @@ TEST_F(TerminalRun, InALogProgressIsADatedLineNowAndThenAndNothingRings) {
 TEST_F(TerminalRun, QuietShowsNoProgress) {
   settings.quiet = true;
   const captured_run result = run(terminal_io{});
-  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 2) << result.err;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
 }
 
 TEST_F(TerminalRun, OverwriteQuestionSaysHowManyAreaFilesAreThere) {

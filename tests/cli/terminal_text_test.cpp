@@ -26,6 +26,7 @@ const progress_view busy_run{.shown = true,
                              .uc4_stars = 98765432,
                              .share = 0.4567,
                              .elapsed = 3600.0 * 5,
+                             .seconds_left = 3600.0 * 5 / 0.4567 - 3600.0 * 5,
                              .stars_per_second = 6858.7,
                              .pass = 104,
                              .passes = 172};
@@ -62,6 +63,7 @@ TEST(ProgressLine, TellsNoTimeLeftBeforeTheRunHasShownItsPace) {
   progress_view starting = busy_run;
   starting.share = 0.0;
   starting.elapsed = 0.5;
+  starting.seconds_left.reset();
   EXPECT_EQ(progress_line(starting, 200).find("left"), std::string::npos);
 }
 
@@ -70,12 +72,6 @@ TEST(DatedProgressLine, SaysWhenHowFarHowLongAndWhichPass) {
   EXPECT_EQ(line,
             "2026-12-15 09:30:01 45.7% done, 5:56:53 left, pass 104 of 172, Now doing "
             "magnitude: 12.3 to 12.4, 6,859 stars/s");
-}
-
-TEST(FoldedNumbers, FoldsRunsOfThreeOrMore) {
-  EXPECT_EQ(folded_numbers({2, 3, 4, 5, 9, 11, 12, 900}, "z%03d", "-"),
-            "z002-z005, z009, z011, z012, z900");
-  EXPECT_EQ(folded_numbers({}, "z%03d", "-"), "");
 }
 
 TEST(NearestName, SuggestsOnlyWhatIsClose) {
@@ -123,6 +119,35 @@ TEST(IoErrorReport, NamesThePathTheReasonAndWhatToDo) {
     for (const std::string& text : c.says)
       EXPECT_NE(report.find(text), std::string::npos) << report;
   }
+}
+
+// Help wrapped at blanks, never inside a word, each line short of the last
+// column, an option's description going on under its own column, or half
+// way across a terminal too narrow for that.
+TEST(WrappedHelp, BreaksAtBlanksUnderTheDescription) {
+  const std::string help =
+      "Usage: star290 convert [OPTIONS]\n"
+      "\n"
+      "Options:\n"
+      "  --abbreviation TEXT         Start of the area file names, at most 3 characters "
+      "(default: tyc with --tycho2, else uc4)\n"
+      "\n"
+      "Exit codes: 0 completed, 1 an I/O error, 2 bad usage or a refused setting, 2017 "
+      "\u00e9t\u00e9.\n";
+  const std::string wrapped = wrapped_help(help, 50);
+  EXPECT_EQ(wrapped,
+            "Usage: star290 convert [OPTIONS]\n"
+            "\n"
+            "Options:\n"
+            "  --abbreviation TEXT         Start of the area\n"
+            "                        file names, at most 3\n"
+            "                        characters (default: tyc\n"
+            "                        with --tycho2, else uc4)\n"
+            "\n"
+            "Exit codes: 0 completed, 1 an I/O error, 2 bad\n"
+            "usage or a refused setting, 2017 \u00e9t\u00e9.\n");
+  // Wide enough, nothing changes.
+  EXPECT_EQ(wrapped_help(help, 200), help);
 }
 
 }  // namespace

@@ -249,5 +249,45 @@ TEST(VerifyReport, MagnitudeBinsAreLabelledRightAroundZero) {
   }
 }
 
+// The report of a database of the real catalogue's size, with the longest
+// header a file can hold, fits 80 columns, its zone table aligned.
+TEST(VerifyReport, FitsEightyColumnsAtFullSize) {
+  database_report report;
+  database_summary& s = report.summary;
+  s.abbreviation = "uc4";
+  s.files_present = 290;
+  s.record_bytes = 11;
+  const std::string text =
+      "TYCHO2 and supplementary UCAC4 stars up to magnitude 18.0, Epoch=2017, Record size 11 "
+      "bytes, with star ID.";
+  std::copy(text.begin(), text.begin() + std::min(text.size(), description_size), s.header.begin());
+  s.stars = 116'301'349;
+  s.ucac4_stars = 113'799'053;
+  s.tycho2_stars = 2'502'296;
+  for (std::size_t z = 0; z < s.stars_per_zone.size(); ++z)
+    s.stars_per_zone[z] = z == 8 ? 9'876'543'210 : 12'345'678;
+  s.stars_per_mag10[180] = 98'765'432;
+  s.brightest = {-14, "uc4_1801.290", 0};
+  s.faintest = {180, "uc4_0101.290", 1'234'567};
+  file_sortedness f{"uc4_0101.290", 98'765'432, 12'345'678, {{87'654'321, 7'654'321, 654'321}}};
+  s.sortedness = {f};
+
+  std::FILE* out = std::tmpfile();
+  cli::print_database_report(out, report, "/home/user/stars", false);
+  std::rewind(out);
+  std::vector<std::string> zone_rows;
+  char line[512];
+  while (std::fgets(line, sizeof line, out) != nullptr) {
+    std::string text_line(line);
+    if (!text_line.empty() && text_line.back() == '\n') text_line.pop_back();
+    EXPECT_LT(text_line.size(), 80u) << text_line;
+    if (text_line.starts_with("  01 ") || text_line.starts_with("  05 "))
+      zone_rows.push_back(text_line);
+  }
+  std::fclose(out);
+  ASSERT_EQ(zone_rows.size(), 2u);
+  EXPECT_EQ(zone_rows[0].size(), zone_rows[1].size());  // the columns line up
+}
+
 }  // namespace
 }  // namespace star290

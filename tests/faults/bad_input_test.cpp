@@ -86,10 +86,14 @@ TEST(BadInput, UnreadableInputFilesArePassedOverAsIfMissing) {
 
     const run_result with_damage = convert(damaged.path(), out_damaged.path());
     const run_result without_file = convert(missing.path(), out_missing.path());
-    EXPECT_EQ(with_damage.exit_code, 0) << with_damage.err;
-    EXPECT_EQ(without_file.exit_code, 0) << without_file.err;
-    const std::string warning =
-        "star290: warning: cannot read " + (damaged / c.file).string() + ": " + c.warning + "\n";
+    // Completed, lacking the zones and files the catalogue does not hold.
+    EXPECT_EQ(with_damage.exit_code, 7) << with_damage.err;
+    EXPECT_EQ(without_file.exit_code, 7) << without_file.err;
+    const fs::path file = damaged / c.file;
+    const std::string warning = std::string("star290: warning: 1 ") +
+                                (c.file[0] == 'u' ? "UCAC4 zone file in " : "Tycho-2 file in ") +
+                                file.parent_path().string() + " cannot be read (" + c.warning +
+                                "): " + file.filename().string() + "\n";
     EXPECT_NE(with_damage.err.find(warning), std::string::npos) << with_damage.err;
     EXPECT_GT(area_records(out_damaged.path(), "tyc_", standard_size), 0);
     EXPECT_EQ(database_bytes(out_damaged.path()), database_bytes(out_missing.path()));
@@ -114,7 +118,7 @@ TEST(BadInput, ZoneFileShorterThanOneRecordEndsTheRunWithAStreamReadError) {
   ASSERT_EQ(run_star290({"convert", "--tycho2", (reference / "tycho2").string(), "--output-dir",
                          reference_out.path().string()})
                 .exit_code,
-            0);
+            7);  // completed, lacking the Tycho-2 files the catalogue does not hold
   const std::int64_t tycho2_stars = area_records(reference_out.path(), "tyc_", 7);
   ASSERT_GT(tycho2_stars, 0);
   for (const auto& c : cases) {

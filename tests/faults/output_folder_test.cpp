@@ -4,6 +4,8 @@
 // reason before anything is written.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "fault_support.h"
 #include "stardb/area_format.h"
 #include "ucac4/zone_records.h"
@@ -20,8 +22,8 @@ enum class outcome { accepted, refused, io_error };
 
 struct naming_case {
   const char* name;
-  std::string abbreviation;  // empty: the default
-  std::string output_dir;    // relative to the parent folder
+  std::optional<std::string> abbreviation;  // nothing: the default
+  std::string output_dir;                   // relative to the parent folder
   outcome expected;
   std::string message;        // part of stderr
   std::string lands_in = {};  // accepted: where the files go, if not output_dir
@@ -44,7 +46,7 @@ class OutputFolder : public ::testing::Test {
     const auto before = tree_state(parent.path());
     std::vector<std::string> args{"convert", "--ucac4", catalogue_->path().string(), "--output-dir",
                                   (parent.path() / c.output_dir).string()};
-    if (!c.abbreviation.empty()) args.push_back("--abbreviation=" + c.abbreviation);
+    if (c.abbreviation) args.push_back("--abbreviation=" + *c.abbreviation);
     const run_result result = run_star290(args);
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     const auto after = tree_state(parent.path());
@@ -55,7 +57,8 @@ class OutputFolder : public ::testing::Test {
         EXPECT_EQ(after, before);
       }
     } else {
-      EXPECT_EQ(result.exit_code, 0) << result.err;
+      // The catalogue holds z001 alone: the database lacks the other zones.
+      EXPECT_EQ(result.exit_code, 7) << result.err;
     }
     // Whatever was written is inside the folder the files are meant for.
     const std::string home =
@@ -87,7 +90,8 @@ TEST_F(OutputFolder, Abbreviations) {
       {"leading dash", "-x", "db", outcome::accepted, "database written"},
       {"slash", "a/b", "db", outcome::refused, refused},
       {"backslash", "a\\b", "db", outcome::refused, refused},
-      {"parent folder", "..", "db", outcome::refused, refused},
+      {"two dots, an ordinary name", "..", "db", outcome::accepted, "(.._*.290"},
+      {"empty, as the window's empty box", "", "db", outcome::accepted, "(_*.290"},
       {"into the parent", "../", "db", outcome::refused, refused},
       {"absolute path", "/x", "db", outcome::refused, refused},
       {"refused before a new folder is made", "a/b", "new", outcome::refused, refused},
@@ -97,14 +101,15 @@ TEST_F(OutputFolder, Abbreviations) {
 
 TEST_F(OutputFolder, OutputFolders) {
   const naming_case cases[] = {
-      {"blank inside", "", "my db", outcome::accepted, "database written"},
-      {"non-ASCII, nested", "", "\xC3\xA9toiles/\xE6\x98\x9F", outcome::accepted,
+      {"blank inside", std::nullopt, "my db", outcome::accepted, "database written"},
+      {"non-ASCII, nested", std::nullopt, "\xC3\xA9toiles/\xE6\x98\x9F", outcome::accepted,
        "database written"},
-      {"backslash is a character", "", "db\\sub", outcome::accepted, "database written"},
-      {"through a parent step", "", "a/../b", outcome::accepted, "database written", "b"},
-      {"200 characters", "", std::string(200, 'd'), outcome::accepted, "database written"},
-      {"name longer than the file system takes", "", std::string(300, 'd'), outcome::io_error,
-       "cannot create the output folder"},
+      {"backslash is a character", std::nullopt, "db\\sub", outcome::accepted, "database written"},
+      {"through a parent step", std::nullopt, "a/../b", outcome::accepted, "database written", "b"},
+      {"200 characters", std::nullopt, std::string(200, 'd'), outcome::accepted,
+       "database written"},
+      {"name longer than the file system takes", std::nullopt, std::string(300, 'd'),
+       outcome::io_error, "cannot create the output folder"},
   };
   for (const auto& c : cases) check(c);
 }

@@ -38,7 +38,7 @@ TEST(VerifyInput, HeaderNamingAHugeMagnitudeIsCheckedInBoundedTimeAndMemory) {
   ASSERT_EQ(run_star290({"convert", "--ucac4", catalogue.path().string(), "--sort", "0.1",
                          "--output-dir", written.path().string()})
                 .exit_code,
-            0);
+            7);  // completed, from z001 alone
   // Before the passes stopped at the faintest writable magnitude, 9999999.0
   // took 2 GB and 15 s, and 1e30 never ended (its passes no longer advance).
   for (const std::string magnitude : {"30.0", "9999999.0", "1e30", "99999999999999999.0"}) {

@@ -197,7 +197,7 @@ TEST_F(ConversionRun, OverwriteIsAskedForTheFirstFileOnlyAndNoLeavesFilesAlone) 
 }
 
 TEST_F(ConversionRun, AbbreviationThatLeavesTheFolderIsRefusedBeforeAnyFile) {
-  for (const char* abbreviation : {"a/b", "..", "x\\y", "t\x01"}) {
+  for (const char* abbreviation : {"a/b", "x\\y", "t\x01"}) {
     SCOPED_TRACE(abbreviation);
     h.settings.abbreviation = abbreviation;
     h.trace.clear();
@@ -209,8 +209,8 @@ TEST_F(ConversionRun, AbbreviationThatLeavesTheFolderIsRefusedBeforeAnyFile) {
   }
   EXPECT_NE(abbreviation_problem("a/b").find("\"/\""), std::string::npos);
   EXPECT_NE(abbreviation_problem("t\x01").find("0x01"), std::string::npos);
-  EXPECT_EQ(abbreviation_problem("tyc"), "");
-  EXPECT_EQ(abbreviation_problem("é.x"), "");
+  for (const char* ordinary : {"tyc", "é.x", "..", ".", ""})
+    EXPECT_EQ(abbreviation_problem(ordinary), "") << ordinary;
 }
 
 // The upper bound as the log writes it, worked out by the C library: the

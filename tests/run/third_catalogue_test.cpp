@@ -68,7 +68,7 @@ const catalogue& star_lists() {
       },
       .labelled_stars_yield_to = "Tycho-2",
       .bytes_per_star = 0,
-      .cost_per_byte = 7.0,
+      .cost_per_byte = 1.0,
   };
   return lists;
 }

@@ -1,11 +1,12 @@
 // The share of the work done that the run reports: it never goes back,
-// reaches 1 exactly when the last pass has ended, and grows in the first pass
-// with the bytes read from disk, compressed files counted as stored.
+// reaches 1 exactly when the last pass has ended, and tracks the time the
+// work takes, learnt as the run goes.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "io/path_text.h"
@@ -75,32 +76,6 @@ TEST_P(WorkShare, NeverGoesBackAndEndsAtOneExactly) {
   }
 }
 
-// In the first pass every file adds its size on disk to the work done.
-TEST_P(WorkShare, FirstPassGrowsWithTheBytesOnDisk) {
-  const fake_host h = convert(false, GetParam());
-  const std::vector<std::string>& zones = ucac4_catalogue().inputs;
-  std::vector<double> sizes;
-  for (const std::string& zone : zones) {
-    const std::string name = zone + (zone == zones.front() ? ".gz" : "");
-    sizes.push_back(static_cast<double>(fs::file_size(sample_->path() / "ucac4" / name)));
-  }
-  // Shares in proportion to the bytes read so far, up to one factor: the
-  // estimate of the later passes settles once the first zone has been read
-  // (every zone keeps about the same stars per byte).
-  const double per_byte = h.work[0].share / sizes[0];
-  double read = 0.0;
-  for (std::size_t zone = 0; zone < zones.size(); ++zone) {
-    read += sizes[zone];
-    ASSERT_EQ(h.work[zone].pass, 1);
-    const double relative = GetParam() == read_strategy::reread ? 1e-12 : 0.25;
-    EXPECT_NEAR(h.work[zone].share, per_byte * read, relative * per_byte * read) << zones[zone];
-  }
-  if (GetParam() == read_strategy::reread) {
-    // Rereading, every pass does the same work: the first ends at 1/18.
-    EXPECT_NEAR(h.work[zones.size()].share, 1.0 / 18, 1e-12);
-  }
-}
-
 INSTANTIATE_TEST_SUITE_P(Strategies, WorkShare,
                          ::testing::Values(read_strategy::cached, read_strategy::reread),
                          [](const ::testing::TestParamInfo<read_strategy>& strategy) {
@@ -108,29 +83,123 @@ INSTANTIATE_TEST_SUITE_P(Strategies, WorkShare,
                                                                                       : "reread");
                          });
 
-// The meter alone: an estimate of the later passes that grows during the
-// first pass never moves the share back, and without any input the passes
-// themselves are the work.
-TEST(WorkMeter, EstimatesThatGrowKeepTheShare) {
-  work_meter meter(3, 6750, 2, true);
-  meter.file_read(630, 1);
-  const double early = meter.share();
-  meter.file_read(720, 100000);  // the second file keeps far more stars
-  EXPECT_GE(meter.share(), early);
-  meter.pass_done();
-  const double first = meter.share();
-  EXPECT_GE(first, early);
-  meter.file_from_cache(50000);
-  EXPECT_GT(meter.share(), first);
-  meter.pass_done();
-  meter.file_from_cache(50000);
-  EXPECT_LT(meter.share(), 1.0);
-  meter.pass_done();
-  EXPECT_EQ(meter.share(), 1.0);
+// The meter's view of the two catalogues, from their descriptions.
+std::vector<work_meter::catalogue_work> both(std::int64_t tycho2_bytes, std::int64_t ucac4_bytes) {
+  std::vector<work_meter::catalogue_work> ahead;
+  for (const auto& [c, bytes] :
+       {std::pair{&tycho2_catalogue(), tycho2_bytes}, std::pair{&ucac4_catalogue(), ucac4_bytes}}) {
+    ahead.push_back({bytes, c->cost_per_byte, static_cast<double>(c->bytes_per_star)});
+  }
+  return ahead;
+}
+constexpr std::size_t tycho2 = 0;
+constexpr std::size_t ucac4 = 1;
 
-  work_meter nothing(4, 0, 922, false);
-  nothing.pass_done();
-  EXPECT_DOUBLE_EQ(nothing.share(), 0.25);
+// The meter alone, on a clock the test moves.
+struct clocked_meter {
+  double now = 0.0;
+  work_meter meter;
+  clocked_meter(int passes, std::int64_t ucac4_bytes, int files, bool cached)
+      : meter(passes, both(0, ucac4_bytes), files, cached, 0.0, [this] { return now; }) {}
+  // The time left a display shows at this moment.
+  double left() { return meter.reading().seconds_left.value_or(-1.0); }
+};
+
+// In the first pass the time left is the first pass's own pace for the bytes
+// still to read, and the later passes foreseen apart from it: a first pass
+// slowed by its disk or by cores busy elsewhere does not stretch them.
+TEST(WorkMeter, FirstPassKeepsItsOwnPace) {
+  const auto left_after = [](double first_half_seconds) {
+    clocked_meter m(172, 2000, 4, true);
+    m.now = first_half_seconds;
+    m.meter.file_read(ucac4, 1000, 1000000);
+    return m.left();
+  };
+  const double base = left_after(10.0);
+  EXPECT_GT(base, 10.0);  // the later passes are ahead too
+  EXPECT_NEAR(left_after(30.0) - base, 20.0, 1e-9);
+}
+
+// Each catalogue's pace is its own, learnt from the latest half of what was
+// read of it: a slow start is soon forgotten, and a slower UCAC4 after a
+// quick Tycho-2 is soon foreseen at its own pace.
+TEST(WorkMeter, EachCatalogueLearnsItsOwnPace) {
+  double now = 0.0;
+  work_meter meter(1, both(2000, 2000), 40, false, 0.0, [&now] { return now; });
+  const auto left = [&meter] { return meter.reading().seconds_left.value_or(-1.0); };
+  now = 3.0;  // the setup and the first file
+  meter.file_read(tycho2, 100, 0);
+  for (int file = 0; file < 3; ++file) {  // reading ahead still starting
+    now += 2.0;
+    meter.file_read(tycho2, 100, 0);
+  }
+  for (int file = 4; file < 20; ++file) {
+    now += 0.25;
+    meter.file_read(tycho2, 100, 0);
+    if (file == 11) {
+      // 8 Tycho-2 files ahead at 0.25 s, and UCAC4 foreseen from that pace.
+      EXPECT_NEAR(left(), 8 * 0.25 + 2000 * 0.0025 / 0.75, 0.1);
+    }
+  }
+  for (int file = 0; file < 10; ++file) {  // UCAC4: 0.75 s a file
+    now += 0.75;
+    meter.file_read(ucac4, 100, 0);
+  }
+  EXPECT_NEAR(left(), 10 * 0.75, 0.1);
+}
+
+// Once the later passes run, their own pace replaces what was foreseen.
+TEST(WorkMeter, LaterPassesLearnTheirOwnPace) {
+  clocked_meter m(12, 1000, 2, true);
+  m.now = 5.0;
+  m.meter.file_read(ucac4, 1000, 1000000);
+  m.meter.pass_done();
+  const double foreseen = m.left();
+  ASSERT_GT(foreseen, 0.0);
+  // Each later pass takes 4 seconds, whatever was foreseen.
+  for (int pass = 2; pass <= 6; ++pass) {
+    for (int file = 0; file < 2; ++file) {
+      m.now += 2.0;
+      m.meter.file_from_cache(1000000 / 11 / 2);
+      m.meter.reading().share;
+    }
+    m.meter.pass_done();
+  }
+  EXPECT_NEAR(m.left(), 6 * 4.0, 6 * 4.0 * 0.15);
+}
+
+// Reading every file in every pass, the pace of the work so far holds; an
+// estimate that grows never moves the share back, and without any input the
+// passes themselves are the work.
+TEST(WorkMeter, RereadingKeepsItsPaceAndTheShareNeverGoesBack) {
+  clocked_meter m(4, 1000, 2, false);
+  m.now = 2.0;
+  m.meter.file_read(ucac4, 500, 0);
+  EXPECT_NEAR(m.left(), 14.0, 0.01);
+  const double share = m.meter.reading().share;
+  m.now = 10.0;  // a sudden stall
+  m.meter.file_read(ucac4, 0, 0);
+  EXPECT_GE(m.meter.reading().share, share);
+  for (int pass = 0; pass < 4; ++pass) m.meter.pass_done();
+  EXPECT_EQ(m.meter.reading().share, 1.0);
+
+  clocked_meter nothing(4, 0, 922, false);
+  nothing.now = 1.0;
+  nothing.meter.pass_done();
+  EXPECT_DOUBLE_EQ(nothing.meter.reading().share, 0.25);
+}
+
+// The time left is told once the run has shown its pace, never at its end.
+TEST(WorkMeter, TellsTheTimeLeftOnceThePaceIsKnown) {
+  clocked_meter m(2, 1000, 2, false);
+  m.now = 1.0;
+  m.meter.file_read(ucac4, 500, 0);
+  EXPECT_FALSE(m.meter.reading().seconds_left);
+  m.now = 2.0;
+  EXPECT_TRUE(m.meter.reading().seconds_left);
+  m.meter.pass_done();
+  m.meter.pass_done();
+  EXPECT_FALSE(m.meter.reading().seconds_left);
 }
 
 }  // namespace

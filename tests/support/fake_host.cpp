@@ -83,7 +83,7 @@ void fake_host::on_input_skipped(const input_skipped& event) {
   if (!event.caption.empty()) trace.push_back("caption:" + std::string(event.caption));
   trace.push_back("unreadable:" + std::string(event.path));
   skips.push_back({event.catalogue, event.input, std::string(event.name), std::string(event.path),
-                   event.why, event.code});
+                   event.why, event.code, event.part_way});
 }
 
 void fake_host::on_state(const state_shown& event) {
@@ -100,6 +100,7 @@ void fake_host::on_message(const run_message& event) {
 void fake_host::on_run_ended(const run_ended& event) {
   ends.push_back({event.outcome, event.stars_done, event.uc4_stars, event.power_off_requested,
                   std::string(event.power_off_answer)});
+  if (event.losses != nullptr) losses = event.losses->entries();
   if (event.outcome == run_outcome::completed) {
     if (event.power_off_requested) {
       trace.push_back("status:" + std::string(event.power_off_answer));

@@ -100,8 +100,13 @@ class fake_host : public host {
     std::string path;
     skip_reason why;
     int code;
+    bool part_way;
   };
   std::vector<skipped> skips;
+  // What the run could not take from its inputs, as the run's end told it,
+  // and how many entries the account held at the end of every pass.
+  std::vector<input_loss> losses;
+  std::vector<std::size_t> losses_at_pass_end;
   std::vector<std::string> input_paths;  // of every input begun
   struct message_told {
     message_kind kind;
@@ -133,7 +138,10 @@ class fake_host : public host {
   void on_input_skipped(const input_skipped& event) override;
   void on_state(const state_shown& event) override;
   void on_message(const run_message& event) override;
-  void on_work_done(double share) override { work.push_back({pass_, share}); }
+  void on_work_done(const work_done& event) override { work.push_back({pass_, event.share}); }
+  void on_pass_ended(const pass_ended& event) override {
+    losses_at_pass_end.push_back(event.losses->entries().size());
+  }
   void on_run_ended(const run_ended& event) override;
 
   void process_pending_events() override;

@@ -77,12 +77,14 @@ class TychoReaderTest : public ::testing::Test {
     tycho_reader reader{tycho_decoder{epoch}};
     handed_stars handed;
     problem = reader.decode(input, path.string(), type, handed);
+    shortfall = reader.shortfall();
     return handed.stars;
   }
 
   testing::temp_dir dir;
   std::filesystem::path path = dir / "tyc2.dat";
   read_problem problem;
+  read_shortfall shortfall;
 };
 
 TEST_F(TychoReaderTest, StandardRecordsCarryTheIdentifier) {
@@ -129,12 +131,18 @@ TEST_F(TychoReaderTest, ShortRecordsFromASupplement) {
 TEST_F(TychoReaderTest, LinesWithoutAStarGiveNone) {
   EXPECT_TRUE(decode({}, 2, record_type::standard_record).empty());
   EXPECT_FALSE(problem);
-  // An unusable line (no TYC1), and one without a magnitude.
+  EXPECT_EQ(shortfall.unusable_lines, 0);
+  // An unusable line (no TYC1), and one without a magnitude, which is usable:
+  // only the first is counted, by its line number.
   const std::string line = main_head_line(1);
-  EXPECT_TRUE(decode({place(line, 1, "    "), place(place(line, 111, "      "), 124, "      ")}, 2,
-                     record_type::standard_record)
-                  .empty());
+  EXPECT_EQ(decode({line, place(place(line, 111, "      "), 124, "      "), place(line, 1, "    "),
+                    place(line, 1, "    ")},
+                   2, record_type::standard_record)
+                .size(),
+            1u);
   EXPECT_FALSE(problem);
+  EXPECT_EQ(shortfall.unusable_lines, 2);
+  EXPECT_EQ(shortfall.first_unusable_line, 3);
 }
 
 TEST_F(TychoReaderTest, HandsOverTheWantedMagnitudesAlone) {

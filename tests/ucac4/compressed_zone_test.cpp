@@ -63,16 +63,21 @@ class CompressedZoneTest : public ::testing::Test {
   std::size_t descriptors = testing::open_descriptors();
 };
 
+// The same stars, and the same bytes of a record cut short at the end left
+// out and counted.
 TEST_F(CompressedZoneTest, DeliversTheStarsOfThePlainFile) {
   const auto real = testing::read_bytes(testing::test_data_dir() / "z001");
   for (const auto& plain : {zone_bytes(400, 40), real}) {
+    const std::int64_t cut = static_cast<std::int64_t>(plain.size() % ucac4_record_size);
     testing::write_bytes(path, plain);
     const auto expected = delivered();
     ASSERT_GT(expected.size(), 200u);
+    EXPECT_EQ(reader.shortfall().bytes_left_out, cut);
     fs::remove(path);
     for (const bool bzip2 : testing::bzip2_choices()) {
       write_compressed(plain, bzip2);
       EXPECT_EQ(delivered(), expected) << bzip2;
+      EXPECT_EQ(reader.shortfall().bytes_left_out, cut) << bzip2;
       EXPECT_FALSE(problem);
       EXPECT_EQ(testing::open_descriptors(), descriptors);
     }
@@ -105,6 +110,7 @@ TEST_F(CompressedZoneTest, DataDamagedFromTheStartCannotBeOpened) {
   ASSERT_TRUE(problem);
   EXPECT_EQ(problem->code, EBADMSG);
   EXPECT_EQ(problem->path, path.string());
+  EXPECT_FALSE(problem->part_way);
   EXPECT_EQ(testing::open_descriptors(), descriptors);
 }
 
@@ -127,6 +133,9 @@ TEST_F(CompressedZoneTest, DataCutShortEndsTheZoneAfterItsLastWholeRecord) {
       EXPECT_EQ(testing::record_id(stars[i]), 1048576 + static_cast<std::int32_t>(i + 1));
     ASSERT_TRUE(problem) << bzip2;
     EXPECT_EQ(problem->code, EBADMSG);
+    // Named by the file that is damaged; part way when stars came before it.
+    EXPECT_EQ(problem->part_way, !stars.empty());
+    EXPECT_EQ(problem->file(), (dir / (bzip2 ? "z001.bz2" : "z001.gz")).string());
     EXPECT_EQ(testing::open_descriptors(), descriptors);
   }
 }

@@ -123,11 +123,10 @@ TEST_F(WindowLogic, MissingInputsAreSummedUpBeforeTheCompletionBox) {
   const auto told = view.lines("tell:");
   ASSERT_EQ(told.size(), 1u);
   EXPECT_EQ(told[0],
-            "Incomplete database:1 of 22 Tycho-2 files and 601 of 900 UCAC4 zone files could "
-            "not be used: the database lacks their stars.|1 Tycho-2 file is missing from " +
+            "Incomplete database:The database lacks the stars of 602 missing input files.|1 of "
+            "22 Tycho-2 files is missing from " +
                 (partial / "tycho2").string() +
-                ": tyc2.dat.05.\n601 UCAC4 zone files are "
-                "missing from " +
+                ": tyc2.dat.05.\n601 of 900 UCAC4 zone files are missing from " +
                 (partial / "ucac4").string() + ": z300\u2013z900.");
   EXPECT_LT(position("tell:"), position("completion:Ready:Ready."));
 
@@ -172,6 +171,33 @@ TEST_F(WindowLogic, FoldersTakeTheHomeAndTheOutputFolderIsMadeWhenTheRunStarts) 
   EXPECT_TRUE(fs::exists(out.path() / "tilde-stars" / "result.txt"));
   EXPECT_FALSE(fs::exists(fs::path("~")));
   EXPECT_EQ(view.last("open:"), (out.path() / "tilde-stars").string());
+}
+
+// The box is taken as typed, by the rule the terminal uses too: empty names
+// the files "_0101.290", dots are ordinary, and only what no file name here
+// can hold is refused.
+TEST_F(WindowLogic, TheAbbreviationIsTakenAsTyped) {
+  const struct {
+    const char* typed;
+    const char* first_file;  // nothing: refused
+  } cases[] = {{"", "_0101.290"}, {"..", ".._0101.290"}, {"a/b", nullptr}, {"t\x01", nullptr}};
+  int run = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const fs::path folder = out.path() / ("run" + std::to_string(++run));
+    view.texts[text_box::output_folder] = folder.string();
+    view.texts[text_box::abbreviation] = c.typed;
+    view.trace.clear();
+    logic.start_pressed();
+    if (c.first_file != nullptr) {
+      EXPECT_TRUE(fs::exists(folder / c.first_file));
+      EXPECT_EQ(view.lines("completion:").size(), 1u);
+    } else {
+      EXPECT_FALSE(fs::exists(folder));
+      ASSERT_EQ(view.lines("tell:").size(), 1u);
+      EXPECT_NE(view.lines("tell:")[0].find("The abbreviation"), std::string::npos);
+    }
+  }
 }
 
 TEST_F(WindowLogic, EveryEndHasItsBox) {

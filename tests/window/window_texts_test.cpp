@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "support/temp_dir.h"
 #include "ucac4/ucac4_catalogue.h"
@@ -103,81 +104,82 @@ TEST(PowerOffNote, SaysWhyTheComputerStaysOn) {
   EXPECT_EQ(power_off_note(true, "Shutdown Initiated", 5000), "");
 }
 
-input_skipped skip(catalogue_id catalogue, int input, const std::string& name,
-                   const std::string& path, skip_reason why, const char* reason = "") {
-  input_skipped event;
-  event.catalogue = catalogue;
-  event.input = input;
-  event.name = name;
-  event.path = path;
-  event.why = why;
-  event.reason = reason;
-  return event;
-}
-
-TEST(LostInputs, FoldEachCatalogueKindAndFolderIntoOneLine) {
-  lost_inputs lost;
-  EXPECT_TRUE(lost.empty());
-  std::vector<std::string> names, paths;  // the events' texts are views
-  names.reserve(1000);
-  paths.reserve(1000);
-  for (int pass = 0; pass < 2; ++pass) {  // told again in the next pass: counted once
-    for (int zone = 300; zone <= 900; ++zone) {
-      names.push_back(ucac4_catalogue().inputs[zone - 1]);
-      paths.push_back("/data/u4b/" + names.back());
-      lost.add(
-          skip(catalogue_id::ucac4, zone - 1, names.back(), paths.back(), skip_reason::missing));
-    }
+// The run's account in the run's words (run/input_losses.h), as one box.
+TEST(LostInputs, TheRunsWordsInOneBoxWithWhatTheDatabaseLacks) {
+  std::vector<input_loss> losses;
+  for (int zone = 300; zone <= 900; ++zone) {
+    input_loss loss;
+    loss.catalogue = catalogue_id::ucac4;
+    loss.input = zone - 1;
+    loss.path = "/data/u4b/" + ucac4_catalogue().inputs[zone - 1];
+    losses.push_back(loss);
   }
-  lost.add(skip(catalogue_id::ucac4, 6, "z007", "/data/u4b/z007", skip_reason::unreadable,
-                "no permission to read it"));
-  lost.add(
-      skip(catalogue_id::tycho2, 1, "suppl_2.dat", "/data/t/suppl_2.dat", skip_reason::missing));
-  for (int file : {3, 4, 5, 9})
-    lost.add(skip(catalogue_id::tycho2, file + 2, "tyc2.dat",
-                  "/data/t/tyc2.dat.0" + std::to_string(file), skip_reason::missing));
-  lost.add(skip(catalogue_id::tycho2, 12, "tyc2.dat.10", "/data/t/tyc2.dat.10",
-                skip_reason::damaged, "the compressed data is damaged"));
+  input_loss cut;
+  cut.kind = loss_kind::cut_record;
+  cut.input = 6;
+  cut.path = "/data/u4b/z007";
+  cut.bytes_left_out = 40;
+  losses.push_back(cut);
 
-  const box_text box = lost.summary();
+  const box_text box = lost_inputs_box(losses);
   EXPECT_EQ(box.caption, "Incomplete database");
   EXPECT_EQ(box.icon, message_icon::warning);
   EXPECT_EQ(box.text,
-            "6 of 22 Tycho-2 files and 602 of 900 UCAC4 zone files could not be used: the "
-            "database lacks their stars.");
+            "The database lacks the stars of 601 missing input files and 1 record cut short.");
   EXPECT_EQ(box.details,
-            "5 Tycho-2 files are missing from /data/t: suppl_2.dat, "
-            "tyc2.dat.03\u2013tyc2.dat.05, tyc2.dat.09.\n"
-            "1 Tycho-2 file in /data/t is damaged: tyc2.dat.10 (the compressed data is "
-            "damaged).\n"
-            "601 UCAC4 zone files are missing from /data/u4b: z300\u2013z900.\n"
-            "1 UCAC4 zone file in /data/u4b could not be read: z007 (no permission to read "
-            "it).");
-  lost.clear();
-  EXPECT_TRUE(lost.empty());
+            "601 of 900 UCAC4 zone files are missing from /data/u4b: z300\u2013z900.\n"
+            "1 UCAC4 zone file in /data/u4b ends inside a record, whose bytes are left out, 40 "
+            "bytes in all: z007 (40 bytes).");
 }
 
 TEST(ProgressFigures, ShareTimeLeftAndRate) {
   const struct {
     const char* name;
-    double share, elapsed;
+    work_done done;
+    double elapsed;
     std::int64_t stars;
     bool finished;
     int per_mille;
     const char* bar;
     const char* details;
   } cases[] = {
-      {"nothing done yet", 0.0, 0.0, 0, false, 0, "0.0%", "estimating the time left"},
-      {"too early to tell", 0.3, 1.0, 1000, false, 300, "30.0%",
+      {"nothing done yet",
+       {0.0, std::nullopt},
+       0.0,
+       0,
+       false,
+       0,
+       "0.0%",
+       "estimating the time left"},
+      {"too early to tell",
+       {0.3, std::nullopt},
+       1.0,
+       1000,
+       false,
+       300,
+       "30.0%",
        "estimating the time left   1,000 stars/s"},
-      {"a quarter in ten seconds", 0.25, 10.0, 123456, false, 250, "25.0%",
+      {"a quarter in ten seconds",
+       {0.25, 30.0},
+       10.0,
+       123456,
+       false,
+       250,
+       "25.0%",
        "0:30 left   12,346 stars/s"},
-      {"hours left", 0.001, 100.0, 0, false, 1, "0.1%", "27:45:00 left"},
-      {"completed", 0.999, 65.0, 6500, true, 1000, "100.0%", "done in 1:05   100 stars/s"},
+      {"hours left", {0.001, 99900.0}, 100.0, 0, false, 1, "0.1%", "27:45:00 left"},
+      {"completed",
+       {0.999, std::nullopt},
+       65.0,
+       6500,
+       true,
+       1000,
+       "100.0%",
+       "done in 1:05   100 stars/s"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const progress_figures figures = figures_for(c.share, c.elapsed, c.stars, c.finished);
+    const progress_figures figures = figures_for(c.done, c.elapsed, c.stars, c.finished);
     EXPECT_EQ(figures.per_mille, c.per_mille);
     EXPECT_EQ(figures.bar_text, c.bar);
     EXPECT_EQ(figures.details, c.details);
