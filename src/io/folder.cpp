@@ -1,13 +1,8 @@
 #include "io/folder.h"
 
-#ifndef _WIN32
-#include <stdlib.h>
-#endif
-
 #include <algorithm>
 #include <cerrno>
 #include <random>
-#include <system_error>
 
 #include "io/io_error.h"
 #include "io/native_file.h"
@@ -45,22 +40,39 @@ path_kind kind_of(const utf8_path& path) {
   return S_ISDIR(info.st_mode) ? path_kind::folder : path_kind::file;
 }
 
+namespace {
+
+// Makes the folder, and first the folders above it that are missing; 0, or
+// the errno of the folder that could not be made.
+int make_folder_and_above(const std::string& path) {
+  if (native::make_folder(path) == 0) return 0;
+  int error = errno;
+  if (error == ENOENT) {
+    const std::string above = path_text(native_path(path).parent_path());
+    if (above.empty() || above == path) return error;
+    if (const int failed = make_folder_and_above(above); failed != 0) return failed;
+    if (native::make_folder(path) == 0) return 0;
+    error = errno;
+  }
+  // Something of that name is there already: done when it is a folder.
+  if (error == EEXIST && kind_of(path) == path_kind::folder) return 0;
+  return error;
+}
+
+}  // namespace
+
 void make_folders(const utf8_path& path) {
-  std::error_code error;
-  std::filesystem::create_directories(native_path(path.text()), error);
-  if (error) throw_io_error(error.value(), path.text(), file_action::making_folder);
+  if (const int error = make_folder_and_above(path.text()); error != 0)
+    throw_io_error(error, path.text(), file_action::making_folder);
 }
 
 bool make_new_folder(const utf8_path& path) {
-  std::error_code error;
-  if (std::filesystem::create_directory(native_path(path.text()), error)) return true;
-  if (error) throw_io_error(error.value(), path.text(), file_action::making_folder);
-  return false;
+  if (native::make_folder(path.text()) == 0) return true;
+  if (errno == EEXIST) return false;
+  throw_last_error(path.text(), file_action::making_folder);
 }
 
 std::string make_unique_folder(const std::string& stem) {
-#ifdef _WIN32
-  // No mkdtemp: random endings until one is new.
   static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device seed;
   std::mt19937 random(seed());
@@ -68,41 +80,41 @@ std::string make_unique_folder(const std::string& stem) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     name = stem;
     for (int i = 0; i < 6; ++i) name += letters[random() % (sizeof letters - 1)];
-    if (make_new_folder(name)) return name;
+    if (native::make_folder(name, true) == 0) return name;
+    if (errno != EEXIST) throw_last_error(name, file_action::making_folder);
   }
-  throw_io_error(EEXIST, name);
-#else
-  std::string name = stem + "XXXXXX";
-  if (::mkdtemp(name.data()) == nullptr) throw_io_error(errno, stem + "XXXXXX");
-  return name;
-#endif
+  throw_io_error(EEXIST, name, file_action::making_folder);
 }
 
 void remove_folder_tree(const utf8_path& path) noexcept {
   try {
-    std::error_code ignored;
-    std::filesystem::remove_all(native_path(path.text()), ignored);
-  } catch (...) {  // a path too long to convert, out of memory
+    bool folder = false;
+    if (native::is_folder_itself(path.text(), folder) != 0) return;
+    if (!folder) {
+      native::remove_file(path.text());
+      return;
+    }
+    std::vector<std::string> names;
+    native::list_folder(path.text(), names);
+    for (const std::string& name : names) remove_folder_tree(join_path(path.text(), name));
+    native::remove_folder(path.text());
+  } catch (...) {  // out of memory
   }
 }
 
 void remove_regular_file(const utf8_path& path) noexcept {
   try {
-    const std::filesystem::path file = native_path(path.text());
-    std::error_code ignored;
-    if (std::filesystem::is_regular_file(file, ignored)) std::filesystem::remove(file, ignored);
+    native::file_status info{};
+    if (native::status_of(path.text(), info) == 0 && S_ISREG(info.st_mode))
+      native::remove_file(path.text());
   } catch (...) {  // out of memory
   }
 }
 
 folder_listing::folder_listing(const utf8_path& dir) {
-  std::error_code error;
-  std::filesystem::directory_iterator entry(native_path(dir.text()), error);
-  for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error))
-    names_.push_back(path_text(entry->path().filename()));
-  if (error) {
-    // A listing cut short says nothing of the names it did not reach.
-    names_.clear();
+  // A listing cut short says nothing of the names it did not reach.
+  if (native::list_folder(dir.text(), names_) != 0) {
+    error_ = errno;
     return;
   }
   listed_ = true;

@@ -55,6 +55,8 @@ class folder_listing {
   explicit folder_listing(const utf8_path& dir);
 
   bool listed() const { return listed_; }
+  // Why it could not be listed: errno; 0 when it was.
+  int error() const { return error_; }
   // Every entry's name, in the order the system gave them; empty when the
   // folder could not be listed.
   const std::vector<std::string>& names() const { return names_; }
@@ -63,6 +65,7 @@ class folder_listing {
 
  private:
   bool listed_ = false;
+  int error_ = 0;
   std::vector<std::string> names_;   // as listed
   std::vector<std::string> folded_;  // ASCII lower case, sorted
 };

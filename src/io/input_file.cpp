@@ -51,10 +51,7 @@ read_problem input_file::open(const std::string& path, accepting kinds) {
 }
 
 std::size_t input_file::read_some(void* out, std::size_t count) {
-  native::io_result n;
-  do {
-    n = native::read_some(fd_, out, count);
-  } while (n < 0 && errno == EINTR);
+  const native::io_result n = native::read_some(fd_, out, count);
   if (n < 0) throw_last_error(path_, file_action::reading);
   return static_cast<std::size_t>(n);
 }

@@ -1,3 +1,4 @@
+#include <direct.h>
 #include <stdlib.h>
 #include <windows.h>
 
@@ -46,7 +47,7 @@ DWORD one_call(std::size_t count) {
 
 }  // namespace
 
-io_result read_some_at(int fd, void* data, std::size_t count, std::int64_t offset) {
+io_result system_read_at(int fd, void* data, std::size_t count, std::int64_t offset) {
   const auto file = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
   OVERLAPPED at = at_offset(offset);
   DWORD got = 0;
@@ -57,7 +58,7 @@ io_result read_some_at(int fd, void* data, std::size_t count, std::int64_t offse
   return -1;
 }
 
-io_result write_some_at(int fd, const void* data, std::size_t count, std::int64_t offset) {
+io_result system_write_at(int fd, const void* data, std::size_t count, std::int64_t offset) {
   const auto file = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
   OVERLAPPED at = at_offset(offset);
   DWORD written = 0;
@@ -65,5 +66,53 @@ io_result write_some_at(int fd, const void* data, std::size_t count, std::int64_
   fail_with(GetLastError());
   return -1;
 }
+
+int system_make_folder(const std::string& path, bool /*private_to_user*/) {
+  // A new folder takes the rights of the one above it, which keep other
+  // users out of a user's own folders.
+  return ::_wmkdir(wide_text(path).c_str());
+}
+
+int system_is_folder_itself(const std::string& path, bool& folder) {
+  const DWORD attributes = GetFileAttributesW(wide_text(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    fail_with(GetLastError());
+    return -1;
+  }
+  // A link to a folder (a junction, a symbolic link) is not the folder.
+  folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+  return 0;
+}
+
+int system_list_folder(const std::string& path, std::vector<std::string>& names) {
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = FindFirstFileW(wide_text(join_path(path, "*")).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    fail_with(GetLastError());
+    return -1;
+  }
+  do {
+    const std::string name = utf8_text(found.cFileName);
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileW(search, &found));
+  const DWORD error = GetLastError();
+  FindClose(search);
+  if (error == ERROR_NO_MORE_FILES) return 0;
+  fail_with(error);
+  return -1;
+}
+
+int system_remove_file(const std::string& path) {
+  const std::wstring wide = wide_text(path);
+  if (::_wunlink(wide.c_str()) == 0) return 0;
+  // A link to a folder goes as a folder does.
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return ::_wrmdir(wide.c_str());
+  return -1;
+}
+
+int system_remove_folder(const std::string& path) { return ::_wrmdir(wide_text(path).c_str()); }
 
 }  // namespace star290::native

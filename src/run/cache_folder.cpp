@@ -20,7 +20,7 @@ cache_folder::cache_folder(std::string parent) : parent_(std::move(parent)) {
   for (const std::string& name : listing.names()) {
     if (name.rfind(folder_prefix, 0) != 0) continue;
     const long pid = std::strtol(name.c_str() + folder_prefix.size(), nullptr, 10);
-    if (pid <= 0 || may_be_running(pid)) continue;
+    if (pid <= 0 || (pid != process_id() && may_be_running(pid))) continue;
     remove_folder_tree(join_path(parent_, name));
   }
 }

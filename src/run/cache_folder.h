@@ -5,7 +5,8 @@
 // (".star290-cache-<process id>-<random>"). It is taken away, with all it
 // holds, when the cache ends; a run that was killed could not do so, and the
 // next run in the same output folder takes away the folders whose process is
-// gone.
+// gone, and those of this process that an earlier run could not take away
+// (a process runs one conversion at a time).
 #pragma once
 
 #include <string>

@@ -305,9 +305,12 @@ void run_passes(host& h, const run_options& options, run_state& run) {
     h.on_log_written({log_line_kind::pass_done, line});
     h.on_pass_ended({progress.pass, progress.pass_estimate, &progress.losses});
   }
+  // Every pass has been written already; the area files are closed, each
+  // close checked, before the log says the run is done.
+  if (writer) writer->close_files();
   // The cache folder (as large as the catalogues) goes before the completion
   // box, which may wait for hours, and before a power-off, which leaves no
-  // time to remove it. Every pass has been written already.
+  // time to remove it.
   reading.cache = nullptr;
   cache.reset();
   writer.reset();

@@ -58,6 +58,14 @@ void ask_overwrite(host& h, const area_file_set& files) {
   if (!h.answer(asked)) throw program_ended{end_reason::answered_no};
 }
 
+// A file the run created that did not get its whole header is no area file
+// for the planetarium to read: it goes. (An existing file the run could not
+// create anew is never taken away.)
+void remove_headless(binary_file& file, const std::string& path) {
+  file = binary_file();  // closed first: Windows keeps an open file
+  remove_regular_file(path);
+}
+
 }  // namespace
 
 std::string input_path(const std::string& folder, const std::string& file_name) {
@@ -91,21 +99,27 @@ bool create_area_files(host& h, const run_state& run, const header_bytes& header
     const auto path = run.files.path_of(area_names[i]);
     // Only the first file is looked at: the others are replaced unasked.
     if (i == 0 && regular_file_exists(path)) ask_overwrite(h, run.files);
-    auto file = binary_file::create(path);
+    binary_file file = binary_file::create(path);
     std::size_t written = header.size();
     int no_room = 0;
     try {
-      written = file.write(header.data(), header.size());
-    } catch (const io_error& error) {
-      // No room for the whole header (a full disk, a quota, a size limit):
-      // the header write came up short, which has its own box. Any other
-      // failure is an I/O error like every other.
-      if (!leaves_no_room(error.code())) throw;
-      written = 0;
-      no_room = error.code();
+      try {
+        written = file.write(header.data(), header.size());
+      } catch (const io_error& error) {
+        // No room for the whole header (a full disk, a quota, a size limit):
+        // the header write came up short, which has its own box. Any other
+        // failure is an I/O error like every other.
+        if (!leaves_no_room(error.code())) throw;
+        written = 0;
+        no_room = error.code();
+      }
+      file.close();
+    } catch (const io_error&) {
+      remove_headless(file, path);
+      throw;
     }
-    file.close();
     if (written != header.size()) {
+      remove_headless(file, path);
       const std::string reason = io_error_text(no_room);
       run_message box;
       box.kind = message_kind::header_write_failed;

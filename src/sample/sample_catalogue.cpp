@@ -217,6 +217,7 @@ sample_counts write_sample_catalogue(const utf8_path& dir, const sample_options&
       star.pm_dec = (random.uniform() - 0.5) * 120.0;
       // Bright stars are mostly Tycho-2 stars too.
       const bool labelled = star.mag < 11.5 && random.below(4) != 0;
+      star.mag += options.magnitude_shift;
       const auto record = ucac4_record(star, labelled, random);
       records.add(record.data(), record.size());
       ++counts.ucac4_records;
@@ -233,7 +234,7 @@ sample_counts write_sample_catalogue(const utf8_path& dir, const sample_options&
     sample_star star;
     star.ra_deg = random.uniform() * 360.0;
     star.dec_deg = std::asin(2.0 * random.uniform() - 1.0) * 180.0 / 3.14159265358979323846;
-    star.mag = 5.0 + 7.0 * random.uniform();
+    star.mag = 5.0 + 7.0 * random.uniform() + options.magnitude_shift;
     star.pm_ra = (random.uniform() - 0.5) * 80.0;
     star.pm_dec = (random.uniform() - 0.5) * 80.0;
     const int tyc1 = 1 + random.below(9537);

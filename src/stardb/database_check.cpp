@@ -179,7 +179,10 @@ std::string header_difference(const header_bytes& h, const header_bytes& referen
 bool check_head(const file_head& h, const database_summary& s, bool reference_reported,
                 file_problems& problems) {
   if (!h.present) {
-    problems.add(-1, "missing (" + h.missing_reason + ")");
+    // Only a file that is not there is missing; one that is there but
+    // cannot be opened says why.
+    const bool missing = h.missing_reason == io_error_text(ENOENT);
+    problems.add(-1, (missing ? "missing (" : "cannot be opened (") + h.missing_reason + ")");
     return false;
   }
   if (h.header_length < header_size) {

@@ -17,6 +17,7 @@ constexpr std::size_t read_buffer_size = std::size_t{1} << 20;
 std::vector<std::string> find_database_abbreviations(const utf8_path& dir) {
   std::set<std::string> found;
   const folder_listing listing(dir);
+  if (!listing.listed()) throw_io_error(listing.error(), dir.text(), file_action::reading);
   for (const std::string& name : listing.names()) {
     const std::size_t area_at = name.size() >= 9 ? name.size() - 8 : 0;
     if (area_at == 0 || name[area_at - 1] != '_') continue;

@@ -107,6 +107,7 @@ TEST(MakeFolders, MakesTheMissingOnesAndNamesThePathItFailedOn) {
   EXPECT_EQ(kind_of(dir / "a" / "b"), path_kind::folder);
 
   write_text(dir / "file", "x");
+  EXPECT_THROW(make_folders(dir / "file"), io_error);
   try {
     make_folders(dir / "file" / "c");
     FAIL() << "a folder below a file was made";
@@ -145,6 +146,25 @@ TEST(MayBeRunning, ThisProcessIsAndOneThatNeverWasIsNot) {
   // Above any process id the system hands out.
   EXPECT_FALSE(may_be_running(999999999));
 }
+
+#ifndef _WIN32
+TEST(RemoveFolderTree, TakesAwayLinksNotWhatTheyName) {
+  temp_dir dir;
+  make_folders(dir / "kept");
+  write_text(dir / "kept" / "file", "x");
+  make_folders(dir / "tree" / "inner");
+  write_text(dir / "tree" / "inner" / "file", "x");
+  std::filesystem::create_directory_symlink(dir / "kept", dir / "tree" / "folder_link");
+  std::filesystem::create_symlink(dir / "kept" / "file", dir / "tree" / "file_link");
+  remove_folder_tree(dir / "tree");
+  EXPECT_EQ(kind_of(dir / "tree"), path_kind::nothing);
+  EXPECT_EQ(testing::read_text(dir / "kept" / "file"), "x");
+  // A file in place of the folder goes too, and nothing there is no failure.
+  remove_folder_tree(dir / "kept" / "file");
+  remove_folder_tree(dir / "absent");
+  EXPECT_EQ(kind_of(dir / "kept" / "file"), path_kind::nothing);
+}
+#endif
 
 TEST(RemoveRegularFile, TakesAwayFilesOnly) {
   temp_dir dir;

@@ -5,7 +5,7 @@
 //
 // PROPERTY_RUNS (default 30) and PROPERTY_SEED (default 290) choose the runs;
 // `make property PROPERTY_RUNS=2000` runs more by hand. A failing run names
-// its seed and number.
+// its seed and number; PROPERTY_FROM=number starts there, to repeat it alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -253,7 +253,7 @@ TEST(Property, RandomRunsOverDamagedCataloguesEndSound) {
   const std::uint64_t seed = env_number("PROPERTY_SEED", 290);
   const std::uint64_t runs = env_number("PROPERTY_RUNS", 30);
   std::map<std::string, int> endings;
-  for (std::uint64_t n = 0; n < runs; ++n) {
+  for (std::uint64_t n = env_number("PROPERTY_FROM", 0); n < runs; ++n) {
     SCOPED_TRACE("PROPERTY_SEED=" + std::to_string(seed) + " run " + std::to_string(n));
     property_run run(seed * 1000003 + n);
     ++endings[run()];
