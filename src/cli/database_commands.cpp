@@ -78,7 +78,7 @@ int for_each_star(const std::string& dir, const std::string& abbreviation, int o
     const std::string path = area_file_path(dir, abbreviation, area_names[i]);
     const char* why = nullptr;
     std::string error_text;
-    if (const read_result problem = reader.open(path)) {
+    if (const read_problem problem = reader.open(path)) {
       error_text = problem->reason;
       why = error_text.c_str();
     } else if (reader.header_length() < header_size) {
@@ -122,7 +122,7 @@ double degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
 // stopped early.
 std::string unfinished_run(const std::string& dir) {
   std::string text;
-  if (const read_result problem = read_whole_file(join_path(dir, "result.txt"), text)) {
+  if (const read_problem problem = read_whole_file(join_path(dir, "result.txt"), text)) {
     if (problem->code == ENOENT) return {};
     throw io_error(problem->code, problem->reason, problem->path, file_action::reading);
   }

@@ -51,7 +51,7 @@ class compressed_input {
 
   // Opens the file; the problem when it cannot be opened. Whether the
   // content is valid shows on reading.
-  read_result open(const std::string& path, compression kind);
+  read_problem open(const std::string& path, compression kind);
 
   // Decompresses up to `capacity` bytes into `out` and returns how many. 0
   // means the end: of the data, or of what could be decompressed when
@@ -70,6 +70,6 @@ class compressed_input {
 // Reads all the data of a compressed file into `bytes`. The problem when it
 // fails names the compressed file; its reason is the text of the open or read
 // error, or that the named file is damaged.
-read_result read_compressed_file(const compressed_form& form, std::string& bytes);
+read_problem read_compressed_file(const compressed_form& form, std::string& bytes);
 
 }  // namespace star290

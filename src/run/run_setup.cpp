@@ -7,27 +7,28 @@
 #include "io/input_file.h"
 #include "io/io_error.h"
 #include "numbers/numbers.h"
+#include "run/catalogue_list.h"
 #include "run/run_log.h"
 #include "run/run_steps.h"
-#include "tycho2/tycho_conversion.h"
 
 namespace star290 {
 namespace {
 
-// Asks whether to go on without a catalogue's first file; No ends the program.
-void check_presence(host& h, catalogue_id catalogue, const std::string& folder,
-                    const std::string& catalogue_name, const std::string& first_file) {
-  const std::string path = input_path(folder, first_file);
+// Asks whether to go on without the file of the catalogue that is looked
+// for; No ends the program.
+void check_presence(host& h, const run_catalogue& listed, const std::string& folder) {
+  const std::string& file = listed.description.presence_file;
+  const std::string path = input_path(folder, file);
   // The catalogue may be kept compressed: z001.gz, tyc2.dat.00.bz2, ...
   if (regular_file_exists(path) || regular_file_exists(path + ".gz") ||
       regular_file_exists(path + ".bz2"))
     return;
-  const std::string text =
-      "Can not find " + catalogue_name + " catalogue input file \"" + first_file + "\", continue ?";
+  const std::string text = "Can not find " + listed.description.name + " catalogue input file \"" +
+                           file + "\", continue ?";
   question asked;
   asked.kind = question_kind::first_file_missing;
-  asked.catalogue = catalogue;
-  asked.file = first_file;
+  asked.catalogue = listed.id;
+  asked.file = file;
   asked.folder = folder;
   asked.text = text;
   asked.caption = "Error";
@@ -98,17 +99,11 @@ std::string abbreviation_problem(std::string_view abbreviation) {
 std::vector<std::string> unreadable_bzip2_inputs(const run_settings& settings) {
   std::vector<std::string> unreadable;
   if (reads_bzip2) return unreadable;
-  const auto check = [&unreadable](const std::string& folder, const std::string& name) {
-    if (auto bzip2 = unread_bzip2_form(input_path(folder, name))) unreadable.push_back(*bzip2);
-  };
-  if (settings.tycho2) {
-    for (int i = 0; i < tycho_file_count; ++i) check(settings.tycho2_folder, tycho_file_name(i));
-  }
-  if (settings.ucac4) {
-    for (int zone = 1; zone <= 900; ++zone) {
-      char name[8];
-      std::snprintf(name, sizeof name, "z%03d", zone);
-      check(settings.ucac4_folder, name);
+  for (const run_catalogue& listed : standard_catalogues()) {
+    if (!listed.selected(settings)) continue;
+    for (const std::string& name : listed.description.inputs) {
+      if (auto bzip2 = unread_bzip2_form(input_path(listed.folder(settings), name)))
+        unreadable.push_back(*bzip2);
     }
   }
   return unreadable;
@@ -189,10 +184,8 @@ run_outcome set_up_run(host& h, const run_options& options, run_state& run) {
   run.max_magnitude =
       static_cast<double>(static_cast<long double>(settings.spinner_position) / 10.0L);
 
-  if (settings.tycho2)
-    check_presence(h, catalogue_id::tycho2, settings.tycho2_folder, "Tycho-2", "tyc2.dat.00");
-  if (settings.ucac4)
-    check_presence(h, catalogue_id::ucac4, settings.ucac4_folder, "UCAC4", "z001");
+  for (const run_catalogue& listed : options.catalogues)
+    if (listed.selected(settings)) check_presence(h, listed, listed.folder(settings));
 
   run.files = area_file_set{options.output_dir, settings.abbreviation + "_"};
   run.record = settings.short_records ? record_type::short_record : record_type::standard_record;

@@ -35,9 +35,9 @@ std::string area_file_path(const std::string& dir, const std::string& abbreviati
 
 area_file_reader::~area_file_reader() { close(); }
 
-read_result area_file_reader::open(const std::string& path) {
+read_problem area_file_reader::open(const std::string& path) {
   close();
-  if (read_result problem = file_.open(path)) return problem;
+  if (read_problem problem = file_.open(path)) return problem;
   path_ = path;
   size_ = static_cast<std::uint64_t>(file_.size());
   header_ = {};

@@ -33,7 +33,7 @@ class area_file_reader {
 
   // Opens an existing regular file and reads its header; the problem when it
   // cannot be opened.
-  read_result open(const std::string& path);
+  read_problem open(const std::string& path);
   std::uint64_t size() const { return size_; }
 
   // The header bytes; a file shorter than a header has only header_length()

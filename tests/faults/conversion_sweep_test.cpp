@@ -94,7 +94,7 @@ class ConversionSweep : public ::testing::TestWithParam<sweep_config> {
     options.output_dir = path_text(out.path());
     // Small: the cache writes blocks of 32 bytes (a few stars) and reads
     // them back many times a run.
-    options.cache_chunk = 4;
+    options.gather_limit = 4;
     run_end end;
     try {
       end.outcome = run_conversion(h, options);

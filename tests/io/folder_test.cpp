@@ -11,6 +11,7 @@
 #include "io/input_file.h"
 #include "io/io_error.h"
 #include "io/path_text.h"
+#include "io/process.h"
 #include "support/temp_dir.h"
 
 namespace star290 {
@@ -171,6 +172,35 @@ TEST(WholePath, KeepsNetworkAndLongFormsAsGiven) {
   EXPECT_EQ(whole_path("C:\\stars\\..\\out"), "C:\\out");
 }
 #endif
+
+TEST(MakeUniqueFolder, MakesANewFolderEachTimeAndNamesTheOneItCouldNotMake) {
+  temp_dir dir;
+  const std::string stem = (dir / "cache-").string();
+  const std::string first = make_unique_folder(stem);
+  const std::string second = make_unique_folder(stem);
+  EXPECT_NE(first, second);
+  for (const std::string& made : {first, second}) {
+    EXPECT_EQ(made.size(), stem.size() + 6) << made;
+    EXPECT_EQ(made.rfind(stem, 0), 0u) << made;
+    EXPECT_EQ(kind_of(made), path_kind::folder) << made;
+  }
+
+  const std::string in_nothing = (dir / "absent" / "cache-").string();
+  try {
+    make_unique_folder(in_nothing);
+    FAIL() << "a folder was made in a folder that is not there";
+  } catch (const io_error& error) {
+    EXPECT_EQ(error.path().rfind(in_nothing, 0), 0u) << error.path();
+    EXPECT_NE(error.code(), 0);
+  }
+}
+
+TEST(MayBeRunning, ThisProcessIsAndOneThatNeverWasIsNot) {
+  EXPECT_GT(process_id(), 0);
+  EXPECT_TRUE(may_be_running(process_id()));
+  // Above any process id the system hands out.
+  EXPECT_FALSE(may_be_running(999999999));
+}
 
 #ifndef _WIN32
 TEST(RemoveFolderTree, TakesAwayLinksNotWhatTheyName) {

@@ -220,7 +220,7 @@ TEST_F(ConversionRun, CacheFolderLeftByAnEarlierRunOfTheProcessGoesInTheNext) {
   write_zone_file(catalogue / "z001", stars);
   h.settings.sorting = sort_choice::tenth;
   h.settings.spinner_position = 20;  // 2.0: eleven passes
-  options.cache_chunk = 1;           // every star of a later pass goes to the cache file
+  options.gather_limit = 1;          // every star of a later pass goes to the cache file
   const auto cache_folders = [&] {
     int n = 0;
     for (const auto& entry : fs::directory_iterator(out.path()))
@@ -516,7 +516,7 @@ TEST_F(ConversionRun, CacheFolderIsGoneBeforeTheCompletionBoxPowerOffOrErrorBox)
   h.settings.sorting = sort_choice::one;
   // Small chunks, so that the kept stars reach the cache file: a catalogue
   // this small would otherwise stay in memory.
-  options.cache_chunk = 7;
+  options.gather_limit = 7;
   bool cache_seen = false;
   h.on_events = [&](int) { cache_seen = cache_seen || cache_folders() > 0; };
   int folders_at_the_end = -1;

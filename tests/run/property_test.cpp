@@ -26,6 +26,7 @@
 #include "stardb/database_check.h"
 #include "support/fake_host.h"
 #include "support/temp_dir.h"
+#include "ucac4/ucac4_catalogue.h"
 #include "ucac4/zone_records.h"
 
 namespace star290 {
@@ -55,7 +56,7 @@ class property_run {
     run_options options;
     options.output_dir = path_text(out_.path());
     options.strategy = chance(0.5) ? read_strategy::cached : read_strategy::reread;
-    options.cache_chunk = pick<std::size_t>({1, 7, 1000, std::size_t{1} << 19});
+    options.gather_limit = pick<std::size_t>({1, 7, 1000, std::size_t{1} << 19});
 
     try {
       const run_outcome outcome = run_conversion(host_, options);
@@ -161,11 +162,12 @@ class property_run {
   }
 
   void write_zones() {
-    for (const int zone : {1, 2, between(3, 900), between(3, 900)}) {
+    const std::vector<std::string>& zones = ucac4_catalogue().inputs;
+    const int last = static_cast<int>(zones.size()) - 1;
+    for (const int place : {0, 1, between(2, last), between(2, last)}) {
       if (chance(0.2)) continue;
-      std::string name = int_text(zone + 1000);
-      name[0] = 'z';
-      testing::write_bytes(catalogue_ / "ucac4" / name, zone_bytes());
+      testing::write_bytes(catalogue_ / "ucac4" / zones[static_cast<std::size_t>(place)],
+                           zone_bytes());
     }
   }
 
