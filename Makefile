@@ -4,13 +4,14 @@
 JOBS ?= $(shell nproc)
 BUILD := build/default
 FUZZ_SECONDS ?= 60
+FUZZ_RUNS ?= 1000000
 PREFIX ?= /usr/local
 PACKAGE_DIR := build/package
 PROPERTY_RUNS ?= 1000
 PROPERTY_SEED ?= $(shell date +%s)
 
-.PHONY: all deps configure build test sanitize demo bench fuzz property format format-check clean \
-        install uninstall package package-check windows windows-test
+.PHONY: all deps configure build test sanitize demo bench fuzz fuzz-deep property faults format \
+        format-check clean install uninstall package package-check windows windows-test
 
 all: build
 
@@ -46,6 +47,26 @@ fuzz: deps
 	@cmake --build --preset fuzz --target star290_fuzzers -j $(JOBS)
 	@scripts/fuzz build/fuzz $(FUZZ_SECONDS)
 
+# Every libFuzzer target for FUZZ_RUNS executions (a million): depth rather
+# than time. Long; not in CI.
+fuzz-deep: deps
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz --target star290_fuzzers -j $(JOBS)
+	@scripts/fuzz build/fuzz 0 $(FUZZ_RUNS)
+
+# The whole fault sweep, of which make test runs a slice: every file call of
+# a conversion and of verify, dump, map and sample failed in turn, every
+# call on the paths that matter, and star290 killed at many moments. The
+# table of what was faulted is build/default/fault-sweep.txt.
+faults: build
+	@rm -f $(BUILD)/fault-sweep.txt
+	@STAR290_FAULT_SWEEP=full STAR290_FAULT_TABLE=$(abspath $(BUILD))/fault-sweep.txt \
+		ctest --preset default -R '^FaultSweep/' -j $(JOBS) --output-on-failure \
+		--timeout 86400; status=$$?; \
+	echo "| run | call | calls of a clean run | k faulted | k failing |"; \
+	echo "|---|---|---|---|---|"; \
+	sort $(BUILD)/fault-sweep.txt | sed 's/^/| /; s/$$/ |/'; exit $$status
+
 # The programs, manual pages, completion, desktop entry and icons under
 # PREFIX; DESTDIR, when set, is put in front of every path. uninstall removes
 # what the last install put there (give it the same DESTDIR).
@@ -77,12 +98,14 @@ property: build
 windows:
 	@scripts/install-windows-deps
 	@cmake --preset windows >/dev/null
-	@cmake --build --preset windows -j $(JOBS) --target star290_windows_zip
+	@cmake --build --preset windows -j $(JOBS) --target star290_windows_zip star290_windows_setup
 
 # The Windows build under Wine: the core's tests, then the sample converted by
 # star290.exe and the Linux star290 at every sorting and record type, byte for
 # byte, and the error texts; then star290-gui.exe driven from a second Wine
-# process under a virtual X server, whose conversion must give the same bytes.
+# process under a virtual X server, whose conversion must give the same bytes;
+# then star290-setup.exe installed, used and uninstalled in a fresh prefix of
+# its own.
 #
 # Left out under Wine, where every file open is a round trip to the Wine
 # server: the tests that repeat whole conversions of the sample catalogue
@@ -94,6 +117,7 @@ windows-test: windows build
 	@scripts/with-wine sh -c 'ctest --preset windows -j $(JOBS) -E "$(WINDOWS_SLOW_TESTS)" && scripts/windows-compare $(BUILD) build/windows'
 	@xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
 	  scripts/with-wine --display scripts/windows-window-test $(BUILD) build/windows
+	@scripts/with-wine scripts/windows-install-test $(BUILD) build/windows
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "sample/sample_catalogue.h"
+#include "ucac4/ucac4_catalogue.h"
 
 namespace fs = std::filesystem;
 
@@ -52,7 +53,8 @@ file open_or_exit(const fs::path& path, const char* mode) {
 star290::sample::sample_counts generate(const std::string& dir, double scale, double tycho2) {
   star290::sample::sample_options options;
   options.realistic_magnitudes = true;
-  options.stars_per_zone = static_cast<int>(ucac4_records * scale / 900.0 - 1.5);
+  const auto zones = static_cast<double>(star290::ucac4_catalogue().inputs.size());
+  options.stars_per_zone = static_cast<int>(ucac4_records * scale / zones - 1.5);
   options.tycho2_only_stars =
       std::max(0, static_cast<int>(tycho2 - labelled_share * ucac4_records * scale));
   return star290::sample::write_sample_catalogue(dir, options);

@@ -53,20 +53,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!usable) return 0;
   if (star.mag10 && magnitude_writable(*star.mag10)) check_star(star, *star.mag10, type);
 
-  // The scanning reader stops at the same line with the same result.
-  tycho_reader reader(decoder);
-  tycho_line_list& list = reader.list;
-  list.tycho_lines.emplace_back(line);
-  const magnitude_window window{-2.0, 25.4};
-  double ra = 0.0, dec = 0.0;
-  std::int32_t mag10 = 0, tyc1 = 0, tyc2 = 0, tyc3 = 0;
-  const bool delivered =
-      kind == tycho_file_kind::main
-          ? read_tycho_main_star(reader, ra, dec, mag10, tyc1, tyc2, tyc3, window)
-          : read_tycho_supplement_star(reader, ra, dec, mag10, tyc1, tyc2, tyc3, window);
-  FUZZ_CHECK(list.tycho_line_index == 1);
-  const bool in_window = star.mag10 && window.contains(*star.mag10);
-  FUZZ_CHECK(delivered == in_window);
-  if (delivered) FUZZ_CHECK(mag10 == *star.mag10);
   return 0;
 }

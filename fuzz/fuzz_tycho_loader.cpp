@@ -1,7 +1,7 @@
 // A whole Tycho-2 file of arbitrary bytes: byte-order marks, invalid UTF-8,
 // odd UTF-16 lengths, every mix of CR and LF. It is split as text, loaded
-// from an in-memory file through load_tycho_file, and swept by both line
-// readers to the end of the list.
+// from an in-memory file through load_tycho_file, and decoded whole as a
+// main file and as a supplement.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,6 +9,7 @@
 
 #include "fuzz_support.h"
 #include "numbers/magnitude_window.h"
+#include "stardb/area_format.h"
 #include "tycho2/tycho_file.h"
 #include "tycho2/tycho_reader.h"
 
@@ -56,22 +57,34 @@ void check_lines(const std::vector<std::string>& lines, std::size_t byte_count) 
   }
 }
 
-// Both readers take every line exactly once, however the lines look.
-void sweep(const tycho_line_list& lines, bool main_file) {
-  tycho_reader reader{tycho_decoder{2017.0}};
-  tycho_line_list& list = reader.list;
-  list = lines;
-  const magnitude_window window{-2.0, 25.4};
-  double ra = 0.0, dec = 0.0;
-  std::int32_t mag10 = 0, tyc1 = 0, tyc2 = 0, tyc3 = 0;
-  while (static_cast<std::size_t>(list.tycho_line_index) < list.tycho_lines.size()) {
-    const std::int32_t before = list.tycho_line_index;
-    const bool delivered =
-        main_file ? read_tycho_main_star(reader, ra, dec, mag10, tyc1, tyc2, tyc3, window)
-                  : read_tycho_supplement_star(reader, ra, dec, mag10, tyc1, tyc2, tyc3, window);
-    FUZZ_CHECK(list.tycho_line_index > before);
-    if (delivered) FUZZ_CHECK(window.contains(mag10));
+// Counts the stars a reader hands over and checks each.
+struct star_count final : star_sink {
+  std::size_t stars = 0;
+  bool take(const decoded_star& star) override {
+    FUZZ_CHECK(magnitude_writable(star.mag10));
+    FUZZ_CHECK((star.tag & ~label_bit) < area_names.size());
+    ++stars;
+    return true;
   }
+};
+
+// The file decoded whole as a main file and as a supplement hands over one
+// star for every line whose parse gives a writable magnitude, whatever the
+// lines look like.
+void decode(const std::string& path, const std::vector<std::string>& lines, bool main_file) {
+  const tycho_decoder decoder{2017.0};
+  const tycho_file_kind kind = main_file ? tycho_file_kind::main : tycho_file_kind::supplement;
+  std::size_t expected = 0;
+  tycho_star parsed;
+  for (const std::string& line : lines) {
+    if (decoder.parse_line(line, kind, parsed) && parsed.mag10 && magnitude_writable(*parsed.mag10))
+      ++expected;
+  }
+  tycho_reader reader(decoder);
+  star_count count;
+  const std::size_t input = main_file ? 2 : 0;
+  FUZZ_CHECK(!reader.decode(input, path, record_type::standard_record, count));
+  FUZZ_CHECK(count.stars == expected);
 }
 
 }  // namespace
@@ -93,18 +106,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (utf8 && is_ascii(bytes.substr(3)))
     FUZZ_CHECK(decoded && lines == plain_lines(bytes.substr(3)));
 
-  // Loading the same bytes from a file gives the same list, from index 0.
-  tycho_line_list list;
-  list.tycho_lines = {"left over from the file before"};
-  list.tycho_line_index = 7;
+  // Loading the same bytes from a file gives the same list.
+  std::vector<std::string> loaded{"left over from the file before"};
   const memory_file file(bytes);
-  const read_result problem = load_tycho_file(file.path(), list);
+  const read_problem problem = load_tycho_file(file.path(), loaded);
   FUZZ_CHECK(!problem == decoded);
   if (problem) FUZZ_CHECK(!problem->reason.empty() && problem->path == file.path());
-  FUZZ_CHECK(list.tycho_lines == lines);
-  FUZZ_CHECK(list.tycho_line_index == 0);
+  FUZZ_CHECK(loaded == lines);
 
-  sweep(list, true);
-  sweep(list, false);
+  if (decoded) {
+    decode(file.path(), lines, true);
+    decode(file.path(), lines, false);
+  }
   return 0;
 }

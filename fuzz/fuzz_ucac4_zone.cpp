@@ -1,7 +1,7 @@
 // UCAC4 input of arbitrary bytes: every 78-byte record decoded at an
-// arbitrary epoch, and the bytes read as a whole zone file and swept by the
-// zone reader to its end: as a plain file (in memory), or as the gzip or
-// bzip2 form of a zone file that is missing.
+// arbitrary epoch, and the bytes read as a whole zone file by the zone
+// reader: as a plain file (in memory), or as the gzip or bzip2 form of a
+// zone file that is missing.
 //
 // Input: 8 bytes epoch (any double), 1 byte of choices, then the zone file.
 #include <algorithm>
@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,8 +33,10 @@ std::string write_compressed_zone(std::string_view bytes, const char* extension)
   return plain;
 }
 
-// Every record as the converter would write it.
-void check_records(std::string_view zone, const ucac4_decoder& decoder) {
+// Every record as the converter would write it; returns how many can be
+// written.
+std::int64_t check_records(std::string_view zone, const ucac4_decoder& decoder) {
+  std::int64_t writable = 0;
   for (std::size_t at = 0; at + ucac4_record_size <= zone.size(); at += ucac4_record_size) {
     const auto* record = reinterpret_cast<const std::uint8_t*>(zone.data() + at);
     const ucac4_star star = decoder.decode(decode_ucac4_fields(record));
@@ -46,33 +47,43 @@ void check_records(std::string_view zone, const ucac4_decoder& decoder) {
     const star_record bytes = make_record(record_type::standard_record, ucac4_star_id(900, 1),
                                           normalize_angle(star.ra), star.dec, star.mag10);
     FUZZ_CHECK(bytes.size == 11);
+    if (magnitude_writable(star.mag10)) ++writable;
   }
+  return writable;
 }
+
+// Checks the stars of a zone (zone 1) as the reader hands them over.
+class zone_stars final : public star_sink {
+ public:
+  explicit zone_stars(bool compressed) : compressed_(compressed) {}
+  bool take(const decoded_star& star) override {
+    FUZZ_CHECK(magnitude_writable(star.mag10));
+    FUZZ_CHECK((star.tag & ~label_bit) < area_names.size());
+    const std::int32_t number =
+        decode_record(record_type::standard_record, star.record.data()).id - ucac4_star_id(1, 0);
+    FUZZ_CHECK(number > last_number_);
+    last_number_ = number;
+    // A few kilobytes of bzip2 can stand for gigabytes of records: enough
+    // of them is enough.
+    ++stars;
+    return !compressed_ || stars < 100000;
+  }
+  std::int64_t stars = 0;
+
+ private:
+  bool compressed_;
+  std::int32_t last_number_ = 0;
+};
 
 // Reads the zone file to its end; returns the stars delivered. Only
 // compressed data may turn out damaged (reported like a file that cannot
 // be opened).
-std::int64_t sweep(const std::string& path, const ucac4_decoder& decoder,
-                   const magnitude_window& window, bool tycho2, bool compressed) {
+std::int64_t sweep(const std::string& path, const ucac4_decoder& decoder, bool compressed) {
   ucac4_reader reader(decoder);
-  const std::function<bool()> tycho2_selected = [tycho2] { return tycho2; };
-  double ra = 0.0, dec = 0.0;
-  std::int32_t mag10 = 0, number = 0, last_number = 0;
-  std::int64_t stars = 0;
-  for (;;) {
-    read_ucac4_star(reader, path, ra, dec, mag10, number, window, tycho2_selected);
-    if (reader.ucac4_state == 0) break;
-    // A few kilobytes of bzip2 can stand for gigabytes of records: enough
-    // of them is enough.
-    if (compressed && stars == 100000) return stars;
-    FUZZ_CHECK(window.contains(mag10));
-    FUZZ_CHECK(number > last_number);
-    last_number = number;
-    ++stars;
-  }
-  FUZZ_CHECK(!reader.stream.is_open());
-  FUZZ_CHECK(compressed || !reader.problem);
-  return stars;
+  zone_stars stars(compressed);
+  const read_problem problem = reader.decode(0, path, record_type::standard_record, stars);
+  FUZZ_CHECK(compressed || !problem);
+  return stars.stars;
 }
 
 }  // namespace
@@ -85,17 +96,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ucac4_decoder decoder(input.next_double());
   const std::uint8_t choice = input.next_byte();
   const std::string_view zone = input.rest();
-  check_records(zone, decoder);
+  const std::int64_t writable = check_records(zone, decoder);
 
-  const magnitude_window all{-40.0, 80.0};
-  const magnitude_window narrow{static_cast<double>(choice % 32) - 5.0, 0.1};
-  const bool tycho2 = (choice & 0x80) != 0;
   const int form = (choice >> 5) & 3;  // 0, 1: plain; 2: gzip; 3: bzip2
 
   if (form >= 2) {
     const std::string path = write_compressed_zone(zone, form == 2 ? ".gz" : ".bz2");
     try {
-      sweep(path, decoder, all, false, true);
+      sweep(path, decoder, true);
     } catch (const io_error& error) {
       // Data that decompresses to less than one record.
       FUZZ_CHECK(std::string_view(error.what()) == "Stream read error");
@@ -106,9 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const memory_file file(zone);
   const std::int64_t records = static_cast<std::int64_t>(zone.size() / ucac4_record_size);
   try {
-    const std::int64_t delivered = sweep(file.path(), decoder, all, false, false);
-    FUZZ_CHECK(delivered == records);
-    FUZZ_CHECK(sweep(file.path(), decoder, narrow, tycho2, false) <= records);
+    FUZZ_CHECK(sweep(file.path(), decoder, false) == writable);
   } catch (const io_error& error) {
     // Only a file shorter than one record fails, on its first read.
     FUZZ_CHECK(records == 0);

@@ -5,6 +5,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstdarg>
+#include <cstdio>
 #include <ctime>
 
 #include "cli/console.h"
@@ -64,6 +65,25 @@ std::size_t columns(std::FILE* stream) {
 
 bool input_is_terminal() { return isatty(STDIN_FILENO) == 1; }
 bool is_terminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
+
+void draw_line(std::FILE* stream, std::string_view text) {
+  std::string line = "\r";  // built in steps: GCC 12 at -O3 warns falsely on "\r" + string
+  line += text;
+  line += "\033[K";
+  write(stream, line);
+}
+
+void clear_line(std::FILE* stream) { write(stream, "\r\033[K"); }
+
+bool console_of_its_own() { return false; }
+
+void wait_for_key(std::string_view prompt) {
+  // A terminal in its usual mode hands over keys with Enter.
+  write(stdout, prompt);
+  std::fflush(stdout);
+  for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) {
+  }
+}
 
 std::string local_time_stamp() {
   const std::time_t now = std::time(nullptr);

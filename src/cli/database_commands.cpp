@@ -39,7 +39,11 @@ int usage_error(const std::string& message) {
 // The abbreviation of the database in dir: the one given (a trailing "_"
 // may be part of it or not), else the only one there.
 int find_abbreviation(const database_commands::flags& f, std::string& abbreviation) {
-  if (kind_of(f.dir) != path_kind::folder) return usage_error("no folder " + f.dir);
+  // A folder that cannot be looked at is not said to be missing: listing it
+  // tells why.
+  const path_kind kind = kind_of(f.dir);
+  if (kind == path_kind::nothing || kind == path_kind::file)
+    return usage_error("no folder " + f.dir);
   const std::vector<std::string> found = find_database_abbreviations(f.dir);
   const auto has = [&](const std::string& a) {
     return std::find(found.begin(), found.end(), a) != found.end();
@@ -74,7 +78,7 @@ int for_each_star(const std::string& dir, const std::string& abbreviation, int o
     const std::string path = area_file_path(dir, abbreviation, area_names[i]);
     const char* why = nullptr;
     std::string error_text;
-    if (const read_result problem = reader.open(path)) {
+    if (const read_problem problem = reader.open(path)) {
       error_text = problem->reason;
       why = error_text.c_str();
     } else if (reader.header_length() < header_size) {
@@ -113,10 +117,15 @@ std::string identifier_text(const decoded_record& r) {
 double degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
 
 // Why the run that wrote the database in dir did not finish, from its log
-// result.txt; empty when it finished or when there is no log to tell.
+// result.txt; empty when it finished or when there is no log to tell. A log
+// that is there but cannot be read throws io_error: it may tell the run
+// stopped early.
 std::string unfinished_run(const std::string& dir) {
   std::string text;
-  if (read_whole_file(join_path(dir, "result.txt"), text)) return {};
+  if (const read_problem problem = read_whole_file(join_path(dir, "result.txt"), text)) {
+    if (problem->code == ENOENT) return {};
+    throw io_error(problem->code, problem->reason, problem->path, file_action::reading);
+  }
   std::string last_pass;
   std::size_t at = 0;
   while (at < text.size()) {

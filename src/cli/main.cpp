@@ -1,12 +1,13 @@
 // star290: the command line.
 //
 // Exit codes: 0 completed; 1 an I/O error; 2 bad usage, a refused epoch or
-// abbreviation, a catalogue folder that does not exist or is a file; 3 a
-// question answered No; 4 stopped by the user (Ctrl-C, SIGTERM); 7 completed,
-// but the database lacks stars of inputs that were missing, unreadable, cut
-// short or partly read. verify: 0 the database is sound, 5 it has problems,
-// 6 its run did not finish; dump and map: 1 also when an area file was
-// skipped as unreadable. Each subcommand's --help lists its own.
+// abbreviation, a catalogue folder that does not exist or is a file, a .bz2
+// catalogue file in a build that reads none; 3 a question answered No; 4
+// stopped by the user (console::stop_ways); 7 completed, but the database
+// lacks stars of inputs that were missing, unreadable, cut short or partly
+// read. verify: 0 the database is sound, 5 it has problems, 6 its run did not
+// finish; dump and map: 1 also when an area file was skipped as unreadable.
+// Each subcommand's --help lists its own.
 #include <CLI/CLI.hpp>
 
 #ifdef _WIN32
@@ -128,6 +129,21 @@ int check_catalogue_folder(const std::string& option, const std::string& folder,
                       " is a file, not a folder; give the folder that holds " + files);
 }
 
+// Catalogue files kept as .bz2 where this build reads no bzip2: refused
+// before anything is written, rather than each skipped with a warning and
+// a database written without their stars.
+int check_bzip2_inputs(const run_settings& run) {
+  const std::vector<std::string> unreadable = unreadable_bzip2_inputs(run);
+  if (unreadable.empty()) return exit_completed;
+  std::string files = unreadable.front();
+  if (unreadable.size() == 2) files += " and " + unreadable[1];
+  if (unreadable.size() > 2)
+    files += " and " + std::to_string(unreadable.size() - 1) + " other .bz2 files";
+  return report_usage("cannot read " + files +
+                      ": this build reads no bzip2 files; unpack them, or recompress them with "
+                      "gzip (.gz)");
+}
+
 // Makes the output folder, or says why it cannot be one.
 int prepare_output_folder(const std::string& dir) {
   if (kind_of(dir) == path_kind::file) {
@@ -176,6 +192,7 @@ int run_convert(const convert_flags& flags) {
         code != exit_completed)
       return code;
   }
+  if (const int code = check_bzip2_inputs(run); code != exit_completed) return code;
   run.magnitude_text = int_text(run.spinner_position);
   run.epoch_text = flags.epoch;
   run.short_records = flags.record == "short";
@@ -210,13 +227,9 @@ int run_convert(const convert_flags& flags) {
         host.report_power_off();
         // The last line: where the database is, and what it lacks.
         const std::string lacking = host.lacking();
-        console::print(
-            stderr, "star290: database written to %s (%s*.290, result.txt)%s\n",
-            path_text(
-                fs::absolute(native_path(options.output_dir)).lexically_normal().make_preferred())
-                .c_str(),
-            (run.abbreviation + "_").c_str(),
-            lacking.empty() ? "" : ("; it lacks " + lacking).c_str());
+        console::print(stderr, "star290: database written to %s (%s*.290, result.txt)%s\n",
+                       whole_path(options.output_dir).c_str(), (run.abbreviation + "_").c_str(),
+                       lacking.empty() ? "" : ("; it lacks " + lacking).c_str());
         return lacking.empty() ? exit_completed : exit_lacking_inputs;
       }
       case run_outcome::epoch_refused:
@@ -259,6 +272,20 @@ int run_sample(const std::string& dir) {
     console::print(stderr, "star290: %s\n", io_error_report(error, chosen_with("")).c_str());
     return exit_io_error;
   }
+}
+
+// Started with a double-click: nobody typed a command, and the console
+// closes as soon as the program ends. Says how to use it, and waits for a key.
+int explain_use(const CLI::App& app) {
+  console::write(stdout, app.help());
+  console::write(stdout,
+                 "\nstar290 is a command-line program: open a Command Prompt or PowerShell and "
+                 "type its commands there, such as\n\n"
+                 "  star290 sample stars\n"
+                 "  star290 convert --ucac4 stars\\ucac4 --tycho2 stars\\tycho2 "
+                 "--output-dir stars\\database\n\n");
+  console::wait_for_key("Press any key to close this window.");
+  return exit_usage;
 }
 
 std::string version_text() {
@@ -382,11 +409,13 @@ int main(int argc, const char* const* argv) {
   convert->add_flag("--quiet", flags.quiet, "Show no progress; warnings and errors still show");
   convert->footer(
       "Select at least one catalogue with --ucac4 and/or --tycho2; a run with neither is "
-      "refused (exit 2). The window runs it anyway and writes 290 area files holding their "
-      "header only.\n\n"
+      "refused (exit 2). The window (" +
+      std::string(console::window_program) +
+      ") runs it anyway and writes 290 area files holding their header only.\n\n"
       "Exit codes: 0 completed, 1 an I/O error, 2 bad usage or a refused setting (a catalogue "
-      "folder that does not exist or is a file included), 3 a question answered No, 4 stopped by "
-      "Ctrl-C or SIGTERM, 7 completed, but the database lacks stars: input files were missing, "
+      "folder that does not exist or is a file included), 3 a question answered No, 4 stopped by " +
+      console::stop_ways +
+      ", 7 completed, but the database lacks stars: input files were missing, "
       "unreadable, cut short or partly read, or Tycho-2 lines unusable (the last line says "
       "which).");
 
@@ -399,6 +428,7 @@ int main(int argc, const char* const* argv) {
 
   const database_commands inspect(app);
 
+  if (argc < 2 && console::console_of_its_own()) return explain_use(app);
   if (const std::optional<int> refused = check_names(app, argc, argv)) return *refused;
   try {
     app.parse(argc, argv);

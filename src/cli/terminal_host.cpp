@@ -133,11 +133,8 @@ void terminal_host::print_dated(const std::string& text) {
 }
 
 void terminal_host::redraw() {
-  // Never wider than the terminal, so the carriage return always gets back to its start.
-  std::string line = "\r";  // built in steps: GCC 12 at -O3 warns falsely on "\r" + string
-  line += progress_line(view(), width());
-  line += "\033[K";
-  console::write(io_.err, line);
+  // Never wider than the terminal, so the line always gets back to its start.
+  console::draw_line(io_.err, progress_line(view(), width()));
   std::fflush(io_.err);
   line_open_ = true;
 }
@@ -158,7 +155,7 @@ void terminal_host::on_pass_ended(const pass_ended& event) {
 }
 
 void terminal_host::finish_progress() {
-  if (line_open_) console::write(io_.err, "\r\033[K");
+  if (line_open_) console::clear_line(io_.err);
   line_open_ = false;
 }
 
@@ -257,7 +254,7 @@ void terminal_host::on_message(const run_message& event) {
 }
 
 bool terminal_host::key_held(control_key key) {
-  // No pause from a terminal; Ctrl-C and SIGTERM act as the stop key.
+  // No pause from a terminal; the ways to stop (console::stop_ways) act as the stop key.
   return key == control_key::f4 && stop_requested.load();
 }
 

@@ -1,5 +1,5 @@
 // The host of the command line: settings from the flags, progress on stderr,
-// questions on the terminal, and Ctrl-C or SIGTERM as the stop key.
+// questions on the terminal, and Ctrl-C (console::stop_ways) as the stop key.
 #pragma once
 
 #include <chrono>
@@ -108,7 +108,7 @@ class terminal_host : public host {
   std::int32_t stars_done_ = 0;
 };
 
-// Installs the SIGINT/SIGTERM handlers that make the run stop at the end of
+// Installs the handlers of console::stop_ways that make the run stop at the end of
 // the current input file.
 void install_stop_signals();
 

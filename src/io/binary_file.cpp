@@ -66,11 +66,8 @@ void binary_file::write_counted(const void* data, std::size_t count, std::size_t
   const auto* next = static_cast<const char*>(data);
   std::size_t left = count;
   while (left > 0) {
-    native::io_result n = native::write_some(fd_, next, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw_last_error(path_);
-    }
+    const native::io_result n = native::write_some(fd_, next, left);
+    if (n < 0) throw_last_error(path_);
     // A device that accepts nothing and reports no error has no room left.
     if (n == 0) throw_io_error(ENOSPC, path_);
     next += n;
@@ -103,7 +100,6 @@ void binary_file::write_at(std::int64_t offset, const void* data, std::size_t co
   const auto* next = static_cast<const char*>(data);
   while (count > 0) {
     const native::io_result written = native::write_some_at(fd_, next, count, offset);
-    if (written < 0 && errno == EINTR) continue;
     if (written == 0) throw_io_error(ENOSPC, path_);
     if (written < 0) throw_last_error(path_);
     next += written;
@@ -116,7 +112,6 @@ void binary_file::read_at(std::int64_t offset, void* data, std::size_t count) {
   auto* next = static_cast<char*>(data);
   while (count > 0) {
     const native::io_result got = native::read_some_at(fd_, next, count, offset);
-    if (got < 0 && errno == EINTR) continue;
     if (got == 0) throw_io_error(EIO, path_, file_action::reading);
     if (got < 0) throw_last_error(path_, file_action::reading);
     next += got;

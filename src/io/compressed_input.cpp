@@ -225,17 +225,24 @@ std::optional<compressed_form> find_compressed_form(const std::string& plain_pat
   return std::nullopt;
 }
 
+std::optional<std::string> unread_bzip2_form(const std::string& plain_path) {
+  if (reads_bzip2 || regular_file_exists(plain_path)) return std::nullopt;
+  const std::optional<compressed_form> form = find_compressed_form(plain_path);
+  if (!form || form->kind != compression::bzip2) return std::nullopt;
+  return form->path;
+}
+
 compressed_input::compressed_input() = default;
 compressed_input::~compressed_input() = default;
 
-read_result compressed_input::open(const std::string& path, compression kind) {
+read_problem compressed_input::open(const std::string& path, compression kind) {
   close();
 #ifndef STAR290_WITH_BZIP2
   if (kind == compression::bzip2)
     return input_problem{path, bzip2_not_built, io_error_text(bzip2_not_built)};
 #endif
   input_file file;
-  if (read_result problem = file.open(path)) return problem;
+  if (read_problem problem = file.open(path)) return problem;
   decoder_ = std::make_unique<decoder>(std::move(file), kind);
   return std::nullopt;
 }
@@ -272,10 +279,10 @@ bool compressed_input::corrupt() const { return decoder_ && decoder_->corrupt; }
 
 void compressed_input::close() { decoder_.reset(); }
 
-read_result read_compressed_file(const compressed_form& form, std::string& bytes) {
+read_problem read_compressed_file(const compressed_form& form, std::string& bytes) {
   bytes.clear();
   compressed_input input;
-  if (read_result problem = input.open(form.path, form.kind)) return problem;
+  if (read_problem problem = input.open(form.path, form.kind)) return problem;
   constexpr std::size_t chunk = std::size_t{1} << 20;
   try {
     for (;;) {

@@ -27,6 +27,19 @@ struct compressed_form {
 // regular file; nothing when neither does.
 std::optional<compressed_form> find_compressed_form(const std::string& plain_path);
 
+// Whether this build reads bzip2 files (the Windows build does not).
+#ifdef STAR290_WITH_BZIP2
+inline constexpr bool reads_bzip2 = true;
+#else
+inline constexpr bool reads_bzip2 = false;
+#endif
+
+// The bzip2 file a run would read for the input `plain_path` in a build that
+// cannot read it: plain_path + ".bz2", when neither the plain file nor its
+// gzip form is there. Nothing otherwise, and always nothing where bzip2 is
+// read.
+std::optional<std::string> unread_bzip2_form(const std::string& plain_path);
+
 // One compressed file, decompressed on the fly. gzip data may also be zlib
 // data; several gzip members or bzip2 streams one after another read as one.
 class compressed_input {
@@ -38,7 +51,7 @@ class compressed_input {
 
   // Opens the file; the problem when it cannot be opened. Whether the
   // content is valid shows on reading.
-  read_result open(const std::string& path, compression kind);
+  read_problem open(const std::string& path, compression kind);
 
   // Decompresses up to `capacity` bytes into `out` and returns how many. 0
   // means the end: of the data, or of what could be decompressed when
@@ -57,6 +70,6 @@ class compressed_input {
 // Reads all the data of a compressed file into `bytes`. The problem when it
 // fails names the compressed file; its reason is the text of the open or read
 // error, or that the named file is damaged.
-read_result read_compressed_file(const compressed_form& form, std::string& bytes);
+read_problem read_compressed_file(const compressed_form& form, std::string& bytes);
 
 }  // namespace star290

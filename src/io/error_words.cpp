@@ -53,8 +53,57 @@ std::string system_reason(int code) {
   return reason;
 }
 
+#ifdef _WIN32
+constexpr const char* readable_hint =
+    "give your user the right to read it (the file's Properties, "
+    "Security)";
+constexpr const char* too_large_reason =
+    "file too large for the file system (FAT32 holds at most "
+    "4 GB a file)";
+constexpr const char* too_large_hint = "use a drive formatted with NTFS or exFAT";
+constexpr const char* open_files_hint = "close some programs and try again";
+#else
+constexpr const char* readable_hint = "make the file readable (chmod a+r)";
+constexpr const char* too_large_reason =
+    "file too large for the limit on file sizes (ulimit -f) or the file system";
+constexpr const char* too_large_hint = "raise the limit";
+constexpr const char* open_files_hint = "raise the limit of open files (ulimit -n)";
+#endif
+
+// The name of a device when a part of `path` is one (CON, NUL, COM1, ...:
+// on Windows these name devices in every folder, whatever follows a dot);
+// empty otherwise, and always on Linux.
+std::string device_named_by(const std::string& path) {
+#ifdef _WIN32
+  if (path.starts_with("\\\\?\\")) return {};  // every name as it stands
+  std::size_t start = 0;
+  while (start < path.size()) {
+    std::size_t end = start;
+    while (end < path.size() && !is_path_separator(path[end])) ++end;
+    std::string name = path.substr(start, end - start);
+    name = name.substr(0, name.find('.'));
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const bool numbered = name.size() == 4 &&
+                          (name.starts_with("COM") || name.starts_with("LPT")) && name[3] >= '1' &&
+                          name[3] <= '9';
+    if (numbered || name == "CON" || name == "PRN" || name == "AUX" || name == "NUL") return name;
+    start = end + 1;
+  }
+  return {};
+#else
+  (void)path;
+  return {};
+#endif
+}
+
 void explain_system_error(const io_error& error, const write_place_hints& place,
                           error_words& words) {
+  if (const std::string device = device_named_by(error.path()); !device.empty()) {
+    words.reason = device + " names a device on Windows, never a file or folder";
+    words.hint = place.another;
+    return;
+  }
   const bool reading = error.action() == file_action::reading;
   const std::string folder = folder_of(error.path());
   std::string& reason = words.reason;
@@ -74,7 +123,7 @@ void explain_system_error(const io_error& error, const write_place_hints& place,
     case EPERM:
       if (reading) {
         reason = "no permission to read it";
-        hint = "make the file readable (chmod a+r)";
+        hint = readable_hint;
       } else {
         reason =
             folder.empty() ? "no permission to write there" : "no permission to write in " + folder;
@@ -97,6 +146,10 @@ void explain_system_error(const io_error& error, const write_place_hints& place,
     case ENOTDIR:
       reason = "part of the path is a file, not a folder";
       break;
+    case ENODEV:
+      reason = "there is no such drive or network share";
+      hint = place.another;
+      break;
     case EISDIR:
       reason = reading ? "it is a folder" : "there is a folder of that name in the way";
       break;
@@ -114,11 +167,11 @@ void explain_system_error(const io_error& error, const write_place_hints& place,
       break;
 #endif
     case EFBIG:
-      reason = "file too large for the limit on file sizes (ulimit -f) or the file system";
-      hint = or_another("raise the limit", place);
+      reason = too_large_reason;
+      hint = or_another(too_large_hint, place);
       break;
     case EMFILE:  // the text says it
-      hint = "raise the limit of open files (ulimit -n)";
+      hint = open_files_hint;
       break;
     case ENFILE:
       reason = "the system has too many files open";
@@ -134,6 +187,14 @@ void explain_system_error(const io_error& error, const write_place_hints& place,
     case ENAMETOOLONG:
       reason = "the name is too long";
       break;
+#ifdef _WIN32
+    case EINVAL:
+      reason =
+          "Windows allows no file name that holds one of < > : \" | ? * or ends in a dot or "
+          "a blank";
+      hint = place.another;
+      break;
+#endif
     case bzip2_not_built:  // the text says it
       break;
     default:

@@ -13,7 +13,8 @@ namespace {
 // The file's identity from its handle, which Windows' stat lacks (no inode,
 // whole seconds); false unless `path` is a regular file.
 bool identify_one(const std::string& path, file_identity& id) {
-  const HANDLE file = CreateFileW(wide_text(path).c_str(), FILE_READ_ATTRIBUTES,
+  if (native::watched(native::file_call::stat, -1, path.c_str()) != 0) return false;
+  const HANDLE file = CreateFileW(native::system_path(path).c_str(), FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <system_error>
+#include <random>
 
 #include "io/io_error.h"
 #include "io/native_file.h"
@@ -40,44 +40,100 @@ path_kind kind_of(const utf8_path& path) {
   return S_ISDIR(info.st_mode) ? path_kind::folder : path_kind::file;
 }
 
+namespace {
+
+// Makes the folder `path`, and first the folders above it that are missing;
+// true when it is there. Otherwise errno (and on Windows the system's code)
+// tell why: the system's own answer for `path`, with errno naming what was
+// found above it: ENOTDIR for a file in the way, ENODEV for a drive or a
+// network share that is not there.
+bool make_folder_and_above(const std::string& path) {
+  if (native::make_folder(path) == 0) return true;
+  native::failure failed = native::last_failure();
+  if (failed.error == EEXIST) {
+    if (kind_of(path) == path_kind::folder) return true;
+    native::restore(failed);
+    return false;
+  }
+  if (failed.error != ENOENT) return false;
+  const std::string above = path_text(native_path(path).parent_path());
+  if (above.empty()) {
+    // The current folder is gone.
+  } else if (above == path) {
+    failed.error = ENODEV;  // the top of the path is not there
+  } else if (make_folder_and_above(above)) {
+    if (native::make_folder(path) == 0) return true;
+    failed = native::last_failure();
+    if (failed.error == EEXIST && kind_of(path) == path_kind::folder) return true;
+  } else if (errno == EEXIST || errno == ENOTDIR) {
+    failed.error = ENOTDIR;  // a file where a folder above it should be
+  } else if (errno == ENODEV) {
+    failed.error = ENODEV;
+  } else {
+    failed = native::last_failure();  // why the folder above could not be made
+  }
+  native::restore(failed);
+  return false;
+}
+
+}  // namespace
+
 void make_folders(const utf8_path& path) {
-  std::error_code error;
-  std::filesystem::create_directories(native_path(path.text()), error);
-  if (error) throw_io_error(error.value(), path.text(), file_action::making_folder);
+  if (!make_folder_and_above(path.text()))
+    throw_last_error(path.text(), file_action::making_folder);
 }
 
 bool make_new_folder(const utf8_path& path) {
-  std::error_code error;
-  if (std::filesystem::create_directory(native_path(path.text()), error)) return true;
-  if (error) throw_io_error(error.value(), path.text(), file_action::making_folder);
-  return false;
+  if (native::make_folder(path.text()) == 0) return true;
+  if (errno == EEXIST) return false;
+  throw_last_error(path.text(), file_action::making_folder);
+}
+
+std::string make_unique_folder(const std::string& stem) {
+  static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device seed;
+  std::mt19937 random(seed());
+  std::string name;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = stem;
+    for (int i = 0; i < 6; ++i) name += letters[random() % (sizeof letters - 1)];
+    if (native::make_folder(name, true) == 0) return name;
+    if (errno != EEXIST) throw_last_error(name, file_action::making_folder);
+  }
+  throw_io_error(EEXIST, name, file_action::making_folder);
 }
 
 void remove_folder_tree(const utf8_path& path) noexcept {
   try {
-    std::error_code ignored;
-    std::filesystem::remove_all(native_path(path.text()), ignored);
-  } catch (...) {  // a path too long to convert, out of memory
+    // A link is taken away, never what it leads to; each folder is listed
+    // once, so the walk ends with the tree.
+    bool folder = false;
+    if (native::is_folder_itself(path.text(), folder) != 0) return;
+    if (!folder) {
+      native::remove_file(path.text());
+      return;
+    }
+    std::vector<std::string> names;
+    native::list_folder(path.text(), names);
+    for (const std::string& name : names) remove_folder_tree(join_path(path.text(), name));
+    native::remove_folder(path.text());
+  } catch (...) {  // out of memory
   }
 }
 
 void remove_regular_file(const utf8_path& path) noexcept {
   try {
-    const std::filesystem::path file = native_path(path.text());
-    std::error_code ignored;
-    if (std::filesystem::is_regular_file(file, ignored)) std::filesystem::remove(file, ignored);
+    native::file_status info{};
+    if (native::status_of(path.text(), info) == 0 && S_ISREG(info.st_mode))
+      native::remove_file(path.text());
   } catch (...) {  // out of memory
   }
 }
 
 folder_listing::folder_listing(const utf8_path& dir) {
-  std::error_code error;
-  std::filesystem::directory_iterator entry(native_path(dir.text()), error);
-  for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error))
-    names_.push_back(path_text(entry->path().filename()));
-  if (error) {
-    // A listing cut short says nothing of the names it did not reach.
-    names_.clear();
+  // A listing cut short says nothing of the names it did not reach.
+  if (native::list_folder(dir.text(), names_) != 0) {
+    error_ = errno;
     return;
   }
   listed_ = true;

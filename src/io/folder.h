@@ -29,6 +29,11 @@ void make_folders(const utf8_path& path);
 // failure throws io_error naming `path`.
 bool make_new_folder(const utf8_path& path);
 
+// Makes a new folder named `stem` followed by six random letters and digits,
+// readable by this user alone where the system has such rights; returns its
+// path. A failure throws io_error naming the folder it tried last.
+std::string make_unique_folder(const std::string& stem);
+
 // Takes away the folder and everything in it; a failure is left unsaid.
 void remove_folder_tree(const utf8_path& path) noexcept;
 
@@ -50,6 +55,8 @@ class folder_listing {
   explicit folder_listing(const utf8_path& dir);
 
   bool listed() const { return listed_; }
+  // Why it could not be listed: errno; 0 when it was.
+  int error() const { return error_; }
   // Every entry's name, in the order the system gave them; empty when the
   // folder could not be listed.
   const std::vector<std::string>& names() const { return names_; }
@@ -58,6 +65,7 @@ class folder_listing {
 
  private:
   bool listed_ = false;
+  int error_ = 0;
   std::vector<std::string> names_;   // as listed
   std::vector<std::string> folded_;  // ASCII lower case, sorted
 };

@@ -27,11 +27,11 @@ input_file& input_file::operator=(input_file&& other) noexcept {
   return *this;
 }
 
-read_result input_file::open(const std::string& path, accepting kinds) {
+read_problem input_file::open(const std::string& path, accepting kinds) {
   close();
   const int fd = native::open_file(path, O_RDONLY);
   if (fd < 0) return last_input_problem(path);
-  read_result problem;
+  read_problem problem;
   native::file_status info{};
   if (native::status_of(fd, info) != 0) {
     problem = last_input_problem(path);
@@ -51,10 +51,7 @@ read_result input_file::open(const std::string& path, accepting kinds) {
 }
 
 std::size_t input_file::read_some(void* out, std::size_t count) {
-  native::io_result n;
-  do {
-    n = native::read_some(fd_, out, count);
-  } while (n < 0 && errno == EINTR);
+  const native::io_result n = native::read_some(fd_, out, count);
   if (n < 0) throw_last_error(path_, file_action::reading);
   return static_cast<std::size_t>(n);
 }
@@ -85,9 +82,10 @@ std::optional<std::int64_t> regular_file_size(const std::string& path) {
 
 bool regular_file_exists(const std::string& path) { return regular_file_size(path).has_value(); }
 
-read_result read_whole_file(const std::string& path, std::string& bytes) {
+read_problem read_whole_file(const std::string& path, std::string& bytes) {
   input_file file;
-  if (read_result problem = file.open(path, input_file::accepting::all_but_folders)) return problem;
+  if (read_problem problem = file.open(path, input_file::accepting::all_but_folders))
+    return problem;
   // The size is a hint only: the loop reads until the end, whatever it is.
   bytes.resize(static_cast<std::size_t>(file.size()) + 1);
   std::size_t used = 0;

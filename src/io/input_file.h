@@ -27,7 +27,7 @@ class input_file {
   // Opens `path`, closing any file open before; the problem when it cannot be
   // opened: errno, or EISDIR for a folder and EINVAL for any other kind of
   // file not accepted, since opening those for reading can succeed.
-  read_result open(const std::string& path, accepting kinds = accepting::regular_files);
+  read_problem open(const std::string& path, accepting kinds = accepting::regular_files);
   bool is_open() const { return fd_ >= 0; }
   // The size at the open.
   std::int64_t size() const { return size_; }
@@ -56,6 +56,6 @@ std::optional<std::int64_t> regular_file_size(const std::string& path);
 // Reads the whole file into `bytes`, whatever its size turns out to be while
 // it is read; the problem when it cannot be read (EISDIR for a folder). Any
 // file but a folder is read, a named pipe as far as its writer goes.
-read_result read_whole_file(const std::string& path, std::string& bytes);
+read_problem read_whole_file(const std::string& path, std::string& bytes);
 
 }  // namespace star290

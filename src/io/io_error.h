@@ -81,8 +81,9 @@ struct input_problem {
   const std::string& file() const { return read_path.empty() ? path : read_path; }
 };
 
-// What reading an input gives: nothing when it went well.
-using read_result = std::optional<input_problem>;
+// The problem reading an input met, if any: empty when it went well, so that
+// `if (read_problem p = ...)` reads as it runs.
+using read_problem = std::optional<input_problem>;
 
 // What a reader left out of an input it read to its end, for the user to
 // hear once: the bytes after its last whole record, and the lines it could

@@ -46,10 +46,31 @@ std::filesystem::path native_path(std::string_view utf8) {
 }
 
 std::string path_text(const std::filesystem::path& path) { return utf8_text(path.native()); }
+
+std::string whole_path(std::string_view path) {
+  // The C++ library's absolute() makes C:\server\share of \\server\share, and
+  // C:\?\C:\out of \\?\C:\out; the system's own call knows both.
+  if (path.starts_with("\\\\?\\")) return std::string(path);
+  const std::wstring wide = wide_text(path.empty() ? "." : path);
+  const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return std::string(path);
+  std::wstring whole(size, L'\0');
+  const DWORD length = GetFullPathNameW(wide.c_str(), size, whole.data(), nullptr);
+  if (length == 0 || length >= size) return std::string(path);
+  whole.resize(length);
+  return utf8_text(whole);
+}
 #else
 std::filesystem::path native_path(std::string_view utf8) { return std::filesystem::path(utf8); }
 
 std::string path_text(const std::filesystem::path& path) { return path.native(); }
+
+std::string whole_path(std::string_view path) {
+  std::error_code failed;
+  const std::filesystem::path whole =
+      std::filesystem::absolute(native_path(path.empty() ? "." : path), failed);
+  return failed ? std::string(path) : path_text(whole.lexically_normal());
+}
 #endif
 
 std::string join_path(std::string_view dir, std::string_view name) {

@@ -35,6 +35,12 @@ bool reserved_in_file_names(char c);
 // Windows, where "/" is taken too but reads as a mistake; unchanged on Linux.
 std::string native_separators(std::string path);
 
+// The whole path of `path`, as messages name a folder: from the current
+// folder, "." and ".." resolved, with the system's separators. On Windows a
+// network path (\\server\share\db) keeps its form, and a path given in the
+// \\?\ form stays exactly as given. `path` itself when it cannot be made whole.
+std::string whole_path(std::string_view path);
+
 // Whether `c` separates the parts of a path: "/", and on Windows "\" too.
 bool is_path_separator(char c);
 

@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "catalogue/decoded_star.h"
 #include "stardb/area_format.h"
-#include "stardb/decoded_star.h"
 
 namespace star290 {
 

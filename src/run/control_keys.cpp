@@ -12,7 +12,7 @@ bool pause_ends(host& h) {
   return h.key_held(control_key::f8);
 }
 
-void pause_ucac4_form(host& h) {
+void pause_zones_form(host& h) {
   bool blink = false;
   do {
     blink = !blink;
@@ -22,7 +22,7 @@ void pause_ucac4_form(host& h) {
   } while (!pause_ends(h));
 }
 
-void pause_tycho2_form(host& h) {
+void pause_files_form(host& h) {
   bool blink = false;
   do {
     blink = !blink;
@@ -34,7 +34,7 @@ void pause_tycho2_form(host& h) {
 
 }  // namespace
 
-void poll_control_keys(host& h, key_form form, const std::function<void()>& before_holding) {
+void poll_control_keys(host& h, sweep_form form, const std::function<void()>& before_holding) {
   // F4 first: F4 and F7 held together stop the program.
   if (h.key_held(control_key::f4)) {
     if (before_holding) before_holding();
@@ -42,14 +42,14 @@ void poll_control_keys(host& h, key_form form, const std::function<void()>& befo
   }
   if (h.key_held(control_key::f7)) {
     if (before_holding) before_holding();
-    if (form == key_form::ucac4)
-      pause_ucac4_form(h);
+    if (form == sweep_form::zones)
+      pause_zones_form(h);
     else
-      pause_tycho2_form(h);
+      pause_files_form(h);
   }
-  // The UCAC4 form keeps the colour of the last pause cycle from here on.
+  // The zones form keeps the colour of the last pause cycle from here on.
   h.on_state({false, "Running", std::nullopt});
-  if (form == key_form::ucac4) h.process_pending_events();
+  if (form == sweep_form::zones) h.process_pending_events();
 }
 
 }  // namespace star290

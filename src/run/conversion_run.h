@@ -2,9 +2,12 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "run/catalogue_list.h"
 #include "run/host.h"
 
 namespace star290 {
@@ -17,10 +20,12 @@ enum class read_strategy { cached, reread };
 struct run_options {
   std::string output_dir = ".";  // area files and result.txt
   read_strategy strategy = read_strategy::cached;
-  // Stars the pass cache gathers in memory before they go to its file; the
-  // blocks of its file that wait in memory follow it (8 bytes a star, at most
-  // 64 KiB).
-  std::size_t cache_chunk = std::size_t{1} << 19;
+  // Stars the pass cache gathers in memory before they go to its file, and
+  // the most a file decoded ahead may hold; the blocks of its file that wait
+  // in memory follow it (8 bytes a star, at most 64 KiB).
+  std::size_t gather_limit = std::size_t{1} << 19;
+  // The catalogues, in sweep order; tests give their own.
+  std::span<const run_catalogue> catalogues = standard_catalogues();
 };
 
 // Runs one whole conversion with the settings as they stand when it starts,
@@ -36,5 +41,12 @@ run_outcome run_conversion(host& h, const run_settings& settings, const run_opti
 // refuses. Anything else, an empty text or ".." included, starts an ordinary
 // name such as "_0101.290" or ".._0101.290".
 std::string abbreviation_problem(std::string_view abbreviation);
+
+// The bzip2 files the run would read for its selected catalogues in a build
+// that cannot read them (the Windows build): each input whose plain and gzip
+// forms are missing and whose .bz2 form is there. Left as they are, each
+// would be skipped with a warning and the run would write a database without
+// their stars. Always empty where bzip2 is read.
+std::vector<std::string> unreadable_bzip2_inputs(const run_settings& settings);
 
 }  // namespace star290

@@ -7,19 +7,23 @@
 
 #include "io/grouped_digits.h"
 #include "io/path_text.h"
+#include "tycho2/tycho2_catalogue.h"
+#include "ucac4/ucac4_catalogue.h"
 
 namespace star290 {
 namespace {
-
-constexpr int zone_count = 900;
-constexpr int tycho2_file_count = 22;
-constexpr int tycho2_supplements = 2;  // suppl_1.dat and suppl_2.dat come first
 
 // Whether two inputs of one catalogue are named alike, so that a range may
 // join them: never a supplement and a main Tycho-2 file.
 bool named_alike(const input_loss& a, const input_loss& b) {
   return a.catalogue == catalogue_id::ucac4 ||
-         (a.input < tycho2_supplements) == (b.input < tycho2_supplements);
+         tycho2_input_kind(static_cast<std::size_t>(a.input)) ==
+             tycho2_input_kind(static_cast<std::size_t>(b.input));
+}
+
+// The count of the catalogue's inputs.
+std::size_t inputs_of(catalogue_id catalogue) {
+  return (catalogue == catalogue_id::ucac4 ? ucac4_catalogue() : tycho2_catalogue()).inputs.size();
 }
 
 loss_kind kind_of(const input_problem& problem) {
@@ -122,10 +126,10 @@ std::vector<std::string> loss_report(const std::vector<input_loss>& losses, std:
   std::vector<std::string> lines;
   for (const auto& [key, group] : grouped(losses, loss_kind::missing)) {
     const auto& [catalogue, folder, reason] = key;
-    const int of = catalogue == catalogue_id::ucac4 ? zone_count : tycho2_file_count;
     lines.push_back(grouped_digits(static_cast<std::int64_t>(group.size())) + " of " +
-                    files_of(catalogue, of) + (group.size() == 1 ? " is" : " are") +
-                    " missing from " + folder + ": " + folded_names(group, dash));
+                    files_of(catalogue, static_cast<std::int64_t>(inputs_of(catalogue))) +
+                    (group.size() == 1 ? " is" : " are") + " missing from " + folder + ": " +
+                    folded_names(group, dash));
   }
   for (const auto& [key, group] : grouped(losses, loss_kind::unreadable)) {
     const auto& [catalogue, folder, reason] = key;

@@ -1,6 +1,8 @@
 #include <cerrno>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -8,19 +10,17 @@
 #include "io/io_error.h"
 #include "numbers/numbers.h"
 #include "numbers/pass_plan.h"
+#include "run/catalogue_list.h"
 #include "run/control_keys.h"
 #include "run/input_losses.h"
 #include "run/pass_cache.h"
+#include "run/reread.h"
 #include "run/run_log.h"
 #include "run/run_steps.h"
 #include "run/work_meter.h"
-#include "tycho2/tycho_conversion.h"
-#include "ucac4/zone_conversion.h"
 
 namespace star290 {
 namespace {
-
-constexpr int ucac4_zone_count = 900;
 
 // Where the run stands, for the host's progress display.
 struct progress_counter {
@@ -30,11 +30,21 @@ struct progress_counter {
   int file = 0;
   std::function<void()> before_holding;  // puts buffered records on disk
   work_meter* work = nullptr;
-  // The inputs' sizes on disk as the run starts, by slot (the Tycho-2 files,
-  // then the zones): the work a file is worth when it is read.
-  std::vector<std::int64_t> input_bytes;
+  // The work each input is worth when it is read, by catalogue and input:
+  // its size on disk as the run starts.
+  std::vector<std::vector<std::int64_t>> input_bytes;
   // What the inputs could not give, met so far.
   input_losses losses;
+};
+
+// How the passes read their inputs: through the pass cache, or (re-reading)
+// with a decoder for each catalogue. And the catalogues' merge rules: for a
+// catalogue whose labelled stars yield to another, whether that one is
+// selected, read again for every labelled star.
+struct input_reading {
+  pass_cache* cache = nullptr;
+  std::vector<std::unique_ptr<input_decoder>> decoders;
+  std::vector<std::function<bool()>> labelled_left_out;
 };
 
 // The size on disk of the file a reader opens for `path`; 0 when there is none.
@@ -44,38 +54,37 @@ std::int64_t bytes_on_disk(const std::string& path) {
 }
 
 // An input file's work is done: read from disk, or taken from the cache.
-void count_work(host& h, const progress_counter& progress, const pass_cache* cache,
-                std::size_t slot, bool tycho2, std::int64_t records_before) {
+void count_work(host& h, const progress_counter& progress, const pass_cache* cache, input_id input,
+                std::int64_t records_before) {
   if (cache != nullptr && progress.pass > 1) {
     progress.work->file_from_cache(cache->records_read() - records_before);
   } else {
-    progress.work->file_read(progress.input_bytes[slot], tycho2,
+    progress.work->file_read(input.catalogue, progress.input_bytes[input.catalogue][input.input],
                              cache != nullptr ? cache->kept_records() : 0);
   }
   h.on_work_done(progress.work->reading());
 }
 
-// The progress text of the input just converted (Tycho-2) or about to be
-// (UCAC4), in the status bar and then the caption.
-void show_progress(host& h, run_state& run, catalogue_id catalogue, int input,
+// The progress text of the input just converted (files form) or about to be
+// (zones form), in the status bar and then the caption.
+void show_progress(host& h, run_state& run, const run_catalogue& listed, int input,
                    const std::string& name) {
-  const bool tycho2 = catalogue == catalogue_id::tycho2;
-  progress_text(run, tycho2, name, run.progress);
+  progress_text(run, listed.form, name, run.progress);
   progress_shown shown;
-  shown.catalogue = catalogue;
+  shown.catalogue = listed.id;
   shown.input = input;
   shown.name = name;
   shown.stars_done = run.stars_done;
   shown.uc4_stars = run.uc4_stars;
   shown.text = run.progress;
-  shown.status_cleared = !tycho2;  // the UCAC4 form empties the status bar first
+  shown.status_cleared = listed.form == sweep_form::zones;  // it empties the status bar first
   h.on_progress(shown);
 }
 
-void tell_input_begun(host& h, progress_counter& progress, catalogue_id catalogue, int input,
+void tell_input_begun(host& h, progress_counter& progress, const run_catalogue& listed, int input,
                       const std::string& name, const std::string& path) {
   input_begun begun;
-  begun.catalogue = catalogue;
+  begun.catalogue = listed.id;
   begun.input = input;
   begun.name = name;
   begun.path = path;
@@ -87,7 +96,7 @@ void tell_input_begun(host& h, progress_counter& progress, catalogue_id catalogu
 // Notes what an input converted just now could not give: the problem that
 // ended it, or what its reader left out of it.
 void note_losses(progress_counter& progress, catalogue_id catalogue, int input,
-                 const std::string& name, const std::string& path, const read_result& problem,
+                 const std::string& name, const std::string& path, const read_problem& problem,
                  const read_shortfall& shortfall, std::int64_t stars_written) {
   if (problem) {
     progress.losses.note_problem(catalogue, input, name, *problem, stars_written);
@@ -103,14 +112,14 @@ skip_reason reason_of(const input_problem& problem) {
 }
 
 // An input that gave no stars: the beep, then the host hears which and why.
-void tell_skipped(host& h, catalogue_id catalogue, int input, const std::string& name,
+void tell_skipped(host& h, const run_catalogue& listed, int input, const std::string& name,
                   const input_problem& problem) {
   h.beep();
-  // A Tycho-2 file that failed to load names itself in the caption.
+  // The files form names a file that could not be read in the caption.
   const std::string caption =
-      catalogue == catalogue_id::tycho2 ? "Error reading file: " + problem.path : std::string();
+      listed.form == sweep_form::files ? "Error reading file: " + problem.path : std::string();
   input_skipped skipped;
-  skipped.catalogue = catalogue;
+  skipped.catalogue = listed.id;
   skipped.input = input;
   skipped.name = name;
   skipped.path = problem.path;
@@ -122,90 +131,62 @@ void tell_skipped(host& h, catalogue_id catalogue, int input, const std::string&
   h.on_input_skipped(skipped);
 }
 
-// "z001" to "z900", made once.
-const std::string& zone_name(std::int32_t zone) {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> all;
-    for (std::int32_t z = 1; z <= ucac4_zone_count; ++z) {
-      all.push_back(int_text(z + 1000));
-      all.back()[0] = 'z';
+// One sweep: every input of the catalogue at place `place` of the list.
+void sweep(host& h, run_state& run, const run_catalogue& listed, std::size_t place,
+           input_reading& reading, progress_counter& progress) {
+  const sweep_form form = listed.form;
+  std::function<bool()>& left_out = reading.labelled_left_out[place];
+  star_delivery to{run.stars_done, form == sweep_form::zones ? &run.uc4_stars : nullptr,
+                   left_out ? &left_out : nullptr};
+  const std::vector<std::string>& names = listed.description.inputs;
+  for (input_id input{place, 0}; input.input < names.size(); ++input.input) {
+    const std::string& name = names[input.input];
+    const int number = static_cast<int>(input.input);
+    if (form == sweep_form::zones) {
+      show_progress(h, run, listed, number, name);
+      h.process_pending_events();
     }
-    return all;
-  }();
-  return names[static_cast<std::size_t>(zone - 1)];
-}
-
-const std::string& tycho_name(int index) {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> all;
-    for (int i = 0; i < tycho_file_count; ++i) all.push_back(tycho_file_name(i));
-    return all;
-  }();
-  return names[static_cast<std::size_t>(index)];
-}
-
-void sweep_tycho_files(host& h, run_state& run, tycho_reader& tycho, progress_counter& progress,
-                       pass_cache* cache) {
-  for (run.tycho_file_index = 0; run.tycho_file_index < tycho_file_count; ++run.tycho_file_index) {
-    const int input = run.tycho_file_index;
-    const std::string& name = tycho_name(input);
     h.refresh(run.settings, settings_moment::input_file);
-    const std::string path = input_path(run.settings.tycho2_folder, name);
-    tell_input_begun(h, progress, catalogue_id::tycho2, input, name, path);
-    conversion_target target{run.files, run.record, run.stars_done};
+    // A copy: a refresh while the input is read may change the settings.
+    const std::string folder = listed.folder(run.settings);
+    const std::string path = input_path(folder, name);
+    tell_input_begun(h, progress, listed, number, name, path);
+    pass_cache* cache = reading.cache;
     const std::int64_t records_before = cache != nullptr ? cache->records_read() : 0;
     const std::int32_t stars_before = run.stars_done;
-    read_result problem;
-    read_shortfall shortfall;
-    if (cache != nullptr) {
-      problem = cache->convert_tycho(progress.pass - 1, tycho, path, input, target);
-      shortfall = cache->last_shortfall();
-    } else {
-      problem = load_tycho_file(path, tycho.list);
-      if (!problem) shortfall = convert_tycho_file(tycho, input, run.window(), target);
-    }
-    count_work(h, progress, cache, static_cast<std::size_t>(input), true, records_before);
-    note_losses(progress, catalogue_id::tycho2, input, name, path, problem, shortfall,
+    const read_problem problem = cache != nullptr
+                                     ? cache->convert(progress.pass - 1, input, folder, to)
+                                     : reread_input(*reading.decoders[place], input.input, path,
+                                                    run.window(), run.files, run.record, to);
+    count_work(h, progress, cache, input, records_before);
+    note_losses(progress, listed.id, number, name, path, problem,
+                cache != nullptr ? cache->last_shortfall() : reading.decoders[place]->shortfall(),
                 run.stars_done - stars_before);
-    // Nothing of a file that failed to load reaches the area files.
-    if (problem) tell_skipped(h, catalogue_id::tycho2, input, name, *problem);
-    poll_control_keys(h, key_form::tycho2, progress.before_holding);
-    show_progress(h, run, catalogue_id::tycho2, input, name);
-    h.process_pending_events();
+    // Nothing of an input that could not be read reaches the area files.
+    if (problem) tell_skipped(h, listed, number, name, *problem);
+    poll_control_keys(h, form, progress.before_holding);
+    if (form == sweep_form::files) {
+      show_progress(h, run, listed, number, name);
+      h.process_pending_events();
+    }
   }
 }
 
-void sweep_ucac4_zones(host& h, run_state& run, ucac4_reader& ucac4, progress_counter& progress,
-                       pass_cache* cache) {
-  // Read again for every record that carries the Tycho-2 label.
-  const std::function<bool()> tycho2_selected = [&h, &run] {
-    h.refresh(run.settings, settings_moment::labelled_record);
-    return run.settings.tycho2;
-  };
-  for (run.ucac4_zone = 1; run.ucac4_zone <= ucac4_zone_count; ++run.ucac4_zone) {
-    const int input = run.ucac4_zone - 1;
-    run.zone_file_name = zone_name(run.ucac4_zone);
-    show_progress(h, run, catalogue_id::ucac4, input, run.zone_file_name);
-    h.process_pending_events();
-    h.refresh(run.settings, settings_moment::input_file);
-    const std::string path = input_path(run.settings.ucac4_folder, run.zone_file_name);
-    tell_input_begun(h, progress, catalogue_id::ucac4, input, run.zone_file_name, path);
-    conversion_target target{run.files, run.record, run.stars_done};
-    const std::int64_t records_before = cache != nullptr ? cache->records_read() : 0;
-    const std::int32_t stars_before = run.stars_done;
-    const read_result problem =
-        cache != nullptr ? cache->convert_zone(progress.pass - 1, ucac4, path, run.ucac4_zone,
-                                               tycho2_selected, target, run.uc4_stars)
-                         : convert_ucac4_zone(ucac4, path, run.ucac4_zone, run.window(),
-                                              tycho2_selected, target, run.uc4_stars);
-    count_work(h, progress, cache, static_cast<std::size_t>(tycho_file_count + input), false,
-               records_before);
-    note_losses(progress, catalogue_id::ucac4, input, run.zone_file_name, path, problem,
-                cache != nullptr ? cache->last_shortfall() : ucac4.shortfall,
-                run.stars_done - stars_before);
-    if (problem) tell_skipped(h, catalogue_id::ucac4, input, run.zone_file_name, *problem);
-    poll_control_keys(h, key_form::ucac4, progress.before_holding);
+// The merge rules of the listed catalogues, as input_reading holds them.
+std::vector<std::function<bool()>> merge_rules(host& h, run_state& run,
+                                               std::span<const run_catalogue> catalogues) {
+  std::vector<std::function<bool()>> rules(catalogues.size());
+  for (std::size_t place = 0; place < catalogues.size(); ++place) {
+    const std::string& other = catalogues[place].description.labelled_stars_yield_to;
+    for (const run_catalogue& listed : catalogues) {
+      if (other.empty() || listed.description.name != other) continue;
+      rules[place] = [&h, &run, &listed] {
+        h.refresh(run.settings, settings_moment::labelled_record);
+        return listed.selected(run.settings);
+      };
+    }
   }
+  return rules;
 }
 
 void complete_run(host& h, const run_options& options, run_state& run, const input_losses& losses) {
@@ -232,12 +213,12 @@ void complete_run(host& h, const run_options& options, run_state& run, const inp
 
 }  // namespace
 
-void progress_text(const run_state& run, bool tycho2_form, const std::string& file_name,
+void progress_text(const run_state& run, sweep_form form, const std::string& input_name,
                    std::string& text) {
   // Built in place: a run shows it once per input file of every pass.
   text.assign(run.pass_magnitudes);
-  text.append(tycho2_form ? "   File: " : "    Zone: ");
-  text.append(file_name);
+  text.append(form == sweep_form::files ? "   File: " : "    Zone: ");
+  text.append(input_name);
   text.append("    Stars done: ");
   append_int_text(text, run.stars_done);
   text.append("   UC4_stars: ");
@@ -251,44 +232,44 @@ std::string up_to_mag_number(const magnitude_window& window, std::string_view se
 }
 
 void run_passes(host& h, const run_options& options, run_state& run) {
+  const std::span<const run_catalogue> catalogues = options.catalogues;
   const std::vector<magnitude_window> plan = pass_plan(run.sort_step, run.max_magnitude);
-  // The epoch is given to the readers once, here; everything that decodes
-  // stars takes it from them.
-  tycho_reader tycho{tycho_decoder{run.epoch}};
-  ucac4_reader zones{ucac4_decoder{run.epoch}};
+  input_reading reading;
+  reading.labelled_left_out = merge_rules(h, run, catalogues);
   std::unique_ptr<area_writer> writer;
   std::unique_ptr<pass_cache> cache;
+  // The epoch is given to the decoders once, here; everything that decodes
+  // stars takes it from them.
   if (options.strategy == read_strategy::cached) {
     writer = std::make_unique<area_writer>(run.files, run.record);
-    cache = std::make_unique<pass_cache>(plan, run.record, zones.decoder, tycho.decoder,
-                                         options.output_dir, *writer, options.cache_chunk);
+    cache = std::make_unique<pass_cache>(plan, catalogues, run.epoch, run.record,
+                                         options.output_dir, *writer, options.gather_limit);
+    reading.cache = cache.get();
+  } else {
+    for (const run_catalogue& listed : catalogues)
+      reading.decoders.push_back(listed.description.decoder_at(run.epoch));
   }
   // The work ahead, from the inputs selected as the run starts.
   const run_settings& settings = run.settings;
   progress_counter progress;
-  progress.input_bytes.assign(tycho_file_count + ucac4_zone_count, 0);
-  std::int64_t tycho2_bytes = 0;
-  std::int64_t ucac4_bytes = 0;
+  std::vector<work_meter::catalogue_work> ahead;
   int input_files = 0;
-  if (settings.tycho2) {
-    for (int index = 0; index < tycho_file_count; ++index) {
-      std::int64_t& bytes = progress.input_bytes[static_cast<std::size_t>(index)];
-      bytes = bytes_on_disk(input_path(settings.tycho2_folder, tycho_name(index)));
-      tycho2_bytes += bytes;
+  for (const run_catalogue& listed : catalogues) {
+    const catalogue& description = listed.description;
+    std::vector<std::int64_t>& sizes =
+        progress.input_bytes.emplace_back(description.inputs.size(), 0);
+    work_meter::catalogue_work& about = ahead.emplace_back();
+    about.cost_per_byte = description.cost_per_byte;
+    about.record_bytes = static_cast<double>(description.bytes_per_star);
+    if (!listed.selected(settings)) continue;
+    const std::string& folder = listed.folder(settings);
+    for (std::size_t input = 0; input < sizes.size(); ++input) {
+      sizes[input] = bytes_on_disk(input_path(folder, description.inputs[input]));
+      about.bytes += sizes[input];
     }
-    input_files += tycho_file_count;
+    input_files += static_cast<int>(sizes.size());
   }
-  if (settings.ucac4) {
-    for (std::int32_t zone = 1; zone <= ucac4_zone_count; ++zone) {
-      std::int64_t& bytes =
-          progress.input_bytes[static_cast<std::size_t>(tycho_file_count + zone - 1)];
-      bytes = bytes_on_disk(input_path(settings.ucac4_folder, zone_name(zone)));
-      ucac4_bytes += bytes;
-    }
-    input_files += ucac4_zone_count;
-  }
-  work_meter work(static_cast<int>(plan.size()), tycho2_bytes, ucac4_bytes, input_files,
-                  cache != nullptr, run.begun);
+  work_meter work(static_cast<int>(plan.size()), ahead, input_files, cache != nullptr, run.begun);
   progress.work = &work;
   progress.pass_estimate = static_cast<int>(plan.size());
   if (writer) progress.before_holding = [&writer] { writer->close_files(); };
@@ -301,14 +282,20 @@ void run_passes(host& h, const run_options& options, run_state& run) {
     const std::string to = one_decimal_text(run.pass_low + run.pass_width);
     run.pass_magnitudes = "Now doing magnitude: " + from + " to " + to;
     h.on_pass_begun({progress.pass, progress.pass_estimate, window, from, to});
-    h.refresh(run.settings, settings_moment::sweep);
-    const bool tycho2 = settings.tycho2;
-    progress.files_per_pass =
-        (tycho2 ? tycho_file_count : 0) + (settings.ucac4 ? ucac4_zone_count : 0);
-    if (tycho2) sweep_tycho_files(h, run, tycho, progress, cache.get());
-    // The UCAC4 box is read again when its sweep starts, after the Tycho-2 sweep.
-    h.refresh(run.settings, settings_moment::sweep);
-    if (settings.ucac4) sweep_ucac4_zones(h, run, zones, progress, cache.get());
+    // Each box is read again as its sweep starts, after the sweeps before it.
+    for (std::size_t place = 0; place < catalogues.size(); ++place) {
+      h.refresh(run.settings, settings_moment::sweep);
+      if (place == 0) {
+        // The inputs this pass expects, from the boxes as it begins.
+        progress.files_per_pass = 0;
+        for (const run_catalogue& listed : catalogues) {
+          if (listed.selected(settings))
+            progress.files_per_pass += static_cast<int>(listed.description.inputs.size());
+        }
+      }
+      if (catalogues[place].selected(settings))
+        sweep(h, run, catalogues[place], place, reading, progress);
+    }
     if (writer) writer->flush();  // the pass is on disk before its log line
     work.pass_done();
     h.on_work_done(work.reading());
@@ -318,9 +305,13 @@ void run_passes(host& h, const run_options& options, run_state& run) {
     h.on_log_written({log_line_kind::pass_done, line});
     h.on_pass_ended({progress.pass, progress.pass_estimate, &progress.losses});
   }
+  // Every pass has been written already; the area files are closed, each
+  // close checked, before the log says the run is done.
+  if (writer) writer->close_files();
   // The cache folder (as large as the catalogues) goes before the completion
   // box, which may wait for hours, and before a power-off, which leaves no
-  // time to remove it. Every pass has been written already.
+  // time to remove it.
+  reading.cache = nullptr;
   cache.reset();
   writer.reset();
   complete_run(h, options, run, progress.losses);

@@ -1,20 +1,39 @@
 #include "run/read_ahead.h"
 
 #include <algorithm>
-#include <functional>
 
 #include "io/io_error.h"
 #include "numbers/extended_precision.h"
-#include "tycho2/tycho_conversion.h"
-#include "tycho2/tycho_file.h"
-#include "ucac4/zone_conversion.h"
-#include "ucac4/zone_reader.h"
 
 namespace star290 {
+namespace {
 
-read_ahead::read_ahead(record_type type, const ucac4_decoder& ucac4, const tycho_decoder& tycho2,
-                       std::size_t star_limit, int workers)
-    : type_(type), ucac4_(ucac4), tycho2_(tycho2), star_limit_(star_limit) {
+// Keeps the stars of a whole input, up to a limit and while the workers are
+// not told to stop.
+class star_list final : public star_sink {
+ public:
+  star_list(std::vector<decoded_star>& stars, std::size_t limit, const std::atomic<bool>& stopping)
+      : stars_(stars), limit_(limit), stopping_(stopping) {}
+
+  bool take(const decoded_star& star) override {
+    if (stars_.size() >= limit_ || stopping_) return complete_ = false;
+    stars_.push_back(star);
+    return true;
+  }
+  bool complete() const { return complete_; }
+
+ private:
+  std::vector<decoded_star>& stars_;
+  std::size_t limit_;
+  const std::atomic<bool>& stopping_;
+  bool complete_ = true;
+};
+
+}  // namespace
+
+read_ahead::read_ahead(std::span<const run_catalogue> catalogues, double epoch, record_type type,
+                       std::size_t gather_limit, int workers)
+    : catalogues_(catalogues), epoch_(epoch), type_(type), gather_limit_(gather_limit) {
   for (int i = 0; i < workers; ++i) {
     workers_.emplace_back([this] {
       use_extended_precision();
@@ -33,29 +52,23 @@ read_ahead::~read_ahead() {
   for (std::thread& worker : workers_) worker.join();
 }
 
-void read_ahead::want(std::size_t slot, const std::string& path, int tycho_file_index,
-                      std::int32_t zone) {
+void read_ahead::want(input_id input, const std::string& path) {
   {
     std::lock_guard lock(mutex_);
-    if (outcomes_.count(slot) != 0) return;
-    outcomes_[slot].path = path;
-    queue_.push_back({slot, path, tycho_file_index, zone});
+    if (outcomes_.count(input) != 0) return;
+    outcomes_[input].path = path;
+    queue_.push_back({input, path});
   }
   changed_.notify_one();
 }
 
-bool read_ahead::wanted(std::size_t slot) const {
-  std::lock_guard lock(mutex_);
-  return outcomes_.count(slot) != 0;
-}
-
-std::unique_ptr<decoded_file> read_ahead::take(std::size_t slot, const std::string& path) {
+std::unique_ptr<decoded_file> read_ahead::take(input_id input, const std::string& path) {
   std::unique_lock lock(mutex_);
-  const auto found = outcomes_.find(slot);
+  const auto found = outcomes_.find(input);
   if (found == outcomes_.end()) return nullptr;
   // Not begun yet: the run reads it now rather than wait for a worker.
   for (auto queued = queue_.begin(); queued != queue_.end(); ++queued) {
-    if (queued->slot != slot) continue;
+    if (queued->input != input) continue;
     queue_.erase(queued);
     outcomes_.erase(found);
     return nullptr;
@@ -96,7 +109,7 @@ void read_ahead::work() {
     }
     {
       std::lock_guard lock(mutex_);
-      outcome& o = outcomes_[j.slot];
+      outcome& o = outcomes_[j.input];
       o.file = std::move(file);
       o.failure = failure;
       o.done = true;
@@ -109,42 +122,20 @@ std::unique_ptr<decoded_file> read_ahead::decode(const job& j) const {
   auto file = std::make_unique<decoded_file>();
   if (!identify(j.path, file->id)) return nullptr;
   const file_identity before = file->id;
-  file = j.tycho_file_index >= 0 ? decode_tycho(j) : decode_zone(j, before.size);
+  const catalogue& c = catalogues_[j.input.catalogue].description;
+  // Made for this file alone: nothing of it stays held once it is decoded.
+  const std::unique_ptr<input_decoder> decoder = c.decoder_at(epoch_);
+  // Room for the stars the file holds, foreseen from its size, spares the
+  // copies and fresh pages of a growing list (a compressed file is larger
+  // once read, and its list grows past this).
+  if (c.bytes_per_star > 0)
+    file->stars.reserve(
+        std::min(gather_limit_, static_cast<std::size_t>(before.size) / c.bytes_per_star));
+  star_list list(file->stars, gather_limit_, stopping_);
+  if (decoder->decode(j.input.input, j.path, type_, list) || !list.complete()) return nullptr;
+  file->shortfall = decoder->shortfall();
   // A file that changed while it was read is left to the run.
-  if (!file || !identify(j.path, file->id) || !(file->id == before)) return nullptr;
-  return file;
-}
-
-std::unique_ptr<decoded_file> read_ahead::decode_zone(const job& j, std::int64_t bytes) const {
-  auto file = std::make_unique<decoded_file>();
-  // A zone holds a star for every record at most: room for them all at once
-  // spares the copies and fresh pages of a growing list (a compressed zone
-  // is larger once read, and its list grows past this).
-  file->stars.reserve(std::min(star_limit_, static_cast<std::size_t>(bytes) / ucac4_record_size));
-  ucac4_reader reader(ucac4_);
-  bool complete = true;
-  decode_zone_stars(reader, j.path, j.zone, type_, [&](const decoded_star& star) {
-    if (file->stars.size() >= star_limit_ || stopping_) return complete = false;
-    file->stars.push_back(star);
-    return true;
-  });
-  if (!complete || reader.problem) return nullptr;
-  file->shortfall = reader.shortfall;
-  return file;
-}
-
-std::unique_ptr<decoded_file> read_ahead::decode_tycho(const job& j) const {
-  auto file = std::make_unique<decoded_file>();
-  tycho_reader reader(tycho2_);
-  if (load_tycho_file(j.path, reader.list)) return nullptr;
-  bool complete = true;
-  file->shortfall =
-      decode_tycho_stars(reader, j.tycho_file_index, type_, [&](const decoded_star& star) {
-        if (file->stars.size() >= star_limit_ || stopping_) return complete = false;
-        file->stars.push_back(star);
-        return true;
-      });
-  if (!complete) return nullptr;
+  if (!identify(j.path, file->id) || !(file->id == before)) return nullptr;
   return file;
 }
 

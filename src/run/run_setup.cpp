@@ -2,30 +2,33 @@
 #include <cstdio>
 
 #include "io/binary_file.h"
+#include "io/compressed_input.h"
 #include "io/folder.h"
 #include "io/input_file.h"
 #include "io/io_error.h"
 #include "numbers/numbers.h"
+#include "run/catalogue_list.h"
 #include "run/run_log.h"
 #include "run/run_steps.h"
 
 namespace star290 {
 namespace {
 
-// Asks whether to go on without a catalogue's first file; No ends the program.
-void check_presence(host& h, catalogue_id catalogue, const std::string& folder,
-                    const std::string& catalogue_name, const std::string& first_file) {
-  const std::string path = input_path(folder, first_file);
+// Asks whether to go on without the file of the catalogue that is looked
+// for; No ends the program.
+void check_presence(host& h, const run_catalogue& listed, const std::string& folder) {
+  const std::string& file = listed.description.presence_file;
+  const std::string path = input_path(folder, file);
   // The catalogue may be kept compressed: z001.gz, tyc2.dat.00.bz2, ...
   if (regular_file_exists(path) || regular_file_exists(path + ".gz") ||
       regular_file_exists(path + ".bz2"))
     return;
-  const std::string text =
-      "Can not find " + catalogue_name + " catalogue input file \"" + first_file + "\", continue ?";
+  const std::string text = "Can not find " + listed.description.name + " catalogue input file \"" +
+                           file + "\", continue ?";
   question asked;
   asked.kind = question_kind::first_file_missing;
-  asked.catalogue = catalogue;
-  asked.file = first_file;
+  asked.catalogue = listed.id;
+  asked.file = file;
   asked.folder = folder;
   asked.text = text;
   asked.caption = "Error";
@@ -57,6 +60,14 @@ void ask_overwrite(host& h, const area_file_set& files) {
   if (!h.answer(asked)) throw program_ended{end_reason::answered_no};
 }
 
+// A file the run created that did not get its whole header is no area file
+// for the planetarium to read: it goes. (An existing file the run could not
+// create anew is never taken away.)
+void remove_headless(binary_file& file, const std::string& path) {
+  file = binary_file();  // closed first: Windows keeps an open file
+  remove_regular_file(path);
+}
+
 }  // namespace
 
 std::string input_path(const std::string& folder, const std::string& file_name) {
@@ -85,26 +96,45 @@ std::string abbreviation_problem(std::string_view abbreviation) {
          "\" cannot start the area file names: it contains " + what + ".";
 }
 
+std::vector<std::string> unreadable_bzip2_inputs(const run_settings& settings) {
+  std::vector<std::string> unreadable;
+  if (reads_bzip2) return unreadable;
+  for (const run_catalogue& listed : standard_catalogues()) {
+    if (!listed.selected(settings)) continue;
+    for (const std::string& name : listed.description.inputs) {
+      if (auto bzip2 = unread_bzip2_form(input_path(listed.folder(settings), name)))
+        unreadable.push_back(*bzip2);
+    }
+  }
+  return unreadable;
+}
+
 bool create_area_files(host& h, const run_state& run, const header_bytes& header) {
   for (std::size_t i = 0; i < area_names.size(); ++i) {
     const auto path = run.files.path_of(area_names[i]);
     // Only the first file is looked at: the others are replaced unasked.
     if (i == 0 && regular_file_exists(path)) ask_overwrite(h, run.files);
-    auto file = binary_file::create(path);
+    binary_file file = binary_file::create(path);
     std::size_t written = header.size();
     int no_room = 0;
     try {
-      written = file.write(header.data(), header.size());
-    } catch (const io_error& error) {
-      // No room for the whole header (a full disk, a quota, a size limit):
-      // the header write came up short, which has its own box. Any other
-      // failure is an I/O error like every other.
-      if (!leaves_no_room(error.code())) throw;
-      written = 0;
-      no_room = error.code();
+      try {
+        written = file.write(header.data(), header.size());
+      } catch (const io_error& error) {
+        // No room for the whole header (a full disk, a quota, a size limit):
+        // the header write came up short, which has its own box. Any other
+        // failure is an I/O error like every other.
+        if (!leaves_no_room(error.code())) throw;
+        written = 0;
+        no_room = error.code();
+      }
+      file.close();
+    } catch (const io_error&) {
+      remove_headless(file, path);
+      throw;
     }
-    file.close();
     if (written != header.size()) {
+      remove_headless(file, path);
       const std::string reason = io_error_text(no_room);
       run_message box;
       box.kind = message_kind::header_write_failed;
@@ -154,10 +184,8 @@ run_outcome set_up_run(host& h, const run_options& options, run_state& run) {
   run.max_magnitude =
       static_cast<double>(static_cast<long double>(settings.spinner_position) / 10.0L);
 
-  if (settings.tycho2)
-    check_presence(h, catalogue_id::tycho2, settings.tycho2_folder, "Tycho-2", "tyc2.dat.00");
-  if (settings.ucac4)
-    check_presence(h, catalogue_id::ucac4, settings.ucac4_folder, "UCAC4", "z001");
+  for (const run_catalogue& listed : options.catalogues)
+    if (listed.selected(settings)) check_presence(h, listed, listed.folder(settings));
 
   run.files = area_file_set{options.output_dir, settings.abbreviation + "_"};
   run.record = settings.short_records ? record_type::short_record : record_type::standard_record;

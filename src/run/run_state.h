@@ -1,7 +1,7 @@
 // The state of one conversion run. A run starts from a fresh run_state, so
 // nothing mutable lives at namespace scope and two runs in one process cannot
-// see each other; the readers' states belong to the passes (run_passes), which
-// make them once the epoch is known.
+// see each other; the readers belong to the passes (run_passes), which make
+// them once the epoch is known.
 #pragma once
 
 #include <cstdint>
@@ -32,14 +32,11 @@ struct run_state {
   record_type record = record_type::short_record;
   area_file_set files;  // output folder and file_prefix
 
-  // The current pass and input file.
+  // The current pass.
   double pass_low = 0.0;
   double pass_width = 0.0;
   std::string pass_magnitudes;  // "Now doing magnitude: <low> to <high>" of this pass
   std::string progress;         // the progress text last shown
-  std::int32_t ucac4_zone = 0;
-  std::string zone_file_name;
-  int tycho_file_index = 0;
 
   magnitude_window window() const { return {pass_low, pass_width}; }
 };

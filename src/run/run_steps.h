@@ -8,6 +8,7 @@
 #include "run/conversion_run.h"
 #include "run/host.h"
 #include "run/run_state.h"
+#include "run/sweep_form.h"
 
 namespace star290 {
 
@@ -27,9 +28,9 @@ void run_passes(host& h, const run_options& options, run_state& run);
 // pass_low + pass_width in general number format.
 std::string up_to_mag_number(const magnitude_window& window, std::string_view separator);
 
-// The progress text, into `text`: piece 5 is "   File: " for Tycho-2,
-// "    Zone: " for UCAC4.
-void progress_text(const run_state& run, bool tycho2_form, const std::string& file_name,
+// The progress text naming an input, into `text`: piece 5 is "   File: " in
+// the files form, "    Zone: " in the zones form.
+void progress_text(const run_state& run, sweep_form form, const std::string& input_name,
                    std::string& text);
 
 }  // namespace star290

@@ -6,19 +6,6 @@
 namespace star290 {
 namespace {
 
-constexpr int tycho2 = 0;
-constexpr int ucac4 = 1;
-
-// What a byte of each catalogue takes to read, decode and file in the first
-// pass, relative to each other (wall time with reading ahead, in runs of
-// both catalogues on generated catalogues of 1 and 10 million UCAC4
-// records, sorting none and 0.1): only to foresee a catalogue not read yet
-// from the other's pace, which is learnt in every run.
-constexpr double byte_weight[2] = {0.75, 1.0};
-// The bytes of one record: a Tycho-2 main file's line with its line end, a
-// UCAC4 zone record. Records kept per byte read of one catalogue foresee
-// those of the other.
-constexpr double record_bytes[2] = {208.0, 78.0};
 // A catalogue's own pace replaces the one foreseen for it once this share of
 // its bytes has been read.
 constexpr double learnt_share = 0.05;
@@ -46,20 +33,24 @@ double steady_seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-work_meter::work_meter(int passes, std::int64_t tycho2_bytes, std::int64_t ucac4_bytes,
+work_meter::work_meter(int passes, const std::vector<catalogue_work>& catalogues,
                        int files_per_pass, bool cached, double begun, clock now)
     : now_(now ? std::move(now) : clock(steady_seconds)),
       start_(begun),
       passes_(passes),
       files_per_pass_(files_per_pass),
       cached_(cached) {
-  catalogues_[tycho2].total_bytes = static_cast<double>(tycho2_bytes);
-  catalogues_[ucac4].total_bytes = static_cast<double>(ucac4_bytes);
+  for (const catalogue_work& c : catalogues) {
+    catalogue_pace& pace = catalogues_.emplace_back();
+    pace.cost_per_byte = c.cost_per_byte;
+    pace.record_bytes = c.record_bytes;
+    pace.total_bytes = static_cast<double>(c.bytes);
+  }
 }
 
-void work_meter::file_read(std::int64_t bytes, bool is_tycho2, std::int64_t kept_records) {
+void work_meter::file_read(std::size_t catalogue, std::int64_t bytes, std::int64_t kept_records) {
   const double at = now_() - start_;
-  catalogue_pace& read = catalogues_[is_tycho2 ? tycho2 : ucac4];
+  catalogue_pace& read = catalogues_[catalogue];
   read.read_bytes += static_cast<double>(bytes);
   read.kept += kept_records - kept_records_;
   kept_records_ = kept_records;
@@ -86,25 +77,31 @@ void work_meter::pass_done() {
   }
 }
 
-double work_meter::pace_of(int which) const {
+double work_meter::measured(std::size_t which) const {
   // Its own pace over the latest half of its bytes read, and at least
   // `least_span` of its time (files read ahead come in bunches); none before
   // it has taken that long.
-  const auto measured = [this](int c) -> double {
-    const auto& marks = catalogues_[c].marks;
-    const catalogue_pace::mark last = marks.back();
-    if (last.seconds < least_span || last.bytes <= 0.0) return -1.0;
-    auto base = marks.front();
-    for (const auto& m : marks) {
-      if (m.bytes > last.bytes / 2.0 || last.seconds - m.seconds < least_span) break;
-      base = m;
-    }
-    return (last.seconds - base.seconds) / (last.bytes - base.bytes);
-  };
-  const int other = 1 - which;
+  const auto& marks = catalogues_[which].marks;
+  const catalogue_pace::mark last = marks.back();
+  if (last.seconds < least_span || last.bytes <= 0.0) return -1.0;
+  auto base = marks.front();
+  for (const auto& m : marks) {
+    if (m.bytes > last.bytes / 2.0 || last.seconds - m.seconds < least_span) break;
+    base = m;
+  }
+  return (last.seconds - base.seconds) / (last.bytes - base.bytes);
+}
+
+double work_meter::pace_of(std::size_t which) const {
+  // Foreseen from the first other catalogue that has shown its pace.
+  double foreseen = -1.0;
+  for (std::size_t other = 0; other < catalogues_.size() && foreseen < 0.0; ++other) {
+    if (other == which) continue;
+    const double theirs = measured(other);
+    if (theirs >= 0.0)
+      foreseen = theirs * catalogues_[which].cost_per_byte / catalogues_[other].cost_per_byte;
+  }
   const double own = measured(which);
-  const double theirs = measured(other);
-  const double foreseen = theirs >= 0.0 ? theirs * byte_weight[which] / byte_weight[other] : -1.0;
   if (own < 0.0) return foreseen;
   if (foreseen < 0.0) return own;
   const double total = catalogues_[which].total_bytes;
@@ -114,19 +111,25 @@ double work_meter::pace_of(int which) const {
   return (1.0 - learnt) * foreseen + learnt * own;
 }
 
-double work_meter::pace_now(int which, double elapsed) const {
+double work_meter::pace_now(std::size_t which, double elapsed) const {
   const double pace = pace_of(which);
   if (pace >= 0.0) return pace;
   // Before any pace is known (only the first file read), the run's own pace
   // so far, its setup included.
   double read = 0.0;
-  for (int c = 0; c < 2; ++c) read += catalogues_[c].read_bytes * byte_weight[c];
-  return read > 0.0 ? elapsed / read * byte_weight[which] : 0.0;
+  for (const catalogue_pace& c : catalogues_) read += c.read_bytes * c.cost_per_byte;
+  return read > 0.0 ? elapsed / read * catalogues_[which].cost_per_byte : 0.0;
+}
+
+double work_meter::bytes_read() const {
+  double read = 0.0;
+  for (const catalogue_pace& c : catalogues_) read += c.read_bytes;
+  return read;
 }
 
 double work_meter::read_left(double elapsed) const {
   double left = 0.0;
-  for (int c = 0; c < 2; ++c) {
+  for (std::size_t c = 0; c < catalogues_.size(); ++c) {
     left += std::max(catalogues_[c].total_bytes - catalogues_[c].read_bytes, 0.0) *
             pace_now(c, elapsed);
   }
@@ -135,7 +138,8 @@ double work_meter::read_left(double elapsed) const {
 
 double work_meter::whole_pass(double elapsed) const {
   double seconds = 0.0;
-  for (int c = 0; c < 2; ++c) seconds += catalogues_[c].total_bytes * pace_now(c, elapsed);
+  for (std::size_t c = 0; c < catalogues_.size(); ++c)
+    seconds += catalogues_[c].total_bytes * pace_now(c, elapsed);
   return seconds;
 }
 
@@ -145,16 +149,21 @@ double work_meter::foreseen_later(double records, double files) const {
 
 double work_meter::later_records() const {
   // Each catalogue's kept records scaled up to all its bytes; one not read
-  // yet keeps as many records per record's bytes as the other.
+  // yet keeps as many records per record's bytes as the first other one
+  // read.
   double records = 0.0;
-  for (int c = 0; c < 2; ++c) {
-    const catalogue_pace& own = catalogues_[c];
-    const catalogue_pace& other = catalogues_[1 - c];
+  for (const catalogue_pace& own : catalogues_) {
     if (own.read_bytes > 0.0) {
       records += static_cast<double>(own.kept) * std::max(own.total_bytes / own.read_bytes, 1.0);
-    } else if (other.read_bytes > 0.0) {
-      records += static_cast<double>(other.kept) / other.read_bytes * record_bytes[1 - c] /
-                 record_bytes[c] * own.total_bytes;
+      continue;
+    }
+    for (const catalogue_pace& other : catalogues_) {
+      if (&other == &own || other.read_bytes <= 0.0) continue;
+      if (own.record_bytes > 0.0) {
+        records += static_cast<double>(other.kept) / other.read_bytes * other.record_bytes /
+                   own.record_bytes * own.total_bytes;
+      }
+      break;
     }
   }
   return records;
@@ -166,7 +175,7 @@ double work_meter::seconds_left_now(double elapsed) const {
     // nothing to read, the passes themselves are the work.
     const int passes_ahead = passes_ - passes_done_ - 1;
     const double pass = whole_pass(elapsed);
-    if (pass <= 0.0 && catalogues_[tycho2].read_bytes + catalogues_[ucac4].read_bytes <= 0.0) {
+    if (pass <= 0.0 && bytes_read() <= 0.0) {
       if (passes_done_ == 0) return -1.0;
       return elapsed / passes_done_ * (passes_ - passes_done_);
     }
@@ -175,7 +184,7 @@ double work_meter::seconds_left_now(double elapsed) const {
   const double later_passes = static_cast<double>(passes_ - 1);
   const double later_files = later_passes * files_per_pass_;
   if (passes_done_ == 0) {
-    if (catalogues_[tycho2].read_bytes + catalogues_[ucac4].read_bytes <= 0.0) return -1.0;
+    if (bytes_read() <= 0.0) return -1.0;
     return read_left(elapsed) + foreseen_later(later_records(), later_files);
   }
   // The later passes' own pace, learnt as they go: what was foreseen until

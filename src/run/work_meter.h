@@ -6,18 +6,18 @@
 // catalogue's inputs are read (their bytes on disk; compressed files count
 // as stored) from the latest half of what it has read of that catalogue, so
 // the slow start of a run (the first files, before reading ahead pays) soon
-// stops counting; a catalogue not read yet is foreseen from the other's
-// pace. The later passes, which read the cache back (records and files
-// visited), are foreseen from what they take on a typical machine until they
-// run and show their own pace. When every pass reads every file again, each
-// pass is the first again. The share is the time behind over the time behind
-// and ahead, held where an estimate that grows would move it back; the time
-// left is the estimate.
+// stops counting; a catalogue not read yet is foreseen from another's pace,
+// in the ratio of their costs per byte (catalogue.h). The later passes, which read the cache back
+// (records and files visited), are foreseen from what they take on a typical machine until they run
+// and show their own pace. When every pass reads every file again, each pass is the first again.
+// The share is the time behind over the time behind and ahead, held where an estimate that grows
+// would move it back; the time left is the estimate.
 //
 // The window and the terminal see only its readings, as work_done events
 // (run_events.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -35,17 +35,28 @@ class work_meter {
   // Seconds on a steady clock.
   using clock = std::function<double()>;
 
-  // The selected input files' sizes on disk by catalogue, and their count;
-  // cached: whether the later passes read the pass cache; `begun`: when the
-  // run began, on the clock `now`, which is steady_seconds unless a test
-  // hands in its own.
-  work_meter(int passes, std::int64_t tycho2_bytes, std::int64_t ucac4_bytes, int files_per_pass,
+  // What the meter knows of a catalogue ahead: the sizes on disk of its
+  // selected input files (0 when it is not selected), and from its
+  // description what a byte of it costs beside the others' and the bytes of
+  // one of its records.
+  struct catalogue_work {
+    std::int64_t bytes = 0;
+    double cost_per_byte = 1.0;
+    double record_bytes = 0.0;
+  };
+
+  // The run's catalogues, in the order file_read names them, and the count
+  // of the selected input files; cached: whether the later passes read the
+  // pass cache; `begun`: when the run began, on the clock `now`, which is
+  // steady_seconds unless a test hands in its own.
+  work_meter(int passes, const std::vector<catalogue_work>& catalogues, int files_per_pass,
              bool cached, double begun, clock now = {});
 
-  // An input file read from disk (every file of the first pass, and of every
-  // pass when rereading): its bytes on disk, and the records the pass cache
-  // now keeps for the later passes (0 when rereading).
-  void file_read(std::int64_t bytes, bool tycho2, std::int64_t kept_records);
+  // An input file of catalogue `catalogue` read from disk (every file of the
+  // first pass, and of every pass when rereading): its bytes on disk, and the
+  // records the pass cache now keeps for the later passes (0 when
+  // rereading).
+  void file_read(std::size_t catalogue, std::int64_t bytes, std::int64_t kept_records);
   // An input file of a later pass whose stars came from the pass cache.
   void file_from_cache(std::int64_t records);
   // A pass has ended.
@@ -58,6 +69,8 @@ class work_meter {
  private:
   // What the meter knows of one catalogue's inputs.
   struct catalogue_pace {
+    double cost_per_byte = 1.0;  // beside the other catalogues'
+    double record_bytes = 0.0;
     double total_bytes = 0.0;  // of every selected input, one pass
     double read_bytes = 0.0;   // in the pass that reads from disk now
     std::int64_t kept = 0;     // records kept for the later passes from it
@@ -69,12 +82,17 @@ class work_meter {
     std::vector<mark> marks{mark{}};
   };
 
-  // Seconds a byte of `which` takes to read, as learnt; negative while
-  // neither catalogue has shown its pace.
-  double pace_of(int which) const;
+  // Seconds a byte of catalogue `which` takes to read, as measured over its
+  // latest half; negative before it has shown its pace.
+  double measured(std::size_t which) const;
+  // Seconds a byte of `which` takes to read, as learnt; negative while no
+  // catalogue has shown its pace.
+  double pace_of(std::size_t which) const;
   // The same, or before any is learnt the run's pace so far, `elapsed`
   // seconds for the bytes read.
-  double pace_now(int which, double elapsed) const;
+  double pace_now(std::size_t which, double elapsed) const;
+  // The bytes read from disk of every catalogue in the pass that reads now.
+  double bytes_read() const;
   // Seconds the rest of the pass now reading takes, and a whole such pass.
   double read_left(double elapsed) const;
   double whole_pass(double elapsed) const;
@@ -87,7 +105,7 @@ class work_meter {
   clock now_;
   double start_ = 0.0;
   int passes_;
-  catalogue_pace catalogues_[2];  // Tycho-2, UCAC4
+  std::vector<catalogue_pace> catalogues_;
   int files_per_pass_;
   bool cached_;
   int passes_done_ = 0;

@@ -9,6 +9,8 @@
 #include "io/binary_file.h"
 #include "io/folder.h"
 #include "numbers/little_endian.h"
+#include "tycho2/tycho2_catalogue.h"
+#include "ucac4/ucac4_catalogue.h"
 #include "ucac4/zone_record.h"
 
 namespace star290::sample {
@@ -190,24 +192,20 @@ sample_counts write_sample_catalogue(const utf8_path& dir, const sample_options&
   make_folders(tycho2);
   sample_counts counts;
 
+  // The two supplements, then the 20 main files.
   std::vector<buffered_writer> tycho2_files;
-  tycho2_files.emplace_back(join_path(tycho2, "suppl_1.dat"));
-  tycho2_files.emplace_back(join_path(tycho2, "suppl_2.dat"));
-  for (int k = 0; k < 20; ++k) {
-    char name[16];
-    std::snprintf(name, sizeof name, "tyc2.dat.%02d", k);
+  for (const std::string& name : tycho2_catalogue().inputs)
     tycho2_files.emplace_back(join_path(tycho2, name));
-  }
   int tyc2_serial = 1;
   auto add_main_line = [&](const std::string& line) {
     tycho2_files[static_cast<std::size_t>(2 + counts.tycho2_lines % 20)].add(line + "\r\n");
     ++counts.tycho2_lines;
   };
 
-  for (int zone = 1; zone <= 900; ++zone) {
-    char name[8];
-    std::snprintf(name, sizeof name, "z%03d", zone);
-    buffered_writer records(join_path(ucac4, name));
+  const std::vector<std::string>& zone_names = ucac4_catalogue().inputs;
+  for (std::size_t place = 0; place < zone_names.size(); ++place) {
+    const int zone = static_cast<int>(place) + 1;
+    buffered_writer records(join_path(ucac4, zone_names[place]));
     const int stars = zone_star_count(zone, options.stars_per_zone, random);
     for (int i = 0; i < stars; ++i) {
       sample_star star;
@@ -219,6 +217,7 @@ sample_counts write_sample_catalogue(const utf8_path& dir, const sample_options&
       star.pm_dec = (random.uniform() - 0.5) * 120.0;
       // Bright stars are mostly Tycho-2 stars too.
       const bool labelled = star.mag < 11.5 && random.below(4) != 0;
+      star.mag += options.magnitude_shift;
       const auto record = ucac4_record(star, labelled, random);
       records.add(record.data(), record.size());
       ++counts.ucac4_records;
@@ -235,7 +234,7 @@ sample_counts write_sample_catalogue(const utf8_path& dir, const sample_options&
     sample_star star;
     star.ra_deg = random.uniform() * 360.0;
     star.dec_deg = std::asin(2.0 * random.uniform() - 1.0) * 180.0 / 3.14159265358979323846;
-    star.mag = 5.0 + 7.0 * random.uniform();
+    star.mag = 5.0 + 7.0 * random.uniform() + options.magnitude_shift;
     star.pm_ra = (random.uniform() - 0.5) * 80.0;
     star.pm_dec = (random.uniform() - 0.5) * 80.0;
     const int tyc1 = 1 + random.below(9537);

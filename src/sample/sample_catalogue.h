@@ -19,6 +19,9 @@ struct sample_options {
   int stars_per_zone = 20;            // on average; more near the equator
   int tycho2_only_stars = 400;        // Tycho-2 stars not repeated in UCAC4
   bool realistic_magnitudes = false;  // 6 to 17.5, peaking near 16, as the real catalogue
+  // Added to every magnitude: -9 puts the stars between -2 and 8, where a
+  // run to magnitude 2.0 has stars in most of its few passes.
+  double magnitude_shift = 0.0;
   std::uint64_t seed = 290;
 };
 

@@ -34,13 +34,6 @@ struct area_file_set {
   }
 };
 
-// What a converter writes to, and the counter it raises for every record.
-struct conversion_target {
-  const area_file_set& files;
-  record_type record;
-  std::int32_t& stars_done;
-};
-
 struct appender_state {
   appender_state() = default;
   // Writes what is still buffered, quietly: an error that ends a converter

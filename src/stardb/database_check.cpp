@@ -135,7 +135,7 @@ std::vector<file_head> read_heads(const std::string& dir, const std::string& abb
       h.missing_reason = not_found;
       continue;
     }
-    const read_result problem = reader.open(area_file_path(dir, abb, area_names[i]));
+    const read_problem problem = reader.open(area_file_path(dir, abb, area_names[i]));
     h.present = !problem;
     if (problem) {
       h.missing_reason = problem->reason;
@@ -179,7 +179,10 @@ std::string header_difference(const header_bytes& h, const header_bytes& referen
 bool check_head(const file_head& h, const database_summary& s, bool reference_reported,
                 file_problems& problems) {
   if (!h.present) {
-    problems.add(-1, "missing (" + h.missing_reason + ")");
+    // Only a file that is not there is missing; one that is there but
+    // cannot be opened says why.
+    const bool missing = h.missing_reason == io_error_text(ENOENT);
+    problems.add(-1, (missing ? "missing (" : "cannot be opened (") + h.missing_reason + ")");
     return false;
   }
   if (h.header_length < header_size) {
@@ -322,7 +325,7 @@ database_report check_database(const utf8_path& dir, const std::string& abbrevia
     if (!readable) continue;
     area_cell cell;
     decode_area_name(area_names[i], cell);
-    if (const read_result problem =
+    if (const read_problem problem =
             reader.open(area_file_path(dir.text(), abbreviation, area_names[i]))) {
       problems.add(-1, "cannot be read again (" + problem->reason + ")");
       continue;

@@ -17,6 +17,7 @@ constexpr std::size_t read_buffer_size = std::size_t{1} << 20;
 std::vector<std::string> find_database_abbreviations(const utf8_path& dir) {
   std::set<std::string> found;
   const folder_listing listing(dir);
+  if (!listing.listed()) throw_io_error(listing.error(), dir.text(), file_action::reading);
   for (const std::string& name : listing.names()) {
     const std::size_t area_at = name.size() >= 9 ? name.size() - 8 : 0;
     if (area_at == 0 || name[area_at - 1] != '_') continue;
@@ -34,9 +35,9 @@ std::string area_file_path(const std::string& dir, const std::string& abbreviati
 
 area_file_reader::~area_file_reader() { close(); }
 
-read_result area_file_reader::open(const std::string& path) {
+read_problem area_file_reader::open(const std::string& path) {
   close();
-  if (read_result problem = file_.open(path)) return problem;
+  if (read_problem problem = file_.open(path)) return problem;
   path_ = path;
   size_ = static_cast<std::uint64_t>(file_.size());
   header_ = {};

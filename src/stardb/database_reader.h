@@ -14,7 +14,8 @@
 namespace star290 {
 
 // The abbreviations of the databases in a folder: every ABB for which a file
-// ABB_<area name> exists, sorted, each once.
+// ABB_<area name> exists, sorted, each once. A folder that cannot be listed
+// throws io_error naming it.
 std::vector<std::string> find_database_abbreviations(const utf8_path& dir);
 
 // The path of an area file: dir/ABB_<area name>.
@@ -32,7 +33,7 @@ class area_file_reader {
 
   // Opens an existing regular file and reads its header; the problem when it
   // cannot be opened.
-  read_result open(const std::string& path);
+  read_problem open(const std::string& path);
   std::uint64_t size() const { return size_; }
 
   // The header bytes; a file shorter than a header has only header_length()

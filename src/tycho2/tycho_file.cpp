@@ -144,8 +144,8 @@ bool starts_with(std::string_view bytes, std::string_view mark) {
 
 // The bytes of the file, or of its gzip or bzip2 form when the file itself
 // is missing; the problem names the file asked for.
-read_result read_input_bytes(const std::string& path, std::string& bytes) {
-  read_result problem = read_whole_file(path, bytes);
+read_problem read_input_bytes(const std::string& path, std::string& bytes) {
+  read_problem problem = read_whole_file(path, bytes);
   if (problem && problem->code == ENOENT) {
     if (const auto form = find_compressed_form(path)) {
       problem = read_compressed_file(*form, bytes);
@@ -179,21 +179,19 @@ bool split_tycho_text(std::string_view bytes, std::vector<std::string>& lines) {
   return true;
 }
 
-read_result load_tycho_file(const std::string& path, tycho_line_list& list) {
-  list.tycho_line_index = 0;
-  list.shortfall = {};
+read_problem load_tycho_file(const std::string& path, std::vector<std::string>& tycho_lines) {
   // Release the previous file first: only one file is held at a time.
-  std::vector<std::string>().swap(list.tycho_lines);
-  read_result problem;
+  std::vector<std::string>().swap(tycho_lines);
+  read_problem problem;
   try {
     std::string bytes;
     problem = read_input_bytes(path, bytes);
-    if (!problem && !split_tycho_text(bytes, list.tycho_lines))
+    if (!problem && !split_tycho_text(bytes, tycho_lines))
       problem = input_problem{path, 0, "Invalid UTF-8 text"};
   } catch (const std::bad_alloc&) {
     problem = input_problem{path, ENOMEM, "Out of memory"};
   }
-  if (problem) std::vector<std::string>().swap(list.tycho_lines);
+  if (problem) std::vector<std::string>().swap(tycho_lines);
   return problem;
 }
 

@@ -6,7 +6,11 @@
 
 #include "numbers/extended_cosine.h"
 #include "numbers/extended_precision.h"
+#include "numbers/magnitude_window.h"
 #include "numbers/numbers.h"
+#include "stardb/area_format.h"
+#include "stardb/partition.h"
+#include "tycho2/tycho2_catalogue.h"
 
 namespace star290 {
 namespace {
@@ -124,50 +128,30 @@ bool tycho_decoder::parse_line(std::string_view line, tycho_file_kind kind,
   return true;
 }
 
-namespace {
-
-bool read_tycho_star(tycho_reader& reader, tycho_file_kind kind, double& ra, double& dec,
-                     std::int32_t& mag10, std::int32_t& tyc1, std::int32_t& tyc2,
-                     std::int32_t& tyc3, const magnitude_window& window) {
-  tycho_line_list& list = reader.list;
-  tycho_star star;
-  star.ra = ra;
-  star.dec = dec;
-  star.tyc1 = tyc1;
-  star.tyc2 = tyc2;
-  star.tyc3 = tyc3;
-  bool found = false;
-  const auto line_count = list.tycho_lines.size();
-  while (!found && static_cast<std::size_t>(list.tycho_line_index) < line_count) {
-    const bool usable = reader.decoder.parse_line(
-        list.tycho_lines[static_cast<std::size_t>(list.tycho_line_index)], kind, star);
-    ++list.tycho_line_index;
-    if (!usable) count_unusable_line(list.shortfall, list.tycho_line_index);
-    found = star.mag10 && window.contains(*star.mag10);
+read_problem tycho_reader::decode(std::size_t input, const std::string& path, record_type type,
+                                  star_sink& sink) {
+  shortfall_ = {};
+  if (read_problem problem = load_tycho_file(path, tycho_lines_)) return problem;
+  const tycho_file_kind kind = tycho2_input_kind(input);
+  tycho_star parsed;
+  std::int64_t line_number = 0;
+  for (const std::string& line : tycho_lines_) {
+    ++line_number;
+    if (!decoder_.parse_line(line, kind, parsed)) {
+      // Counted, the first by its 1-based line number.
+      if (shortfall_.unusable_lines++ == 0) shortfall_.first_unusable_line = line_number;
+      continue;
+    }
+    if (!parsed.mag10) continue;
+    const std::int32_t mag10 = *parsed.mag10;
+    if (!magnitude_writable(mag10) || !sink.wants(mag10)) continue;
+    if (!sink.take(
+            decoded_star{mag10, area_index(parsed.ra, parsed.dec),
+                         make_record(type, tycho2_star_id(parsed.tyc1, parsed.tyc2, parsed.tyc3),
+                                     normalize_angle(parsed.ra), parsed.dec, mag10)}))
+      break;
   }
-  // The other outputs keep what the last line parsed left in them.
-  ra = star.ra;
-  dec = star.dec;
-  if (found) mag10 = *star.mag10;
-  tyc1 = star.tyc1;
-  tyc2 = star.tyc2;
-  tyc3 = star.tyc3;
-  return found;
-}
-
-}  // namespace
-
-bool read_tycho_supplement_star(tycho_reader& reader, double& ra, double& dec, std::int32_t& mag10,
-                                std::int32_t& tyc1, std::int32_t& tyc2, std::int32_t& tyc3,
-                                const magnitude_window& window) {
-  return read_tycho_star(reader, tycho_file_kind::supplement, ra, dec, mag10, tyc1, tyc2, tyc3,
-                         window);
-}
-
-bool read_tycho_main_star(tycho_reader& reader, double& ra, double& dec, std::int32_t& mag10,
-                          std::int32_t& tyc1, std::int32_t& tyc2, std::int32_t& tyc3,
-                          const magnitude_window& window) {
-  return read_tycho_star(reader, tycho_file_kind::main, ra, dec, mag10, tyc1, tyc2, tyc3, window);
+  return std::nullopt;
 }
 
 }  // namespace star290

@@ -1,11 +1,14 @@
 // Parsing Tycho-2 catalogue lines (main files and supplements) into stars.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
-#include "numbers/magnitude_window.h"
+#include "catalogue/catalogue.h"
 #include "tycho2/tycho_file.h"
 
 namespace star290 {
@@ -38,29 +41,26 @@ class tycho_decoder {
   long double supplement_years_;  // epoch - 1991.25
 };
 
-// The line reader: the lines of the file being converted, and the decoder
-// that carries its stars to the run's epoch.
-struct tycho_reader {
-  explicit tycho_reader(const tycho_decoder& at_epoch) : decoder(at_epoch) {}
+// The Tycho-2 reader of one thread: the decoder that carries its stars to
+// the run's epoch, and the lines of the file being decoded.
+class tycho_reader final : public input_decoder {
+ public:
+  explicit tycho_reader(const tycho_decoder& at_epoch) : decoder_(at_epoch) {}
 
-  const tycho_decoder decoder;
-  tycho_line_list list;
+  // Loads the file of input `input` (load_tycho_file) and parses every line
+  // with the parser of the file's kind (tycho2_input_kind): each line that
+  // gives a star with a writable magnitude goes to `sink` with its
+  // identifier from TYC1, TYC2 and TYC3; the lines that cannot be used are
+  // counted in shortfall() (not a line without a magnitude, which is usable
+  // and holds no star). Returns the load's problem, with no star handed over. The lines stay until
+  // the next decode, which lets them go before it loads, or the reader's end: one reader holds one
+  // file's lines at most.
+  read_problem decode(std::size_t input, const std::string& path, record_type type,
+                      star_sink& sink) override;
+
+ private:
+  const tycho_decoder decoder_;
+  std::vector<std::string> tycho_lines_;
 };
-
-// Counts the unusable line at 1-based `line` in the shortfall of its file.
-inline void count_unusable_line(read_shortfall& shortfall, std::int64_t line) {
-  if (shortfall.unusable_lines++ == 0) shortfall.first_unusable_line = line;
-}
-
-// Parse lines from tycho_line_index on until one whose mag10 lies in the
-// window; returns true with that line's results, or false when the list ran
-// out (mag10 then untouched); the unusable lines go to the list's shortfall.
-// Must be called only while lines remain.
-bool read_tycho_supplement_star(tycho_reader& reader, double& ra, double& dec, std::int32_t& mag10,
-                                std::int32_t& tyc1, std::int32_t& tyc2, std::int32_t& tyc3,
-                                const magnitude_window& window);
-bool read_tycho_main_star(tycho_reader& reader, double& ra, double& dec, std::int32_t& mag10,
-                          std::int32_t& tyc1, std::int32_t& tyc2, std::int32_t& tyc3,
-                          const magnitude_window& window);
 
 }  // namespace star290

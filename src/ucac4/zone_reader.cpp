@@ -13,6 +13,9 @@
 #include "io/io_error.h"
 #include "io/native_file.h"
 #include "numbers/extended_cosine.h"
+#include "numbers/magnitude_window.h"
+#include "stardb/area_format.h"
+#include "stardb/partition.h"
 
 namespace star290 {
 
@@ -46,34 +49,6 @@ std::int32_t tenths_of_millimagnitudes(std::int16_t m) {
   return q - 328;
 }
 
-// Leaves the open state: the buffered reader goes first, then the file.
-// Compressed data found damaged ends the zone as an unreadable file whose
-// records before the damage were read; a zone read through tells how many
-// bytes of a record cut short it left out.
-void finish_zone(ucac4_reader& reader) {
-  if (reader.stream.damage()) {
-    reader.problem = reader.stream.damage();
-    reader.problem->part_way = true;
-  } else if (reader.stream.compressed()) {
-    reader.shortfall.bytes_left_out = static_cast<std::int64_t>(reader.stream.buffered());
-  } else {
-    reader.shortfall.bytes_left_out =
-        reader.stream.size() - static_cast<std::int64_t>(reader.ucac4_count) *
-                                   static_cast<std::int64_t>(ucac4_record_size);
-  }
-  reader.stream.close();
-  reader.ucac4_index = 0;
-  reader.ucac4_state = 0;
-}
-
-// Whether the open zone has no record left: counted from the file size for a
-// plain file; compressed data is decompressed ahead to see whether a whole
-// record follows.
-bool zone_exhausted(ucac4_reader& reader) {
-  if (reader.stream.compressed()) return !reader.stream.can_read(ucac4_record_size);
-  return reader.ucac4_index >= reader.ucac4_count;
-}
-
 }  // namespace
 
 ucac4_decoder::ucac4_decoder(double epoch) : years_(static_cast<long double>(epoch) - 2000.0L) {}
@@ -100,11 +75,11 @@ ucac4_star ucac4_decoder::decode(const ucac4_fields& fields) const {
 
 zone_file_stream::~zone_file_stream() { close(); }
 
-read_result zone_file_stream::open(const std::string& path) {
+read_problem zone_file_stream::open(const std::string& path) {
   close();
   damage_.reset();
   path_ = path;
-  read_result problem = file_.open(path);
+  read_problem problem = file_.open(path);
   if (problem && problem->code == ENOENT) problem = open_compressed(path);
   if (problem) return problem;
   if (compressed_) return std::nullopt;
@@ -115,11 +90,11 @@ read_result zone_file_stream::open(const std::string& path) {
   return std::nullopt;
 }
 
-read_result zone_file_stream::open_compressed(const std::string& path) {
+read_problem zone_file_stream::open_compressed(const std::string& path) {
   const auto form = find_compressed_form(path);
   if (!form) return unreadable_input(ENOENT, path);
   auto source = std::make_unique<compressed_input>();
-  if (read_result problem = source->open(form->path, form->kind)) {
+  if (read_problem problem = source->open(form->path, form->kind)) {
     problem->path = path;
     problem->read_path = form->path;
     return problem;
@@ -193,46 +168,51 @@ void zone_file_stream::close() {
   size_ = 0;
 }
 
-bool read_ucac4_star(ucac4_reader& reader, const std::string& path, double& star_ra,
-                     double& star_dec, std::int32_t& star_mag10, std::int32_t& star_number,
-                     const magnitude_window& window, const std::function<bool()>& tycho2_selected) {
-  if (reader.ucac4_state != 0 && zone_exhausted(reader)) {
-    finish_zone(reader);
-    return false;
-  }
-  if (reader.ucac4_state == 0) {
-    reader.problem = reader.stream.open(path);
-    if (reader.problem) {
-      reader.ucac4_state = 0;
-      return false;
-    }
-    // Compressed data has no size ahead: its end is found by reading.
-    reader.ucac4_count =
-        reader.stream.compressed()
-            ? std::numeric_limits<std::int32_t>::max()
-            : static_cast<std::int32_t>(reader.stream.size() /
-                                        static_cast<std::int64_t>(ucac4_record_size));
-    reader.ucac4_state = 2;
-  }
-  for (;;) {
+read_problem ucac4_reader::decode(std::size_t input, const std::string& path, record_type type,
+                                  star_sink& sink) {
+  const auto zone = static_cast<std::int32_t>(input + 1);
+  // The zone file is released however the zone ends, a read error included:
+  // the buffered reader goes first, then the file.
+  struct closer {
+    zone_file_stream& stream;
+    ~closer() { stream.close(); }
+  } release{stream_};
+  shortfall_ = {};
+  if (read_problem problem = stream_.open(path)) return problem;
+  // Compressed data has no size ahead: its end is found by reading, a whole
+  // record at a time.
+  const bool compressed = stream_.compressed();
+  const auto ucac4_count = compressed
+                               ? 0
+                               : static_cast<std::int32_t>(
+                                     stream_.size() / static_cast<std::int64_t>(ucac4_record_size));
+  std::int32_t ucac4_index = 0;
+  do {
     // A file shorter than one record still has its first record read, which
     // fails with "Stream read error".
-    reader.stream.read(reader.ucac4_record.data(), ucac4_record_size);
-    const ucac4_star star = reader.decoder.decode(decode_ucac4_fields(reader.ucac4_record.data()));
-    star_dec = star.dec;
-    star_ra = star.ra;
-    star_mag10 = star.mag10;
-    star_number = reader.ucac4_index + 1;
-    // A star Tycho-2 also holds is left to Tycho-2 while it is selected.
-    const bool left_to_tycho2 = star.tycho2_label && tycho2_selected();
-    ++reader.ucac4_index;
-
-    if (!left_to_tycho2 && window.contains(star_mag10)) return true;
-    if (zone_exhausted(reader)) {
-      finish_zone(reader);
-      return false;
-    }
+    stream_.read(ucac4_record_.data(), ucac4_record_size);
+    const ucac4_star star = decoder_.decode(decode_ucac4_fields(ucac4_record_.data()));
+    ++ucac4_index;
+    if (!magnitude_writable(star.mag10) || !sink.wants(star.mag10)) continue;
+    const auto tag = static_cast<std::uint16_t>(area_index(star.ra, star.dec) |
+                                                (star.tycho2_label ? label_bit : 0));
+    if (!sink.take(decoded_star{star.mag10, tag,
+                                make_record(type, ucac4_star_id(zone, ucac4_index),
+                                            normalize_angle(star.ra), star.dec, star.mag10)}))
+      return std::nullopt;
+  } while (compressed ? stream_.can_read(ucac4_record_size) : ucac4_index < ucac4_count);
+  // Compressed data found damaged ends the zone as an unreadable file whose
+  // records before the damage were read; a zone read through tells how many
+  // bytes of a record cut short it left out.
+  if (read_problem damage = stream_.damage()) {
+    damage->part_way = true;
+    return damage;
   }
+  shortfall_.bytes_left_out =
+      compressed ? static_cast<std::int64_t>(stream_.buffered())
+                 : stream_.size() - static_cast<std::int64_t>(ucac4_count) *
+                                        static_cast<std::int64_t>(ucac4_record_size);
+  return std::nullopt;
 }
 
 }  // namespace star290

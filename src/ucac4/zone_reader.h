@@ -1,20 +1,16 @@
-// Reading UCAC4 zone files: 78-byte little-endian records without header.
-//
-// read_ucac4_star hands back, one per call, the next star of the zone whose
-// mag10 lies in the magnitude window, its position carried to the epoch the
-// reader was made for.
+// Reading UCAC4 zone files: 78-byte little-endian records without header,
+// each decoded into a star carried to the epoch the reader was made for.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "io/compressed_input.h"
 #include "io/input_file.h"
-#include "numbers/magnitude_window.h"
 #include "ucac4/zone_record.h"
 
 namespace star290 {
@@ -55,13 +51,12 @@ class zone_file_stream {
   // it is missing; the problem, naming `path`, when it cannot be opened.
   // Compressed data that cannot be decompressed from its start fails with
   // EBADMSG.
-  read_result open(const std::string& path);
-  bool is_open() const { return file_.is_open() || compressed_ != nullptr; }
+  read_problem open(const std::string& path);
   // The size of the file on disk (of the compressed file, for one).
   std::int64_t size() const { return size_; }
   // Compressed data that turned out damaged after the open (EBADMSG), kept
   // after close until the next open.
-  const read_result& damage() const { return damage_; }
+  const read_problem& damage() const { return damage_; }
   // Whether the data is decompressed; its length is then unknown ahead.
   bool compressed() const { return compressed_ != nullptr; }
   // Compressed data only: whether `count` (at most the buffer size) more
@@ -79,47 +74,40 @@ class zone_file_stream {
   std::string path_;
   std::string compressed_path_;  // the compressed form being read, by its own name
   std::int64_t size_ = 0;
-  read_result damage_;
+  read_problem damage_;
   std::vector<std::uint8_t> buffer_;
   std::size_t buffer_pos_ = 0;
   std::size_t buffer_end_ = 0;
   std::unique_ptr<compressed_input> compressed_;
 
-  read_result open_compressed(const std::string& path);
+  read_problem open_compressed(const std::string& path);
   std::size_t decompress_into_buffer();
 };
 
-// The reader's state: ucac4_state 0 (no zone file open) or 2 (open), and the
-// decoder that carries its stars to the run's epoch.
-struct ucac4_reader {
-  explicit ucac4_reader(const ucac4_decoder& at_epoch) : decoder(at_epoch) {}
+// The zone reader of one thread: the decoder that carries its stars to the
+// run's epoch, the stream and the one record buffer, reused zone after zone.
+class ucac4_reader final : public input_decoder {
+ public:
+  explicit ucac4_reader(const ucac4_decoder& at_epoch) : decoder_(at_epoch) {}
 
-  const ucac4_decoder decoder;
-  std::int32_t ucac4_state = 0;
-  std::int32_t ucac4_index = 0;
-  std::int32_t ucac4_count = 0;
-  zone_file_stream stream;
-  std::array<std::uint8_t, ucac4_record_size> ucac4_record{};
-  // Why the zone last read could not be opened or was found damaged (the
-  // caller beeps); nothing when it was read through.
-  read_result problem;
-  // The bytes after the last whole record of the zone last read through.
-  read_shortfall shortfall;
+  // Reads the zone file of input `input` (zone input + 1) record by record
+  // and hands every star with a writable magnitude to `sink`, its identifier
+  // made from the zone and its running number in the file, and label_bit
+  // set for a star carrying the Tycho-2 label. The records are counted from
+  // the file's size; the bytes of a record cut short at its end are left
+  // out and counted in shortfall(), yet a file shorter than one record has
+  // its first record read, which throws io_error "Stream read error". A
+  // compressed zone holds as
+  // many records as its data has whole records; one found damaged part way
+  // ends after its last whole record before the damage, with the damage as
+  // its problem (part_way, naming the compressed file).
+  read_problem decode(std::size_t input, const std::string& path, record_type type,
+                      star_sink& sink) override;
+
+ private:
+  const ucac4_decoder decoder_;
+  zone_file_stream stream_;
+  std::array<std::uint8_t, ucac4_record_size> ucac4_record_{};  // decoded in place
 };
-
-// One call: opens the file on the first call for a zone, skips records outside
-// the window and those carrying the Tycho-2 label while tycho2_selected says
-// so (asked for every labelled record), and returns true with ucac4_state 2
-// and a star, or false with ucac4_state 0 when the zone is finished or could
-// not be opened (then the reader's problem is set and the outputs are left
-// alone).
-// A zone holds as many records as its data has whole records: the bytes of
-// a record cut short at its end are left out, and the reader's shortfall says
-// how many. A compressed zone found damaged part way ends after its last
-// whole record before the damage, with the problem set (part_way, naming the
-// compressed file).
-bool read_ucac4_star(ucac4_reader& reader, const std::string& path, double& star_ra,
-                     double& star_dec, std::int32_t& star_mag10, std::int32_t& star_number,
-                     const magnitude_window& window, const std::function<bool()>& tycho2_selected);
 
 }  // namespace star290

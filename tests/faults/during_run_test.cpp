@@ -148,9 +148,9 @@ TEST_F(DuringRun, KilledRunLeavesWholeRecordsAndWholeLinesAndCanBeRunAgain) {
   }
 }
 
-// Known fault: a killed run leaves its pass cache (a hidden folder in the
-// output folder, up to the size of the catalogue's later passes) behind, and
-// no later run removes it. Enable once a run clears what killed runs left.
+// A killed run leaves its pass cache (a hidden folder in the output folder,
+// up to the size of the catalogue's later passes) behind: the next run
+// removes it.
 TEST_F(DuringRun, NextRunClearsWhatAKilledRunLeft) {
   {
     input_gate gate(ucac4_dir() / "z001");

@@ -91,12 +91,12 @@ void make_pipe(const fs::path& path) {
 }  // namespace
 
 star290_process::star290_process(const std::vector<std::string>& args, const child_setup& setup) {
-  std::vector<std::string> all{STAR290_EXE};
+  std::vector<std::string> all{setup.program};
   if (setup.measure_memory) {
     memory_report_ = (fs::temp_directory_path() / ("star290-memory-" + std::to_string(::getpid()) +
                                                    "-" + std::to_string(++runs_measured)))
                          .string();
-    all = {STAR290_MEMORY_METER, memory_report_, STAR290_EXE};
+    all = {STAR290_MEMORY_METER, memory_report_, setup.program};
   }
   all.insert(all.end(), args.begin(), args.end());
   std::vector<std::string> env;
@@ -244,6 +244,45 @@ void input_gate::put_back() { make_pipe(path_); }
 run_result run_star290(const std::vector<std::string>& args, const child_setup& setup) {
   star290_process process(args, setup);
   return process.finish();
+}
+
+armed_result armed_run(const std::vector<std::string>& args, const std::string& faults) {
+  testing::temp_dir report;
+  child_setup setup;
+  setup.program = STAR290_ARMED_EXE;
+  setup.environment = {"STAR290_FILE_FAULTS=" + faults,
+                       "STAR290_FILE_FAULT_REPORT=" + (report / "calls").string()};
+  armed_result result;
+  result.run = run_star290(args, setup);
+  std::ifstream in(report / "calls");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> fields;
+    for (std::size_t at = 0;;) {
+      const std::size_t end = line.find_first_of(" \t", at);
+      fields.push_back(line.substr(at, end - at));
+      if (end == std::string::npos) break;
+      at = end + 1;
+      // A path may hold blanks: the last field runs to the end.
+      if (fields.size() == 4 && fields[0] == "struck") {
+        fields.push_back(line.substr(at));
+        break;
+      }
+    }
+    testing::file_call kind{};
+    if (fields.size() == 3 && fields[0] == "calls" && testing::file_call_named(fields[1], kind)) {
+      result.calls[kind] = std::stoll(fields[2]);
+    } else if (fields.size() == 5 && fields[0] == "struck" &&
+               testing::file_call_named(fields[1], kind)) {
+      testing::struck_call call;
+      call.kind = kind;
+      call.nth = std::stoll(fields[2]);
+      call.error = testing::faults_from_text("open=" + fields[3]).at(0).error;
+      call.path = fields[4];
+      result.struck.push_back(call);
+    }
+  }
+  return result;
 }
 
 bool read_only_mounts_available() {

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/file_faults.h"
 #include "support/temp_dir.h"
 
 namespace star290::faults {
@@ -19,6 +20,9 @@ namespace fs = std::filesystem;
 
 // How the child process is set up before star290 starts.
 struct child_setup {
+  // The program run: star290, or star290 with its file fault seam armed
+  // from the environment (armed_run below).
+  std::string program = STAR290_EXE;
   // RLIMIT_FSIZE in bytes (SIGXFSZ ignored, so a write past it fails with
   // EFBIG after writing what fits); negative: no limit.
   std::int64_t file_size_limit = -1;
@@ -97,6 +101,15 @@ class input_gate {
 };
 
 run_result run_star290(const std::vector<std::string>& args, const child_setup& setup = {});
+
+// A run of star290 with the file fault seam armed: `faults` as text
+// (file_faults.h; empty: counting only), with what it reports.
+struct armed_result {
+  run_result run;
+  std::map<testing::file_call, std::int64_t> calls;
+  std::vector<testing::struck_call> struck;  // the calls failed
+};
+armed_result armed_run(const std::vector<std::string>& args, const std::string& faults);
 
 // Whether this process may bind folders read-only in a mount namespace of
 // its own (root, or a user with CAP_SYS_ADMIN).

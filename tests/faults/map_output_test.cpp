@@ -15,16 +15,20 @@ TEST_F(MapOutput, AReadOnlyFolderGivesAnErrorNamingTheFile) {
   fs::create_directory(folder);
   child_setup setup;
   std::string why = "File access denied";
+  const fs::path png = folder / "sky.png";
+  const std::vector<std::string> args = {"map", database_->path().string(), "--output",
+                                         png.string()};
+  run_result result;
   if (read_only_mounts_available()) {
     setup.read_only_folder = folder;
+    result = run_star290(args, setup);
   } else if (geteuid() != 0) {
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    result = run_star290(args, setup);
   } else {
-    GTEST_SKIP() << "root without mount namespaces writes anywhere";
+    // Root without mount namespaces writes anywhere: what the system would say.
+    result = armed_run(args, "open@sky.png=EROFS").run;
   }
-  const fs::path png = folder / "sky.png";
-  const run_result result =
-      run_star290({"map", database_->path().string(), "--output", png.string()}, setup);
 
   EXPECT_EQ(result.exit_code, 1) << result.err;
   // The file, the designed text, then why and what to do.

@@ -5,6 +5,7 @@
 
 #include "fault_support.h"
 #include "stardb/area_format.h"
+#include "ucac4/ucac4_catalogue.h"
 
 namespace star290::faults {
 namespace {
@@ -82,11 +83,7 @@ TEST(ResourceBounds, TychoFileOfOneHundredMegabyteLine) {
 
 TEST(ResourceBounds, NineHundredEmptyZoneFilesEndAtTheFirstWithAStreamReadError) {
   temp_dir catalogue, out;
-  for (int zone = 1; zone <= 900; ++zone) {
-    char name[8];
-    std::snprintf(name, sizeof name, "z%03d", zone);
-    write_text(catalogue / name, "");
-  }
+  for (const std::string& zone : ucac4_catalogue().inputs) write_text(catalogue / zone, "");
   child_setup setup;
   setup.measure_memory = true;
   const run_result result = run_star290(

@@ -75,7 +75,8 @@ TEST_F(WriteFailure, FileSizeLimitInsideALogLineLeavesTheLinesBefore) {
 
 TEST_F(WriteFailure, HeaderThatDoesNotFitGivesTheHeaderWriteBox) {
   // No room for the first area file's header (as on a full disk): the
-  // header-write box, not the general I/O error, and no further file.
+  // header-write box, not the general I/O error, and no further file. The
+  // file cut inside its header goes: the planetarium would read it.
   write_zone(1);
   child_setup setup;
   setup.file_size_limit = 60;
@@ -88,12 +89,12 @@ TEST_F(WriteFailure, HeaderThatDoesNotFitGivesTheHeaderWriteBox) {
                         "ORLIMAP (" +
                             first + ": I/O error 27.)\n"))
       << result.err;
-  EXPECT_EQ(fs::file_size(first), 60u);
+  EXPECT_FALSE(fs::exists(first));
   EXPECT_EQ(stray_entries(out.path(), "uc4_"), std::set<std::string>{});
   std::size_t area_files = 0;
   for (const auto& entry : fs::directory_iterator(out.path()))
     area_files += entry.path().extension() == ".290" ? 1 : 0;
-  EXPECT_EQ(area_files, 1u);
+  EXPECT_EQ(area_files, 0u);
   const std::string log = read_text(out / "result.txt");
   EXPECT_NE(log.find(", Started\r\n"), std::string::npos);
   EXPECT_EQ(log.find("Up_to_mag"), std::string::npos);

@@ -113,7 +113,7 @@ TEST(CompressedInput, TellsDamagedDataFromTheEnd) {
     EXPECT_LE(got.size(), data.size()) << c.name;
 
     std::string bytes = "old";
-    const read_result problem = read_compressed_file({(dir / "z001.gz").string(), c.kind}, bytes);
+    const read_problem problem = read_compressed_file({(dir / "z001.gz").string(), c.kind}, bytes);
     ASSERT_TRUE(problem) << c.name;
     EXPECT_EQ(problem->reason, "Damaged compressed file z001.gz") << c.name;
     EXPECT_EQ(problem->code, EBADMSG) << c.name;
@@ -125,15 +125,15 @@ TEST(CompressedInput, ReportsAFileThatCannotBeOpened) {
   temp_dir dir;
   compressed_input input;
   const std::string absent = (dir / "absent.gz").string();
-  const read_result missing = input.open(absent, compression::gzip);
+  const read_problem missing = input.open(absent, compression::gzip);
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->code, ENOENT);
   EXPECT_EQ(missing->path, absent);
-  const read_result folder = input.open(dir.path().string(), compression::gzip);
+  const read_problem folder = input.open(dir.path().string(), compression::gzip);
   ASSERT_TRUE(folder);
   EXPECT_EQ(folder->code, testing::folder_as_file_code);
   std::string bytes;
-  const read_result unread = read_compressed_file({absent, compression::gzip}, bytes);
+  const read_problem unread = read_compressed_file({absent, compression::gzip}, bytes);
   ASSERT_TRUE(unread);
   EXPECT_EQ(unread->reason, "The specified file was not found");
 }
@@ -185,7 +185,7 @@ TEST(CompressedInput, ABuildWithoutBzip2SaysSo) {
   temp_dir dir;
   write_bytes(dir / "z001.bz2", {'B', 'Z', 'h', '9'});
   compressed_input input;
-  const read_result refused = input.open((dir / "z001.bz2").string(), compression::bzip2);
+  const read_problem refused = input.open((dir / "z001.bz2").string(), compression::bzip2);
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->code, bzip2_not_built);
   EXPECT_EQ(refused->reason,

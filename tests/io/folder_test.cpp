@@ -10,6 +10,8 @@
 
 #include "io/input_file.h"
 #include "io/io_error.h"
+#include "io/path_text.h"
+#include "io/process.h"
 #include "support/temp_dir.h"
 
 namespace star290 {
@@ -106,6 +108,7 @@ TEST(MakeFolders, MakesTheMissingOnesAndNamesThePathItFailedOn) {
   EXPECT_EQ(kind_of(dir / "a" / "b"), path_kind::folder);
 
   write_text(dir / "file", "x");
+  EXPECT_THROW(make_folders(dir / "file"), io_error);
   try {
     make_folders(dir / "file" / "c");
     FAIL() << "a folder below a file was made";
@@ -115,6 +118,108 @@ TEST(MakeFolders, MakesTheMissingOnesAndNamesThePathItFailedOn) {
     EXPECT_NE(error.code(), 0);
   }
 }
+
+// A path beyond 260 characters: folders made, listed and removed there as
+// anywhere (Windows takes such paths in their \\?\ form only).
+TEST(FolderTree, IsMadeListedAndRemovedBeyond260Characters) {
+  temp_dir dir;
+  std::filesystem::path deep = dir / "tree";
+  while (deep.string().size() < 300) deep /= "a-folder-name-of-some-length";
+  make_folders(deep);
+  write_text(deep / "z001", "x");
+  make_folders(deep / "inner");
+  EXPECT_EQ(kind_of(deep / "z001"), path_kind::file);
+  const folder_listing listing(deep);
+  ASSERT_TRUE(listing.listed());
+  std::vector<std::string> names = listing.names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"inner", "z001"}));
+
+  remove_folder_tree(dir / "tree");
+  EXPECT_EQ(kind_of(dir / "tree"), path_kind::nothing);
+  EXPECT_EQ(kind_of(dir.path()), path_kind::folder);
+}
+
+#ifdef _WIN32
+// Folder errors carry Windows' own code and words, whatever the C library
+// would make of them, and name the path as it was given.
+TEST(MakeFolders, FailsWithWindowsOwnCodeAndWords) {
+  temp_dir dir;
+  write_text(dir / "file", "x");
+  struct refused {
+    std::string path;
+    std::string text;
+  };
+  const std::vector<refused> cases = {
+      {(dir / "file" / "out").string(), "Invalid file name - %s"},  // a file in the way
+      {(dir / "bad<name").string(), "I/O error 123"},
+      {"Q:\\out", "The specified file was not found"},  // no such drive (under Wine)
+  };
+  for (const refused& c : cases) {
+    try {
+      make_folders(c.path);
+      ADD_FAILURE() << c.path << " was made";
+    } catch (const io_error& error) {
+      EXPECT_EQ(error.what(), c.text) << c.path;
+      EXPECT_EQ(error.path(), c.path);
+    }
+  }
+}
+
+TEST(WholePath, KeepsNetworkAndLongFormsAsGiven) {
+  EXPECT_EQ(whole_path("\\\\server\\share\\db2"), "\\\\server\\share\\db2");
+  EXPECT_EQ(whole_path("\\\\?\\C:\\stars\\out"), "\\\\?\\C:\\stars\\out");
+  EXPECT_EQ(whole_path("C:\\stars\\..\\out"), "C:\\out");
+}
+#endif
+
+TEST(MakeUniqueFolder, MakesANewFolderEachTimeAndNamesTheOneItCouldNotMake) {
+  temp_dir dir;
+  const std::string stem = (dir / "cache-").string();
+  const std::string first = make_unique_folder(stem);
+  const std::string second = make_unique_folder(stem);
+  EXPECT_NE(first, second);
+  for (const std::string& made : {first, second}) {
+    EXPECT_EQ(made.size(), stem.size() + 6) << made;
+    EXPECT_EQ(made.rfind(stem, 0), 0u) << made;
+    EXPECT_EQ(kind_of(made), path_kind::folder) << made;
+  }
+
+  const std::string in_nothing = (dir / "absent" / "cache-").string();
+  try {
+    make_unique_folder(in_nothing);
+    FAIL() << "a folder was made in a folder that is not there";
+  } catch (const io_error& error) {
+    EXPECT_EQ(error.path().rfind(in_nothing, 0), 0u) << error.path();
+    EXPECT_NE(error.code(), 0);
+  }
+}
+
+TEST(MayBeRunning, ThisProcessIsAndOneThatNeverWasIsNot) {
+  EXPECT_GT(process_id(), 0);
+  EXPECT_TRUE(may_be_running(process_id()));
+  // Above any process id the system hands out.
+  EXPECT_FALSE(may_be_running(999999999));
+}
+
+#ifndef _WIN32
+TEST(RemoveFolderTree, TakesAwayLinksNotWhatTheyName) {
+  temp_dir dir;
+  make_folders(dir / "kept");
+  write_text(dir / "kept" / "file", "x");
+  make_folders(dir / "tree" / "inner");
+  write_text(dir / "tree" / "inner" / "file", "x");
+  std::filesystem::create_directory_symlink(dir / "kept", dir / "tree" / "folder_link");
+  std::filesystem::create_symlink(dir / "kept" / "file", dir / "tree" / "file_link");
+  remove_folder_tree(dir / "tree");
+  EXPECT_EQ(kind_of(dir / "tree"), path_kind::nothing);
+  EXPECT_EQ(testing::read_text(dir / "kept" / "file"), "x");
+  // A file in place of the folder goes too, and nothing there is no failure.
+  remove_folder_tree(dir / "kept" / "file");
+  remove_folder_tree(dir / "absent");
+  EXPECT_EQ(kind_of(dir / "kept" / "file"), path_kind::nothing);
+}
+#endif
 
 TEST(RemoveRegularFile, TakesAwayFilesOnly) {
   temp_dir dir;

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "io/compressed_input.h"
 #include "io/path_text.h"
 #include "run/conversion_run.h"
 #include "sample/sample_catalogue.h"
@@ -122,6 +123,38 @@ TEST_F(CompressedCatalogue, DamagedFilesAreSkippedWithABeepAndAWarning) {
   EXPECT_EQ(h.lines("message:Ready:").size(), 1u);
   EXPECT_LT(records(damaged), records(*plain_database_));
   EXPECT_GT(records(damaged), records(*plain_database_) * 9 / 10);
+}
+
+// Where bzip2 is not read, a run that would meet .bz2 inputs is refused
+// beforehand; those inputs are the ones it would otherwise skip.
+TEST(UnreadableBzip2Inputs, AreTheSelectedInputsOnlyABzip2FileStandsFor) {
+  temp_dir catalogue;
+  fs::create_directories(catalogue / "ucac4");
+  fs::create_directories(catalogue / "tycho2");
+  for (const char* name :
+       {"z001.bz2", "z002.gz", "z003", "z004.gz", "z004.bz2", "z005", "z005.bz2", "z900.bz2"})
+    testing::write_text(catalogue / "ucac4" / name, "x");
+  testing::write_text(catalogue / "tycho2" / "tyc2.dat.05.bz2", "x");
+  testing::write_text(catalogue / "tycho2" / "unrelated.bz2", "x");
+
+  run_settings settings;
+  settings.ucac4 = true;
+  settings.ucac4_folder = path_text(catalogue / "ucac4");
+  settings.tycho2_folder = path_text(catalogue / "tycho2");
+  const auto names = [&settings] {
+    std::vector<std::string> found;
+    for (const std::string& path : unreadable_bzip2_inputs(settings))
+      found.push_back(path_text(native_path(path).filename()));
+    return found;
+  };
+  if (reads_bzip2) {
+    settings.tycho2 = true;
+    EXPECT_TRUE(names().empty());
+    return;
+  }
+  EXPECT_EQ(names(), (std::vector<std::string>{"z001.bz2", "z900.bz2"}));
+  settings.tycho2 = true;
+  EXPECT_EQ(names(), (std::vector<std::string>{"tyc2.dat.05.bz2", "z001.bz2", "z900.bz2"}));
 }
 
 }  // namespace

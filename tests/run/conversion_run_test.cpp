@@ -15,6 +15,7 @@
 #include "run/run_steps.h"
 #include "stardb/area_format.h"
 #include "support/fake_host.h"
+#include "support/file_faults.h"
 #include "support/temp_dir.h"
 #include "ucac4/zone_records.h"
 
@@ -194,6 +195,49 @@ TEST_F(ConversionRun, OverwriteIsAskedForTheFirstFileOnlyAndNoLeavesFilesAlone) 
   ASSERT_EQ(run(), run_outcome::completed);
   EXPECT_EQ(h.lines("ask:"),
             std::vector<std::string>{"Attention !:Destination files exist, overwrite ?"});
+}
+
+TEST_F(ConversionRun, AreaFileThatFailsToCloseEndsTheRunBeforeReady) {
+  write_zone_file(catalogue / "z001", {testing::record_of_mag10(50)});
+  // The 290 headers close first; the 291st close of an area file is the
+  // last one, after the only star's record.
+  const testing::file_faults faults(
+      {{testing::file_call::close, 291, ".290", testing::fault_effect::fail, EIO}});
+  try {
+    run();
+    ADD_FAILURE() << "the run completed";
+  } catch (const io_error& error) {
+    EXPECT_EQ(error.code(), EIO);
+    EXPECT_EQ(error.path(), faults.struck().at(0).path);
+  }
+  EXPECT_EQ(log_texts(out.path()).back(), "Up_to_mag 18 stars_done:1");
+}
+
+TEST_F(ConversionRun, CacheFolderLeftByAnEarlierRunOfTheProcessGoesInTheNext) {
+  std::vector<zone_record> stars;
+  for (std::int32_t mag10 = -15; mag10 <= 20; mag10 += 5)
+    stars.push_back(testing::record_of_mag10(mag10));
+  write_zone_file(catalogue / "z001", stars);
+  h.settings.sorting = sort_choice::tenth;
+  h.settings.spinner_position = 20;  // 2.0: eleven passes
+  options.gather_limit = 1;          // every star of a later pass goes to the cache file
+  const auto cache_folders = [&] {
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator(out.path()))
+      n += entry.path().filename().string().starts_with(".star290-cache-") ? 1 : 0;
+    return n;
+  };
+  h.answers = {true, true};
+  {
+    // The system refuses to remove the cache.
+    const testing::file_faults faults(
+        {{testing::file_call::remove, 0, ".star290-cache-", testing::fault_effect::fail, EBUSY}});
+    ASSERT_EQ(run(), run_outcome::completed);
+    ASSERT_FALSE(faults.struck().empty());
+  }
+  EXPECT_EQ(cache_folders(), 1);
+  ASSERT_EQ(run(), run_outcome::completed);
+  EXPECT_EQ(cache_folders(), 0);
 }
 
 TEST_F(ConversionRun, AbbreviationThatLeavesTheFolderIsRefusedBeforeAnyFile) {
@@ -472,7 +516,7 @@ TEST_F(ConversionRun, CacheFolderIsGoneBeforeTheCompletionBoxPowerOffOrErrorBox)
   h.settings.sorting = sort_choice::one;
   // Small chunks, so that the kept stars reach the cache file: a catalogue
   // this small would otherwise stay in memory.
-  options.cache_chunk = 7;
+  options.gather_limit = 7;
   bool cache_seen = false;
   h.on_events = [&](int) { cache_seen = cache_seen || cache_folders() > 0; };
   int folders_at_the_end = -1;

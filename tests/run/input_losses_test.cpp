@@ -16,6 +16,7 @@
 #include "support/compress.h"
 #include "support/fake_host.h"
 #include "support/temp_dir.h"
+#include "ucac4/ucac4_catalogue.h"
 
 namespace star290 {
 namespace {
@@ -145,10 +146,8 @@ input_loss loss_of(loss_kind kind, catalogue_id catalogue, int input, const std:
 TEST(LossWords, FoldedByCatalogueFolderAndReason) {
   std::vector<input_loss> losses;
   for (const int zone : {300, 301, 302, 303, 305, 306, 900}) {
-    char name[8];
-    std::snprintf(name, sizeof name, "z%03d", zone);
-    losses.push_back(
-        loss_of(loss_kind::missing, catalogue_id::ucac4, zone - 1, join_path("u4b", name)));
+    losses.push_back(loss_of(loss_kind::missing, catalogue_id::ucac4, zone - 1,
+                             join_path("u4b", ucac4_catalogue().inputs[zone - 1])));
   }
   // A range never joins a supplement to the main files.
   for (const auto& [file, name] : std::vector<std::pair<int, std::string>>{{7, "tyc2.dat.05"},

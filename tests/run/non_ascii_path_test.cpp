@@ -93,7 +93,7 @@ TEST(NonAsciiFolder, ConvertsVerifiesAndReadsBack) {
     }
     run_options options;
     options.output_dir = into;
-    options.cache_chunk = 16;  // to the cache file early
+    options.gather_limit = 16;  // to the cache file early
     EXPECT_EQ(run_conversion(h, options), run_outcome::completed);
     EXPECT_TRUE(h.lines("unreadable:").empty());
     if (watch_cache) {

@@ -29,7 +29,7 @@ struct scenario {
   bool short_record = true;
   bool tycho2 = true;
   std::int32_t spinner = 180;
-  std::size_t cache_chunk = std::size_t{1} << 19;
+  std::size_t gather_limit = std::size_t{1} << 19;
   std::function<void(fake_host&, int event, const fs::path& catalogue)> during;
 };
 
@@ -71,7 +71,7 @@ class PassCache : public ::testing::Test {
     outcome result;
     try {
       run_options options{path_text(work / "out"), strategy};
-      options.cache_chunk = s.cache_chunk;
+      options.gather_limit = s.gather_limit;
       run_conversion(h, options);
       result.ended = "completed";
     } catch (const program_ended&) {
@@ -128,7 +128,7 @@ TEST_F(PassCache, SameBytesAndTraceForEverySortingAndRecordType) {
       expect_same(s);
       if (sort == sort_choice::tenth) {
         SCOPED_TRACE("kept in chunks of 7 stars");
-        s.cache_chunk = 7;
+        s.gather_limit = 7;
         expect_same(s);
       }
     }
@@ -195,7 +195,7 @@ TEST_F(PassCache, SameBytesAndTraceWhenInputsAndSettingsChangeDuringTheRun) {
   scenario s;
   s.sort = sort_choice::tenth;
   s.short_record = false;
-  s.cache_chunk = 7;
+  s.gather_limit = 7;
   s.during = changes[0].during;
   expect_same(s);
 }

@@ -5,7 +5,7 @@
 //
 // PROPERTY_RUNS (default 30) and PROPERTY_SEED (default 290) choose the runs;
 // `make property PROPERTY_RUNS=2000` runs more by hand. A failing run names
-// its seed and number.
+// its seed and number; PROPERTY_FROM=number starts there, to repeat it alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +26,7 @@
 #include "stardb/database_check.h"
 #include "support/fake_host.h"
 #include "support/temp_dir.h"
+#include "ucac4/ucac4_catalogue.h"
 #include "ucac4/zone_records.h"
 
 namespace star290 {
@@ -55,7 +56,7 @@ class property_run {
     run_options options;
     options.output_dir = path_text(out_.path());
     options.strategy = chance(0.5) ? read_strategy::cached : read_strategy::reread;
-    options.cache_chunk = pick<std::size_t>({1, 7, 1000, std::size_t{1} << 19});
+    options.gather_limit = pick<std::size_t>({1, 7, 1000, std::size_t{1} << 19});
 
     try {
       const run_outcome outcome = run_conversion(host_, options);
@@ -161,11 +162,12 @@ class property_run {
   }
 
   void write_zones() {
-    for (const int zone : {1, 2, between(3, 900), between(3, 900)}) {
+    const std::vector<std::string>& zones = ucac4_catalogue().inputs;
+    const int last = static_cast<int>(zones.size()) - 1;
+    for (const int place : {0, 1, between(2, last), between(2, last)}) {
       if (chance(0.2)) continue;
-      std::string name = int_text(zone + 1000);
-      name[0] = 'z';
-      testing::write_bytes(catalogue_ / "ucac4" / name, zone_bytes());
+      testing::write_bytes(catalogue_ / "ucac4" / zones[static_cast<std::size_t>(place)],
+                           zone_bytes());
     }
   }
 
@@ -251,7 +253,7 @@ TEST(Property, RandomRunsOverDamagedCataloguesEndSound) {
   const std::uint64_t seed = env_number("PROPERTY_SEED", 290);
   const std::uint64_t runs = env_number("PROPERTY_RUNS", 30);
   std::map<std::string, int> endings;
-  for (std::uint64_t n = 0; n < runs; ++n) {
+  for (std::uint64_t n = env_number("PROPERTY_FROM", 0); n < runs; ++n) {
     SCOPED_TRACE("PROPERTY_SEED=" + std::to_string(seed) + " run " + std::to_string(n));
     property_run run(seed * 1000003 + n);
     ++endings[run()];

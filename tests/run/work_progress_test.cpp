@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "io/path_text.h"
@@ -15,6 +16,8 @@
 #include "support/compress.h"
 #include "support/fake_host.h"
 #include "support/temp_dir.h"
+#include "tycho2/tycho2_catalogue.h"
+#include "ucac4/ucac4_catalogue.h"
 
 namespace star290 {
 namespace {
@@ -60,9 +63,10 @@ TEST_P(WorkShare, NeverGoesBackAndEndsAtOneExactly) {
   for (const bool tycho2 : {false, true}) {
     SCOPED_TRACE(tycho2 ? "merged" : "UCAC4 only");
     const fake_host h = convert(tycho2, GetParam());
-    const int files = 900 + (tycho2 ? 22 : 0);
+    const std::size_t files =
+        ucac4_catalogue().inputs.size() + (tycho2 ? tycho2_catalogue().inputs.size() : 0);
     // A point after every input file of every pass and one at every pass end.
-    ASSERT_EQ(h.work.size(), static_cast<std::size_t>(18 * (files + 1)));
+    ASSERT_EQ(h.work.size(), 18 * (files + 1));
     for (std::size_t i = 1; i < h.work.size(); ++i) {
       ASSERT_GE(h.work[i].share, h.work[i - 1].share) << "point " << i;
       ASSERT_LT(h.work[i - 1].share, 1.0) << "point " << i - 1;
@@ -79,12 +83,24 @@ INSTANTIATE_TEST_SUITE_P(Strategies, WorkShare,
                                                                                       : "reread");
                          });
 
+// The meter's view of the two catalogues, from their descriptions.
+std::vector<work_meter::catalogue_work> both(std::int64_t tycho2_bytes, std::int64_t ucac4_bytes) {
+  std::vector<work_meter::catalogue_work> ahead;
+  for (const auto& [c, bytes] :
+       {std::pair{&tycho2_catalogue(), tycho2_bytes}, std::pair{&ucac4_catalogue(), ucac4_bytes}}) {
+    ahead.push_back({bytes, c->cost_per_byte, static_cast<double>(c->bytes_per_star)});
+  }
+  return ahead;
+}
+constexpr std::size_t tycho2 = 0;
+constexpr std::size_t ucac4 = 1;
+
 // The meter alone, on a clock the test moves.
 struct clocked_meter {
   double now = 0.0;
   work_meter meter;
   clocked_meter(int passes, std::int64_t ucac4_bytes, int files, bool cached)
-      : meter(passes, 0, ucac4_bytes, files, cached, 0.0, [this] { return now; }) {}
+      : meter(passes, both(0, ucac4_bytes), files, cached, 0.0, [this] { return now; }) {}
   // The time left a display shows at this moment.
   double left() { return meter.reading().seconds_left.value_or(-1.0); }
 };
@@ -96,7 +112,7 @@ TEST(WorkMeter, FirstPassKeepsItsOwnPace) {
   const auto left_after = [](double first_half_seconds) {
     clocked_meter m(172, 2000, 4, true);
     m.now = first_half_seconds;
-    m.meter.file_read(1000, false, 1000000);
+    m.meter.file_read(ucac4, 1000, 1000000);
     return m.left();
   };
   const double base = left_after(10.0);
@@ -109,17 +125,17 @@ TEST(WorkMeter, FirstPassKeepsItsOwnPace) {
 // quick Tycho-2 is soon foreseen at its own pace.
 TEST(WorkMeter, EachCatalogueLearnsItsOwnPace) {
   double now = 0.0;
-  work_meter meter(1, 2000, 2000, 40, false, 0.0, [&now] { return now; });
+  work_meter meter(1, both(2000, 2000), 40, false, 0.0, [&now] { return now; });
   const auto left = [&meter] { return meter.reading().seconds_left.value_or(-1.0); };
   now = 3.0;  // the setup and the first file
-  meter.file_read(100, true, 0);
+  meter.file_read(tycho2, 100, 0);
   for (int file = 0; file < 3; ++file) {  // reading ahead still starting
     now += 2.0;
-    meter.file_read(100, true, 0);
+    meter.file_read(tycho2, 100, 0);
   }
   for (int file = 4; file < 20; ++file) {
     now += 0.25;
-    meter.file_read(100, true, 0);
+    meter.file_read(tycho2, 100, 0);
     if (file == 11) {
       // 8 Tycho-2 files ahead at 0.25 s, and UCAC4 foreseen from that pace.
       EXPECT_NEAR(left(), 8 * 0.25 + 2000 * 0.0025 / 0.75, 0.1);
@@ -127,7 +143,7 @@ TEST(WorkMeter, EachCatalogueLearnsItsOwnPace) {
   }
   for (int file = 0; file < 10; ++file) {  // UCAC4: 0.75 s a file
     now += 0.75;
-    meter.file_read(100, false, 0);
+    meter.file_read(ucac4, 100, 0);
   }
   EXPECT_NEAR(left(), 10 * 0.75, 0.1);
 }
@@ -136,7 +152,7 @@ TEST(WorkMeter, EachCatalogueLearnsItsOwnPace) {
 TEST(WorkMeter, LaterPassesLearnTheirOwnPace) {
   clocked_meter m(12, 1000, 2, true);
   m.now = 5.0;
-  m.meter.file_read(1000, false, 1000000);
+  m.meter.file_read(ucac4, 1000, 1000000);
   m.meter.pass_done();
   const double foreseen = m.left();
   ASSERT_GT(foreseen, 0.0);
@@ -158,11 +174,11 @@ TEST(WorkMeter, LaterPassesLearnTheirOwnPace) {
 TEST(WorkMeter, RereadingKeepsItsPaceAndTheShareNeverGoesBack) {
   clocked_meter m(4, 1000, 2, false);
   m.now = 2.0;
-  m.meter.file_read(500, false, 0);
+  m.meter.file_read(ucac4, 500, 0);
   EXPECT_NEAR(m.left(), 14.0, 0.01);
   const double share = m.meter.reading().share;
   m.now = 10.0;  // a sudden stall
-  m.meter.file_read(0, false, 0);
+  m.meter.file_read(ucac4, 0, 0);
   EXPECT_GE(m.meter.reading().share, share);
   for (int pass = 0; pass < 4; ++pass) m.meter.pass_done();
   EXPECT_EQ(m.meter.reading().share, 1.0);
@@ -177,7 +193,7 @@ TEST(WorkMeter, RereadingKeepsItsPaceAndTheShareNeverGoesBack) {
 TEST(WorkMeter, TellsTheTimeLeftOnceThePaceIsKnown) {
   clocked_meter m(2, 1000, 2, false);
   m.now = 1.0;
-  m.meter.file_read(500, false, 0);
+  m.meter.file_read(ucac4, 500, 0);
   EXPECT_FALSE(m.meter.reading().seconds_left);
   m.now = 2.0;
   EXPECT_TRUE(m.meter.reading().seconds_left);

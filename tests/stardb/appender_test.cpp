@@ -17,6 +17,7 @@
 #include "io/io_error.h"
 #include "io/path_text.h"
 #include "stardb/area_writer.h"
+#include "support/file_faults.h"
 #include "support/temp_dir.h"
 
 namespace star290 {
@@ -211,16 +212,15 @@ TEST_F(appender_test, a_failing_write_leaves_whole_records_only) {
 #endif
 
 TEST_F(appender_test, a_read_only_area_file_gives_access_denied) {
-  std::filesystem::permissions(files_.path_of(area_a), std::filesystem::perms::owner_read |
-                                                           std::filesystem::perms::group_read |
-                                                           std::filesystem::perms::others_read);
-  // Root on Linux, and Wine run by root, still write it.
-  if (std::ofstream(files_.path_of(area_a), std::ios::app))
-    GTEST_SKIP() << "this user may write read-only files";
+  // What the system says of a file this user may not write, whoever runs
+  // the test (root may write any file).
+  const testing::file_faults faults(
+      {{testing::file_call::open, 0, area_a, testing::fault_effect::fail, EACCES}});
   appender_state state;
   io_error e = failed_append(state, area_a);
   EXPECT_EQ(e.code(), EACCES);
   EXPECT_STREQ(e.what(), "File access denied");
+  EXPECT_EQ(e.path(), files_.path_of(area_a));
   EXPECT_TRUE(state.open_name.empty());
   EXPECT_EQ(read_bytes(files_.path_of(area_a)), header_of(area_a));
 }

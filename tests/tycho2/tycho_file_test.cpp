@@ -91,29 +91,25 @@ TEST(SplitTychoText, InvalidUtf8AfterMarkFails) {
 }
 
 TEST(LoadTychoFile, ReadsRealCatalogueLines) {
-  tycho_line_list list;
-  list.tycho_line_index = 7;
-  const read_result problem =
-      load_tycho_file((testing::test_data_dir() / "tyc2.dat.00.head").string(), list);
+  lines_t lines;
+  const read_problem problem =
+      load_tycho_file((testing::test_data_dir() / "tyc2.dat.00.head").string(), lines);
   ASSERT_FALSE(problem) << problem->reason;
-  EXPECT_EQ(list.tycho_line_index, 0);
-  ASSERT_EQ(list.tycho_lines.size(), 20u);
-  for (const std::string& line : list.tycho_lines) EXPECT_EQ(line.size(), 206u);
-  EXPECT_EQ(list.tycho_lines[0].substr(0, 12), "0001 00008 1");
-  EXPECT_EQ(list.tycho_lines[19].substr(0, 4), "0001");
+  ASSERT_EQ(lines.size(), 20u);
+  for (const std::string& line : lines) EXPECT_EQ(line.size(), 206u);
+  EXPECT_EQ(lines[0].substr(0, 12), "0001 00008 1");
+  EXPECT_EQ(lines[19].substr(0, 4), "0001");
 }
 
 TEST(LoadTychoFile, ReplacesEarlierLines) {
   temp_dir dir;
   testing::write_text(dir / "a.dat", "one\r\ntwo\r\n");
   testing::write_text(dir / "empty.dat", "");
-  tycho_line_list list;
-  ASSERT_FALSE(load_tycho_file((dir / "a.dat").string(), list));
-  EXPECT_EQ(list.tycho_lines, (lines_t{"one", "two"}));
-  list.tycho_line_index = 2;
-  ASSERT_FALSE(load_tycho_file((dir / "empty.dat").string(), list));
-  EXPECT_TRUE(list.tycho_lines.empty());
-  EXPECT_EQ(list.tycho_line_index, 0);
+  lines_t lines;
+  ASSERT_FALSE(load_tycho_file((dir / "a.dat").string(), lines));
+  EXPECT_EQ(lines, (lines_t{"one", "two"}));
+  ASSERT_FALSE(load_tycho_file((dir / "empty.dat").string(), lines));
+  EXPECT_TRUE(lines.empty());
 }
 
 TEST(LoadTychoFile, FailureLeavesAnEmptyList) {
@@ -131,15 +127,12 @@ TEST(LoadTychoFile, FailureLeavesAnEmptyList) {
       {dir.path().string(), testing::folder_as_file_text},  // a folder
   };
   for (const failing& c : cases) {
-    tycho_line_list list;
-    list.tycho_lines = {"from the file before"};
-    list.tycho_line_index = 1;
-    const read_result problem = load_tycho_file(c.path, list);
+    lines_t lines{"from the file before"};
+    const read_problem problem = load_tycho_file(c.path, lines);
     ASSERT_TRUE(problem) << c.path;
     EXPECT_EQ(problem->reason, c.error) << c.path;
     EXPECT_EQ(problem->path, c.path);
-    EXPECT_TRUE(list.tycho_lines.empty()) << c.path;
-    EXPECT_EQ(list.tycho_line_index, 0) << c.path;
+    EXPECT_TRUE(lines.empty()) << c.path;
   }
 }
 

@@ -2,65 +2,82 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <numbers>
-#include <set>
+#include <string>
 #include <vector>
 
 #include "io/io_error.h"
+#include "stardb/area_format.h"
+#include "stardb/partition.h"
+#include "support/handed_stars.h"
 #include "support/temp_dir.h"
+#include "ucac4/ucac4_catalogue.h"
 #include "zone_records.h"
 
 namespace star290 {
 namespace {
 
+using testing::handed_stars;
+using testing::open_descriptors;
+using testing::record_id;
 using testing::record_of_mag10;
 using testing::write_zone_file;
 using testing::zone_record;
 
 constexpr long double K = 4.8481368110953599358e-9L;
 constexpr long double H = 1.5707963267948966192564L;
-constexpr std::int32_t untouched = -777;
+constexpr std::int32_t zone_7 = 7 * 1048576;  // identifiers of zone 7 before the running number
 
-// One star as a call of the reader left it.
-struct call_result {
-  bool star = false;
-  std::int32_t state = 0;
-  double ra = untouched;
-  double dec = untouched;
-  std::int32_t mag10 = untouched;
-  std::int32_t number = untouched;
-};
+// ra 105 deg, dec -60 deg: area 0404.290, fields AA AA 4A and AB AA AA.
+zone_record star_in_0404(std::int32_t mag10) {
+  zone_record r = record_of_mag10(mag10);
+  r.ra = 378000000;
+  r.spd = 108000000;
+  return r;
+}
+
+std::uint16_t area_of(const std::string& name) {
+  return static_cast<std::uint16_t>(std::find(area_names.begin(), area_names.end(), name) -
+                                    area_names.begin());
+}
 
 class ZoneReaderTest : public ::testing::Test {
  protected:
-  call_result next(const magnitude_window& window) {
-    call_result r;
-    r.star = read_ucac4_star(reader, path.string(), r.ra, r.dec, r.mag10, r.number, window,
-                             tycho2_selected);
-    r.state = reader.ucac4_state;
-    EXPECT_EQ(r.star, r.state == 2);
-    return r;
+  // The stars of the zone file, decoded as input 6 (zone 7) into records of `type`.
+  std::vector<decoded_star> decode(record_type type = record_type::standard_record) {
+    handed_stars handed;
+    problem = reader.decode(6, path.string(), type, handed);
+    return handed.stars;
   }
 
-  // The running numbers of the stars delivered until the zone ends.
-  std::vector<std::int32_t> delivered(const magnitude_window& window) {
-    reader.ucac4_state = 0;
-    reader.ucac4_index = 0;
-    std::vector<std::int32_t> numbers;
-    for (call_result r = next(window); r.state == 2; r = next(window)) numbers.push_back(r.number);
-    return numbers;
+  // The running numbers the stars' identifiers hold.
+  static std::vector<std::int32_t> numbers(const std::vector<decoded_star>& stars) {
+    std::vector<std::int32_t> all;
+    for (const decoded_star& star : stars) all.push_back(record_id(star) - zone_7);
+    return all;
   }
 
   testing::temp_dir dir;
-  std::filesystem::path path = dir / "z001";
+  std::filesystem::path path = dir / "z007";
   ucac4_reader reader{ucac4_decoder{2000.0}};
-  std::function<bool()> tycho2_selected = [] { return false; };
+  read_problem problem;
+  std::size_t descriptors = open_descriptors();
 };
 
-const magnitude_window all_magnitudes{-40.0, 80.0};
-const magnitude_window mag_12{12.0, 1.0};  // holds mag10 121..130
+TEST(Ucac4Catalogue, ZonesInSweepOrder) {
+  const catalogue& ucac4 = ucac4_catalogue();
+  EXPECT_EQ(ucac4.name, "UCAC4");
+  ASSERT_EQ(ucac4.inputs.size(), 900u);
+  EXPECT_EQ(ucac4.inputs[0], "z001");
+  EXPECT_EQ(ucac4.inputs[98], "z099");
+  EXPECT_EQ(ucac4.inputs[99], "z100");
+  EXPECT_EQ(ucac4.inputs[899], "z900");
+  EXPECT_EQ(ucac4.presence_file, "z001");
+  EXPECT_EQ(ucac4.labelled_stars_yield_to, "Tycho-2");
+}
 
 TEST(Ucac4DecodeTest, FieldsAreTakenLittleEndianFromTheirOffsets) {
   zone_record r{-123456789, 987654321, -1234, 4321, -32768, 32767, -5, -100000001};
@@ -149,133 +166,107 @@ TEST(Ucac4DecodeTest, TychoLabelFromIcf) {
 
 TEST_F(ZoneReaderTest, TrailingBytesAfterTheLastWholeRecordAreIgnored) {
   write_zone_file(path, {record_of_mag10(125), record_of_mag10(125), record_of_mag10(125)}, 40);
-  EXPECT_EQ(delivered(mag_12), (std::vector<std::int32_t>{1, 2, 3}));
-  EXPECT_EQ(reader.ucac4_count, 3);
-  EXPECT_FALSE(reader.stream.is_open());
+  EXPECT_EQ(numbers(decode()), (std::vector<std::int32_t>{1, 2, 3}));
+  EXPECT_FALSE(problem);
+  EXPECT_EQ(open_descriptors(), descriptors);
 }
 
-TEST_F(ZoneReaderTest, RunningNumbersCountSkippedRecords) {
-  write_zone_file(path, {record_of_mag10(80), record_of_mag10(125), record_of_mag10(131),
-                         record_of_mag10(130), record_of_mag10(121)});
-  EXPECT_EQ(delivered(mag_12), (std::vector<std::int32_t>{2, 4, 5}));
+TEST_F(ZoneReaderTest, RunningNumbersCountTheRecordsLeftOut) {
+  // Only magnitudes from -2.0 to 23.4 can be written.
+  write_zone_file(path, {record_of_mag10(-21), record_of_mag10(-20), record_of_mag10(235),
+                         record_of_mag10(234), record_of_mag10(125)});
+  const std::vector<decoded_star> stars = decode();
+  EXPECT_EQ(numbers(stars), (std::vector<std::int32_t>{2, 4, 5}));
+  ASSERT_EQ(stars.size(), 3u);
+  EXPECT_EQ(stars[0].mag10, -20);
+  EXPECT_EQ(stars[1].mag10, 234);
+  EXPECT_EQ(stars[2].mag10, 125);
 }
 
-TEST_F(ZoneReaderTest, CallAfterTheLastDeliveredRecordClosesWithoutReading) {
-  write_zone_file(path, {record_of_mag10(80), record_of_mag10(125)});
-  const call_result last = next(mag_12);
-  ASSERT_EQ(last.state, 2);
-  EXPECT_EQ(last.number, 2);
-  EXPECT_EQ(last.mag10, 125);
-
-  const call_result after = next(mag_12);
-  EXPECT_EQ(after.state, 0);
-  EXPECT_EQ(reader.ucac4_index, 0);
-  EXPECT_FALSE(reader.stream.is_open());
-  // Nothing decoded: the outputs are as the caller left them.
-  EXPECT_EQ(after.ra, untouched);
-  EXPECT_EQ(after.dec, untouched);
-  EXPECT_EQ(after.mag10, untouched);
-  EXPECT_EQ(after.number, untouched);
+TEST_F(ZoneReaderTest, HandsOverTheWantedMagnitudesAlone) {
+  write_zone_file(path, {record_of_mag10(130), record_of_mag10(131), record_of_mag10(140),
+                         record_of_mag10(125)});
+  handed_stars handed(magnitude_window{13.0, 1.0});  // 131 to 140
+  EXPECT_FALSE(reader.decode(6, path.string(), record_type::standard_record, handed));
+  EXPECT_EQ(numbers(handed.stars), (std::vector<std::int32_t>{2, 3}));
 }
 
-TEST_F(ZoneReaderTest, LastRecordOutsideTheWindowEndsTheZoneInThatCall) {
-  write_zone_file(path, {record_of_mag10(125), record_of_mag10(80), record_of_mag10(90)});
-  EXPECT_EQ(next(mag_12).state, 2);
-  const call_result end = next(mag_12);
-  EXPECT_EQ(end.state, 0);
-  EXPECT_EQ(end.number, 3);  // the values of the last record, of no use to the caller
-  EXPECT_EQ(reader.ucac4_index, 0);
-  EXPECT_FALSE(reader.stream.is_open());
+TEST_F(ZoneReaderTest, StandardAndShortRecordsOfAStar) {
+  write_zone_file(path, {star_in_0404(80), star_in_0404(124)});
+  const std::vector<decoded_star> standard = decode();
+  ASSERT_EQ(standard.size(), 2u);
+  // Zone 7, running number 2: 7 * 1048576 + 2.
+  EXPECT_EQ(standard[1].record.size, 11);
+  EXPECT_EQ(
+      std::vector<std::uint8_t>(standard[1].record.bytes.begin(), standard[1].record.bytes.end()),
+      (std::vector<std::uint8_t>{0x02, 0x00, 0x70, 0x00, 0xAA, 0xAA, 0x4A, 0xAB, 0xAA, 0xAA, 124}));
+  EXPECT_EQ(standard[1].tag, area_of("0404.290"));
+  const std::vector<decoded_star> short_records = decode(record_type::short_record);
+  ASSERT_EQ(short_records.size(), 2u);
+  EXPECT_EQ(short_records[1].record.size, 7);
+  EXPECT_EQ(std::vector<std::uint8_t>(short_records[1].record.bytes.begin(),
+                                      short_records[1].record.bytes.begin() + 7),
+            (std::vector<std::uint8_t>{0xAA, 0xAA, 0x4A, 0xAB, 0xAA, 0xAA, 124}));
 }
 
-TEST_F(ZoneReaderTest, WindowBounds) {
-  struct row {
-    double low, width;
-    std::int32_t mag10;
-    bool delivered;
-  } rows[] = {
-      {13.0, 0.1, 130, false}, {13.0, 0.1, 131, true}, {13.0, 0.1, 132, false},
-      {-2.0, 3.0, -20, false}, {-2.0, 3.0, -19, true}, {-2.0, 3.0, 10, true},
-      {-2.0, 3.0, 11, false},
-  };
-  for (const row& r : rows) {
-    write_zone_file(path, {record_of_mag10(r.mag10)});
-    EXPECT_EQ(delivered({r.low, r.width}).size(), r.delivered ? 1u : 0u)
-        << r.low << " + " << r.width << ": " << r.mag10;
-  }
+TEST_F(ZoneReaderTest, AreaComesFromTheRightAscensionBeforeNormalizing) {
+  // At right ascension 0 a westward motion gives a slightly negative value:
+  // the star is filed in cell 01, its field holds the value just below 2 pi.
+  zone_record r = record_of_mag10(125);
+  r.spd = 432000000;  // +30 deg
+  r.pmrac = -1000;
+  write_zone_file(path, {r});
+  ucac4_reader at_2010{ucac4_decoder{2010.0}};
+  handed_stars handed;
+  at_2010.decode(6, path.string(), record_type::short_record, handed);
+  ASSERT_EQ(handed.stars.size(), 1u);
+  EXPECT_EQ(handed.stars[0].tag, area_of("1201.290"));
+  const auto& b = handed.stars[0].record.bytes;
+  EXPECT_GT(b[0] | b[1] << 8 | b[2] << 16, 16777100);
 }
 
-TEST_F(ZoneReaderTest, TychoLabelSuppressesTheStarWhileTycho2IsSelected) {
-  struct row {
+TEST_F(ZoneReaderTest, TychoLabelIsMarkedNotApplied) {
+  const struct {
     std::int32_t icf;
-    bool selected;
-    bool delivered;
-    int asked;
-  } rows[] = {
-      {100000000, true, false, 1},
-      {99999999, true, true, 0},
-      {100000000, false, true, 1},
-      {-2000000000, true, true, 0},
-  };
-  for (const row& r : rows) {
-    zone_record rec = record_of_mag10(125);
-    rec.icf = r.icf;
-    write_zone_file(path, {rec});
-    int asked = 0;
-    tycho2_selected = [&] {
-      ++asked;
-      return r.selected;
-    };
-    EXPECT_EQ(delivered(mag_12).size(), r.delivered ? 1u : 0u) << r.icf;
-    EXPECT_EQ(asked, r.asked) << r.icf;
+    bool labelled;
+  } rows[] = {{100000000, true}, {99999999, false}, {300000000, true}, {-2000000000, false}};
+  for (const auto& row : rows) {
+    zone_record r = record_of_mag10(125);
+    r.icf = row.icf;
+    write_zone_file(path, {r});
+    const std::vector<decoded_star> stars = decode();
+    ASSERT_EQ(stars.size(), 1u) << row.icf;
+    EXPECT_EQ((stars[0].tag & label_bit) != 0, row.labelled) << row.icf;
+    EXPECT_EQ(stars[0].tag & ~label_bit, area_of("0901.290")) << row.icf;
   }
 }
 
-TEST_F(ZoneReaderTest, Tycho2SelectionIsAskedAnewForEveryLabelledRecord) {
-  zone_record labelled = record_of_mag10(125);
-  labelled.icf = 100000000;
-  write_zone_file(path, {labelled, labelled, record_of_mag10(125), labelled, labelled});
-  bool selected = false;
-  tycho2_selected = [&] { return selected = !selected; };  // true, false, true, false
-  EXPECT_EQ(delivered(mag_12), (std::vector<std::int32_t>{2, 3, 5}));
-
-  write_zone_file(path, {labelled});
-  call_result r = next(all_magnitudes);
-  EXPECT_FALSE(r.star);
-  EXPECT_EQ(r.state, 0);
-}
-
-TEST_F(ZoneReaderTest, MissingZoneFileFailsEveryOpen) {
-  for (int call = 0; call < 2; ++call) {
-    const call_result r = next(all_magnitudes);
-    EXPECT_EQ(r.state, 0);
-    ASSERT_TRUE(reader.problem);
-    EXPECT_EQ(reader.problem->code, ENOENT);
-    EXPECT_FALSE(r.star);
-    EXPECT_EQ(r.mag10, untouched);
-    EXPECT_EQ(r.ra, untouched);
-    EXPECT_EQ(r.dec, untouched);
-    EXPECT_EQ(r.number, untouched);
+TEST_F(ZoneReaderTest, MissingZoneFileFailsEveryTime) {
+  for (int time = 0; time < 2; ++time) {
+    EXPECT_TRUE(decode().empty());
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(problem->code, ENOENT);
+    EXPECT_EQ(problem->path, path.string());
+    EXPECT_EQ(problem->reason, "The specified file was not found");
   }
   write_zone_file(path, {record_of_mag10(125)});
-  EXPECT_EQ(next(all_magnitudes).state, 2);
-  EXPECT_FALSE(reader.problem);
+  EXPECT_EQ(decode().size(), 1u);
+  EXPECT_FALSE(problem);
 }
 
 TEST_F(ZoneReaderTest, FolderAsZoneFileFailsToOpen) {
   std::filesystem::create_directory(path);
-  EXPECT_FALSE(next(all_magnitudes).star);
-  ASSERT_TRUE(reader.problem);
-  EXPECT_EQ(reader.problem->code, testing::folder_as_file_code);
-  EXPECT_FALSE(reader.stream.is_open());
+  EXPECT_TRUE(decode().empty());
+  ASSERT_TRUE(problem);
+  EXPECT_EQ(problem->code, testing::folder_as_file_code);
+  EXPECT_EQ(open_descriptors(), descriptors);
 }
 
 TEST_F(ZoneReaderTest, FileShorterThanOneRecordIsAStreamReadError) {
   for (std::size_t size : {40u, 0u, 77u}) {
     testing::write_bytes(path, std::vector<std::uint8_t>(size, 0x11));
-    reader.ucac4_state = 0;
     try {
-      next(all_magnitudes);
+      decode();
       ADD_FAILURE() << size << " bytes: no error";
     } catch (const io_error& e) {
       EXPECT_STREQ(e.what(), "Stream read error") << size;
@@ -285,8 +276,11 @@ TEST_F(ZoneReaderTest, FileShorterThanOneRecordIsAStreamReadError) {
       EXPECT_EQ(e.record_bytes(), 78u);
       EXPECT_EQ(e.path(), path.string());
     }
-    EXPECT_EQ(reader.ucac4_count, 0);
+    // The error leaves the zone file closed: a later run may open it again.
+    EXPECT_EQ(open_descriptors(), descriptors) << size;
   }
+  write_zone_file(path, {record_of_mag10(125)});
+  EXPECT_EQ(decode().size(), 1u);
 }
 
 TEST_F(ZoneReaderTest, RecordsStraddlingBufferFillsAreReadWhole) {
@@ -300,58 +294,46 @@ TEST_F(ZoneReaderTest, RecordsStraddlingBufferFillsAreReadWhole) {
     records.push_back(r);
   }
   write_zone_file(path, records);
-  std::int32_t n = 0;
-  for (call_result r = next(all_magnitudes); r.state == 2; r = next(all_magnitudes), ++n) {
-    ASSERT_EQ(r.number, n + 1);
-    EXPECT_EQ(r.mag10, 100 + n % 50);
-    EXPECT_EQ(r.ra, static_cast<double>((1000000 * n + 7) * K)) << n;
-    EXPECT_EQ(r.dec, static_cast<double>(((100000000 + n) - 0.00025L) * K - H)) << n;
+  const std::vector<decoded_star> stars = decode();
+  ASSERT_EQ(stars.size(), 400u);
+  for (std::int32_t n = 0; n < 400; ++n) {
+    const auto ra = static_cast<double>((1000000 * n + 7) * K);
+    const auto dec = static_cast<double>(((100000000 + n) - 0.00025L) * K - H);
+    const decoded_star& star = stars[static_cast<std::size_t>(n)];
+    EXPECT_EQ(star.mag10, 100 + n % 50);
+    EXPECT_EQ(star.record.bytes, make_record(record_type::standard_record, zone_7 + n + 1,
+                                             normalize_angle(ra), dec, 100 + n % 50)
+                                     .bytes)
+        << n;
+    EXPECT_EQ(star.tag, area_index(ra, dec)) << n;
   }
-  EXPECT_EQ(n, 400);
 }
 
-// The real zone file 1: 206 records around the south pole, 9 with the Tycho-2 label.
-class RealZoneTest : public ZoneReaderTest {
- protected:
-  void SetUp() override { path = testing::test_data_dir() / "z001"; }
-
-  // Delivers the zone over one-magnitude windows from -5 to 35, as passes do.
-  std::multiset<std::int32_t> delivered_over_passes() {
-    std::multiset<std::int32_t> numbers;
-    for (double low = -5.0; low < 35.0; low += 1.0)
-      for (std::int32_t n : delivered({low, 1.0})) numbers.insert(n);
-    return numbers;
-  }
-};
-
-TEST_F(RealZoneTest, EveryStarIsDeliveredOnceOverThePasses) {
-  const std::multiset<std::int32_t> all = delivered_over_passes();
-  EXPECT_EQ(all.size(), 206u);
-  EXPECT_EQ(std::set<std::int32_t>(all.begin(), all.end()).size(), 206u);
-  EXPECT_EQ(*all.begin(), 1);
-  EXPECT_EQ(*all.rbegin(), 206);
+TEST_F(ZoneReaderTest, StopsWhenNoMoreStarsAreWanted) {
+  write_zone_file(path, {record_of_mag10(125), record_of_mag10(125), record_of_mag10(125)});
+  handed_stars handed;
+  handed.wanted = 2;
+  EXPECT_FALSE(reader.decode(6, path.string(), record_type::standard_record, handed));
+  EXPECT_EQ(numbers(handed.stars), (std::vector<std::int32_t>{1, 2}));
+  EXPECT_EQ(open_descriptors(), descriptors);
 }
 
-TEST_F(RealZoneTest, LabelledStarsAreLeftOutWithTycho2) {
-  int asked = 0;
-  tycho2_selected = [&] {
-    ++asked;
-    return true;
-  };
-  const std::multiset<std::int32_t> all = delivered_over_passes();
-  EXPECT_EQ(all.size(), 197u);
-  EXPECT_EQ(asked, 9 * 40);  // every labelled record, in every pass
-}
-
-TEST_F(RealZoneTest, DeclinationsLieInTheZone) {
-  int stars = 0;
-  for (call_result r = next(all_magnitudes); r.state == 2; r = next(all_magnitudes), ++stars) {
-    EXPECT_LT(r.dec, -89.8 * std::numbers::pi / 180) << r.number;
-    EXPECT_GE(r.dec, -std::numbers::pi / 2) << r.number;
-    EXPECT_GE(r.ra, 0.0);
-    EXPECT_LT(r.ra, 2 * std::numbers::pi);
+// The real zone file 1: 206 records around the south pole, 9 with the Tycho-2
+// label, all in the polar cap.
+TEST(RealZoneTest, EveryStarOnceInFileOrderInThePolarCap) {
+  ucac4_reader reader{ucac4_decoder{2000.0}};
+  handed_stars handed;
+  EXPECT_FALSE(reader.decode(0, (testing::test_data_dir() / "z001").string(),
+                             record_type::standard_record, handed));
+  ASSERT_EQ(handed.stars.size(), 206u);
+  int labelled = 0;
+  for (std::int32_t n = 0; n < 206; ++n) {
+    const decoded_star& star = handed.stars[static_cast<std::size_t>(n)];
+    EXPECT_EQ(record_id(star), 1048576 + n + 1);
+    EXPECT_EQ(star.tag & ~label_bit, area_of("0101.290")) << n;
+    labelled += (star.tag & label_bit) != 0 ? 1 : 0;
   }
-  EXPECT_EQ(stars, 206);
+  EXPECT_EQ(labelled, 9);
 }
 
 }  // namespace

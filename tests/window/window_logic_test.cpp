@@ -13,6 +13,7 @@
 #include "sample/sample_catalogue.h"
 #include "support/fake_host.h"
 #include "support/temp_dir.h"
+#include "ucac4/ucac4_catalogue.h"
 
 namespace star290::window {
 namespace {
@@ -108,10 +109,9 @@ TEST_F(WindowLogic, MissingInputsAreSummedUpBeforeTheCompletionBox) {
   // Copied into a folder not made yet: copying into one that exists fails on Windows.
   const fs::path partial = copy.path() / "catalogue";
   fs::copy(catalogue_->path(), partial, fs::copy_options::recursive);
-  for (int zone = 300; zone <= 900; ++zone) {
-    char name[8];
-    std::snprintf(name, sizeof name, "z%03d", zone);
-    fs::remove(partial / "ucac4" / name);
+  const std::vector<std::string>& zones = ucac4_catalogue().inputs;
+  for (auto zone = zones.begin() + 299; zone != zones.end(); ++zone) {  // z300 to z900
+    fs::remove(partial / "ucac4" / *zone);
   }
   fs::remove(partial / "tycho2" / "tyc2.dat.05");
   view.texts[text_box::ucac4_folder] = (partial / "ucac4").string();

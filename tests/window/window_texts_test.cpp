@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "ucac4/ucac4_catalogue.h"
 #include "window/lost_inputs.h"
 #include "window/window_host.h"
 
@@ -111,9 +111,7 @@ TEST(LostInputs, TheRunsWordsInOneBoxWithWhatTheDatabaseLacks) {
     input_loss loss;
     loss.catalogue = catalogue_id::ucac4;
     loss.input = zone - 1;
-    char name[16];
-    std::snprintf(name, sizeof name, "/data/u4b/z%03d", zone);
-    loss.path = name;
+    loss.path = "/data/u4b/" + ucac4_catalogue().inputs[zone - 1];
     losses.push_back(loss);
   }
   input_loss cut;

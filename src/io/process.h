@@ -1,0 +1,16 @@
+// This process and others, as far as the files they leave behind need: a
+// temporary folder named after the process that made it can be taken away
+// once that process is gone.
+#pragma once
+
+namespace star290 {
+
+// The id of this process.
+long process_id();
+
+// Whether process `pid` may still be running: true unless it surely is not
+// (a process of another user, or one the system will not say, counts as
+// running).
+bool may_be_running(long pid);
+
+}  // namespace star290
