@@ -15,6 +15,21 @@ namespace {
 using testing::temp_dir;
 using testing::write_text;
 
+// The words that differ between the systems: Windows has no chmod nor
+// ulimit, and a file too large there is one FAT32 cannot hold.
+#ifdef _WIN32
+const std::string readable_hint =
+    "give your user the right to read it (the file's Properties, Security)";
+const std::string too_large_reason =
+    "file too large for the file system (FAT32 holds at most 4 GB a file)";
+const std::string too_large_hint = "use a drive formatted with NTFS or exFAT";
+#else
+const std::string readable_hint = "make the file readable (chmod a+r)";
+const std::string too_large_reason =
+    "file too large for the limit on file sizes (ulimit -f) or the file system";
+const std::string too_large_hint = "raise the limit";
+#endif
+
 const write_place_hints output_dir{"choose another folder with --output-dir",
                                    "choose a folder you may write to with --output-dir"};
 
@@ -40,7 +55,7 @@ TEST(words_for, say_what_was_done_why_and_what_to_do) {
   const row rows[] = {
       {"reading without permission",
        io_error(EACCES, "File access denied", "/cat/z001", file_action::reading), output_dir,
-       "cannot read", "no permission to read it", "make the file readable (chmod a+r)"},
+       "cannot read", "no permission to read it", readable_hint},
       {"writing without permission",
        io_error(EACCES, "File access denied", "/out/result.txt", file_action::writing), output_dir,
        "cannot write", "no permission to write in /out", output_dir.writable},
@@ -70,8 +85,8 @@ TEST(words_for, say_what_was_done_why_and_what_to_do) {
        "no space left on the device",
        "free some space"},
       {"a limit on file sizes", io_error(EFBIG, "I/O error 27", "/out/result.txt"), output_dir,
-       "cannot write", "file too large for the limit on file sizes (ulimit -f) or the file system",
-       "raise the limit or choose another folder with --output-dir"},
+       "cannot write", too_large_reason,
+       too_large_hint + " or choose another folder with --output-dir"},
       {"a cut record", io_error::cut_record("Stream read error", cut, "UCAC4", 78), output_dir,
        "cannot read",
        "the file holds 50 bytes and ends inside a record; a UCAC4 record is 78 bytes",
