@@ -225,6 +225,10 @@ std::int32_t tycho2_star_id(std::int32_t tyc1, std::int32_t tyc2, std::int32_t t
   return static_cast<std::int32_t>(0u - sum);
 }
 
+bool names_tycho2_star(std::int32_t tyc1, std::int32_t tyc2) {
+  return tyc1 >= 1 && tyc1 <= 9537 && tyc2 >= 1 && tyc2 <= 32767;
+}
+
 star_record make_record(record_type type, std::int32_t id, double normalized_ra, double dec,
                         std::int32_t mag10) {
   star_record record;

@@ -73,6 +73,11 @@ std::uint8_t magnitude_byte(std::int32_t mag10);
 std::int32_t ucac4_star_id(std::int32_t zone, std::int32_t star_number);
 // -(tyc1 * 65536 + f + tyc2), f = 2^30 for tyc3 2, 2^15 for tyc3 3, else 0.
 std::int32_t tycho2_star_id(std::int32_t tyc1, std::int32_t tyc2, std::int32_t tyc3);
+// Whether TYC1 and TYC2 can name a Tycho-2 star: TYC1 one of the 9537 regions,
+// TYC2 from 1 to 32767, the most its 15 bits of the identifier hold. Other
+// numbers would give an identifier of another star, or a positive one, which
+// names a UCAC4 star.
+bool names_tycho2_star(std::int32_t tyc1, std::int32_t tyc2);
 
 // A record ready to append: up to 11 bytes, of which size() are used.
 struct star_record {

@@ -103,7 +103,7 @@ std::string identifier_problem(std::int32_t id) {
     const tycho2_id_parts p = split_tycho2_id(id);
     if (tycho2_star_id(p.tyc1, p.tyc2, p.tyc3) != id)
       return "Tycho-2 identifier " + std::to_string(id) + " has bits that no TYC number sets";
-    if (p.tyc1 >= 1 && p.tyc1 <= 9537 && p.tyc2 >= 1) return {};
+    if (names_tycho2_star(p.tyc1, p.tyc2)) return {};
     return "Tycho-2 identifier " + std::to_string(id) + " names TYC " + std::to_string(p.tyc1) +
            "-" + std::to_string(p.tyc2) + "-" + std::to_string(p.tyc3);
   }

@@ -99,7 +99,10 @@ bool tycho_decoder::parse_line(std::string_view line, tycho_file_kind kind,
     pm_ra = parse_real(field(line, 42, 7)).value;
     pm_dec = parse_real(field(line, 50, 7)).value;
   }
-  bool usable = tyc1.ok && tyc2.ok && tyc3.ok && ra.ok && dec.ok;
+  // Numbers that name no Tycho-2 star would give the star another's
+  // identifier, or a UCAC4 one.
+  bool usable = tyc1.ok && tyc2.ok && tyc3.ok && names_tycho2_star(star.tyc1, star.tyc2) &&
+                ra.ok && dec.ok;
   double ra_degrees = static_cast<double>(ra.value);
   double dec_degrees = static_cast<double>(dec.value);
   star.mag10 = mag10_from_magnitudes(line, layout);
