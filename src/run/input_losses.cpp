@@ -5,6 +5,7 @@
 #include <map>
 #include <tuple>
 
+#include "io/error_words.h"
 #include "io/grouped_digits.h"
 #include "io/path_text.h"
 #include "tycho2/tycho2_catalogue.h"
@@ -68,6 +69,15 @@ std::string folded_names(std::vector<const input_loss*> losses, std::string_view
   return out;
 }
 
+// Why a file could not be read: the error's own text, and the plain words
+// for it where they add to it ("I/O error 21: it is a folder").
+std::string unreadable_reason(const input_loss& loss) {
+  if (loss.code == 0 || loss.code == EBADMSG) return loss.reason;
+  const error_words words =
+      words_for(io_error(loss.code, loss.reason, loss.path, file_action::reading), {});
+  return words.reason.empty() ? loss.reason : loss.reason + ": " + words.reason;
+}
+
 // The losses of one kind, grouped by catalogue, folder and (for unreadable
 // files) reason, in the order of the catalogues and folders.
 using group_key = std::tuple<catalogue_id, std::string, std::string>;
@@ -76,7 +86,7 @@ std::map<group_key, std::vector<const input_loss*>> grouped(const std::vector<in
   std::map<group_key, std::vector<const input_loss*>> groups;
   for (const input_loss& loss : losses) {
     if (loss.kind != kind) continue;
-    const std::string reason = kind == loss_kind::unreadable ? loss.reason : std::string();
+    const std::string reason = kind == loss_kind::unreadable ? unreadable_reason(loss) : std::string();
     groups[{loss.catalogue, folder_of(loss.path), reason}].push_back(&loss);
   }
   return groups;

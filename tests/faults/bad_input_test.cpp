@@ -63,9 +63,9 @@ TEST(BadInput, UnreadableInputFilesArePassedOverAsIfMissing) {
   const std::string lines = read_text(test_data_dir() / "tyc2.dat.00.head");
   const unreadable_case cases[] = {
       {"zone file is a folder", "ucac4/z002", [](const fs::path& p) { fs::create_directory(p); },
-       "I/O error 21"},
+       "I/O error 21: it is a folder"},
       {"Tycho-2 file is a folder", "tycho2/tyc2.dat.01",
-       [](const fs::path& p) { fs::create_directory(p); }, "I/O error 21"},
+       [](const fs::path& p) { fs::create_directory(p); }, "I/O error 21: it is a folder"},
       {"invalid UTF-8 after a byte-order mark", "tycho2/tyc2.dat.01",
        [&](const fs::path& p) {
          write_text(p, "\xEF\xBB\xBF" + lines.substr(0, 420) + "\xC3\x28" + lines.substr(420));

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -165,6 +167,7 @@ TEST(LossWords, FoldedByCatalogueFolderAndReason) {
   }
   input_loss denied =
       loss_of(loss_kind::unreadable, catalogue_id::ucac4, 19, join_path("u4b", "z020"));
+  denied.code = EACCES;
   denied.reason = "File access denied";
   losses.push_back(denied);
   input_loss part =
@@ -191,7 +194,7 @@ TEST(LossWords, FoldedByCatalogueFolderAndReason) {
       "tyc2.dat.05",
       "7 of 900 UCAC4 zone files are missing from u4b: z300-z303, z305, z306, z900",
       "2 UCAC4 zone files in u4b cannot be read (Damaged compressed file): z010.gz, z011.gz",
-      "1 UCAC4 zone file in u4b cannot be read (File access denied): z020",
+      "1 UCAC4 zone file in u4b cannot be read (File access denied: no permission to read it): z020",
       join_path("u4b", "z400.gz") +
           " is damaged part way (Damaged compressed file): 12,345 stars read before the damage "
           "are kept, the rest of it is lost",
