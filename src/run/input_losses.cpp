@@ -86,7 +86,8 @@ std::map<group_key, std::vector<const input_loss*>> grouped(const std::vector<in
   std::map<group_key, std::vector<const input_loss*>> groups;
   for (const input_loss& loss : losses) {
     if (loss.kind != kind) continue;
-    const std::string reason = kind == loss_kind::unreadable ? unreadable_reason(loss) : std::string();
+    const std::string reason =
+        kind == loss_kind::unreadable ? unreadable_reason(loss) : std::string();
     groups[{loss.catalogue, folder_of(loss.path), reason}].push_back(&loss);
   }
   return groups;

@@ -101,8 +101,8 @@ bool tycho_decoder::parse_line(std::string_view line, tycho_file_kind kind,
   }
   // Numbers that name no Tycho-2 star would give the star another's
   // identifier, or a UCAC4 one.
-  bool usable = tyc1.ok && tyc2.ok && tyc3.ok && names_tycho2_star(star.tyc1, star.tyc2) &&
-                ra.ok && dec.ok;
+  bool usable =
+      tyc1.ok && tyc2.ok && tyc3.ok && names_tycho2_star(star.tyc1, star.tyc2) && ra.ok && dec.ok;
   double ra_degrees = static_cast<double>(ra.value);
   double dec_degrees = static_cast<double>(dec.value);
   star.mag10 = mag10_from_magnitudes(line, layout);

@@ -5,9 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -194,7 +193,8 @@ TEST(LossWords, FoldedByCatalogueFolderAndReason) {
       "tyc2.dat.05",
       "7 of 900 UCAC4 zone files are missing from u4b: z300-z303, z305, z306, z900",
       "2 UCAC4 zone files in u4b cannot be read (Damaged compressed file): z010.gz, z011.gz",
-      "1 UCAC4 zone file in u4b cannot be read (File access denied: no permission to read it): z020",
+      "1 UCAC4 zone file in u4b cannot be read (File access denied: no permission to read it): "
+      "z020",
       join_path("u4b", "z400.gz") +
           " is damaged part way (Damaged compressed file): 12,345 stars read before the damage "
           "are kept, the rest of it is lost",
