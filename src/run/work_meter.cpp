@@ -69,11 +69,20 @@ void work_meter::file_read(std::size_t catalogue, std::int64_t bytes, std::int64
 void work_meter::file_from_cache(std::int64_t records) {
   records_read_ += records;
   ++files_from_cache_;
+  const double at = now_() - start_;
+  const double r = static_cast<double>(records);
+  const double seconds = at - last_from_cache_;
+  last_from_cache_ = at;
+  later_.files += 1.0;
+  later_.records += r;
+  later_.records_squared += r * r;
+  later_.seconds += seconds;
+  later_.records_by_seconds += r * seconds;
 }
 
 void work_meter::pass_done() {
   ++passes_done_;
-  if (passes_done_ == 1) first_pass_end_ = now_() - start_;
+  if (passes_done_ == 1) last_from_cache_ = first_pass_end_ = now_() - start_;
   if (!cached_) {
     for (catalogue_pace& c : catalogues_) c.read_bytes = 0.0;
   }
@@ -189,18 +198,50 @@ double work_meter::seconds_left_now(double elapsed) const {
     if (bytes_read() <= 0.0) return -1.0;
     return read_left(elapsed) + foreseen_later(later_records(), later_files);
   }
-  // The later passes' own pace, learnt as they go: what was foreseen until
-  // half a pass of them has run, their measured pace from then on.
-  const double foreseen_done =
-      foreseen_later(static_cast<double>(records_read_), static_cast<double>(files_from_cache_));
-  const double foreseen_all = foreseen_later(static_cast<double>(kept_records_), later_files);
-  const double half_pass = later_passes > 0.0 ? foreseen_all / later_passes / 2.0 : 0.0;
-  double pace = 1.0;
-  if (foreseen_done > 0.0 && half_pass > 0.0) {
-    const double learnt = std::min(foreseen_done / half_pass, 1.0);
-    pace = (1.0 - learnt) + learnt * (elapsed - first_pass_end_) / foreseen_done;
+  return later_left();
+}
+
+double work_meter::later_left() const {
+  const double later_passes = static_cast<double>(passes_ - 1);
+  const double records_left = std::max(static_cast<double>(kept_records_ - records_read_), 0.0);
+  const double files_left = std::max(later_passes * files_per_pass_ - later_.files, 0.0);
+  double record_cost = later_record_seconds;
+  double file_cost = later_file_seconds;
+  const cost_fit& f = later_;
+  if (f.files <= 0.0 || later_passes <= 0.0)
+    return record_cost * records_left + file_cost * files_left;
+  // The line through the files seen, where their records differ enough to
+  // tell the two costs apart; else the foreseen costs scaled alike to the
+  // time they took.
+  double record_fit = -1.0;
+  double file_fit = -1.0;
+  const double spread = f.files * f.records_squared - f.records * f.records;
+  if (f.files >= 2.0 && spread > 0.01 * f.files * f.records_squared) {
+    record_fit = (f.files * f.records_by_seconds - f.records * f.seconds) / spread;
+    file_fit = (f.seconds - record_fit * f.records) / f.files;
+    if (record_fit < 0.0) {
+      record_fit = 0.0;
+      file_fit = f.seconds / f.files;
+    } else if (file_fit < 0.0) {
+      file_fit = 0.0;
+      record_fit = f.seconds / f.records;
+    }
+  } else {
+    const double foreseen = foreseen_later(f.records, f.files);
+    const double scale = foreseen > 0.0 ? f.seconds / foreseen : 1.0;
+    record_fit = scale * record_cost;
+    file_fit = scale * file_cost;
   }
-  return std::max(foreseen_all - foreseen_done, 0.0) * pace;
+  // Each learnt cost replaces the foreseen one as half a pass of its work
+  // has been seen.
+  const double half_pass_records = static_cast<double>(kept_records_) / later_passes / 2.0;
+  const double records_learnt =
+      half_pass_records > 0.0 ? std::min(f.records / half_pass_records, 1.0) : 1.0;
+  const double files_learnt =
+      files_per_pass_ > 0 ? std::min(f.files / (files_per_pass_ / 2.0), 1.0) : 1.0;
+  record_cost += records_learnt * (record_fit - record_cost);
+  file_cost += files_learnt * (file_fit - file_cost);
+  return record_cost * records_left + file_cost * files_left;
 }
 
 work_done work_meter::reading() {

@@ -9,9 +9,10 @@
 // stops counting; a catalogue not read yet is foreseen from another's pace,
 // in the ratio of their costs per byte (catalogue.h). The later passes, which read the cache back
 // (records and files visited), are foreseen from what they take on a typical machine until they run
-// and show their own pace. When every pass reads every file again, each pass is the first again.
-// The share is the time behind over the time behind and ahead, held where an estimate that grows
-// would move it back; the time left is the estimate.
+// and show the cost of each: a file's from the files visited, a record's from the records read.
+// When every pass reads every file again, each pass is the first again. The share is the time
+// behind over the time behind and ahead, held where an estimate that grows would move it back; the
+// time left is the estimate.
 //
 // The window and the terminal see only its readings, as work_done events
 // (run_events.h).
@@ -98,6 +99,9 @@ class work_meter {
   double whole_pass(double elapsed) const;
   // Seconds the later passes take for this much of their work, as foreseen.
   double foreseen_later(double records, double files) const;
+  // Seconds the rest of the later passes take, at the costs of a record and
+  // of a file foreseen, then learnt as they show.
+  double later_left() const;
   // The records the later passes will read from the cache, as foreseen.
   double later_records() const;
   double seconds_left_now(double elapsed) const;
@@ -114,6 +118,14 @@ class work_meter {
   std::int64_t kept_records_ = 0;  // as the cache held them at the latest file read
   std::int64_t records_read_ = 0;  // read back from the cache
   std::int64_t files_from_cache_ = 0;
+  // Each file of the later passes as a point (its records, its seconds),
+  // summed for a straight-line fit: seconds = a file's cost + records times
+  // a record's cost.
+  struct cost_fit {
+    double files = 0.0, records = 0.0, records_squared = 0.0, seconds = 0.0,
+           records_by_seconds = 0.0;
+  } later_;
+  double last_from_cache_ = 0.0;  // when the latest file of a later pass was done
   double shown_ = 0.0;
 };
 
