@@ -16,14 +16,15 @@ constexpr double least_span = 1.0;
 // until they run and show their own pace: a record read back from the cache
 // and appended, and an input file visited (identified, keys polled, progress
 // told) with its share of its pass's end (the pass's records written to the
-// 290 area files). Measured as the time the run's thread spends on the later
-// passes when it has its core to itself (its CPU time), on generated and
-// dealt catalogues (bench/generate_catalogue.cpp) of 1, 10 and 114 million
-// UCAC4 records at sorting 0.1, 1 and 3: 81 to 103 ns a record, 2.1 to 3.2 us
-// a file. The first pass's pace, which depends far more on the disk and on the
-// cores free to decode, is measured in every run and never stands in for them.
-constexpr double later_record_seconds = 90e-9;
-constexpr double later_file_seconds = 2.5e-6;
+// 290 area files). A file costs about 2 us, the difference between sorting
+// 0.1 and 1 (157,662 and 15,674 files visited) on generated and dealt
+// catalogues (bench/generate_catalogue.cpp) of 1 and 10 million UCAC4 records;
+// a record the rest of the 8.6 s the later passes of the full-size catalogue
+// take at sorting 0.1 with the machine otherwise idle (116 million records).
+// The first pass's pace, which depends far more on the disk and on the cores
+// free to decode, is measured in every run and never stands in for them.
+constexpr double later_record_seconds = 71e-9;
+constexpr double later_file_seconds = 2e-6;
 
 // A run younger than this, or with less done, has not shown its pace.
 constexpr double pace_seconds = 2.0;
