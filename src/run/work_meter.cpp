@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace star290 {
 namespace {
@@ -74,11 +75,14 @@ void work_meter::file_from_cache(std::int64_t records) {
   const double r = static_cast<double>(records);
   const double seconds = at - last_from_cache_;
   last_from_cache_ = at;
-  later_.files += 1.0;
-  later_.records += r;
-  later_.records_squared += r * r;
-  later_.seconds += seconds;
-  later_.records_by_seconds += r * seconds;
+  // The files of the latest pass or so count most: the records of the faint
+  // passes were seen to cost a quarter more each than those of the bright.
+  const double keep = files_per_pass_ > 0 ? std::exp2(-1.0 / files_per_pass_) : 1.0;
+  later_.files = later_.files * keep + 1.0;
+  later_.records = later_.records * keep + r;
+  later_.records_squared = later_.records_squared * keep + r * r;
+  later_.seconds = later_.seconds * keep + seconds;
+  later_.records_by_seconds = later_.records_by_seconds * keep + r * seconds;
 }
 
 void work_meter::pass_done() {
@@ -205,7 +209,8 @@ double work_meter::seconds_left_now(double elapsed) const {
 double work_meter::later_left() const {
   const double later_passes = static_cast<double>(passes_ - 1);
   const double records_left = std::max(static_cast<double>(kept_records_ - records_read_), 0.0);
-  const double files_left = std::max(later_passes * files_per_pass_ - later_.files, 0.0);
+  const double files_left =
+      std::max(later_passes * files_per_pass_ - static_cast<double>(files_from_cache_), 0.0);
   double record_cost = later_record_seconds;
   double file_cost = later_file_seconds;
   const cost_fit& f = later_;
@@ -237,9 +242,13 @@ double work_meter::later_left() const {
   // has been seen.
   const double half_pass_records = static_cast<double>(kept_records_) / later_passes / 2.0;
   const double records_learnt =
-      half_pass_records > 0.0 ? std::min(f.records / half_pass_records, 1.0) : 1.0;
+      half_pass_records > 0.0
+          ? std::min(static_cast<double>(records_read_) / half_pass_records, 1.0)
+          : 1.0;
   const double files_learnt =
-      files_per_pass_ > 0 ? std::min(f.files / (files_per_pass_ / 2.0), 1.0) : 1.0;
+      files_per_pass_ > 0
+          ? std::min(static_cast<double>(files_from_cache_) / (files_per_pass_ / 2.0), 1.0)
+          : 1.0;
   record_cost += records_learnt * (record_fit - record_cost);
   file_cost += files_learnt * (file_fit - file_cost);
   return record_cost * records_left + file_cost * files_left;
