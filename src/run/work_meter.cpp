@@ -238,13 +238,13 @@ double work_meter::later_left() const {
     record_fit = scale * record_cost;
     file_fit = scale * file_cost;
   }
-  // Each learnt cost replaces the foreseen one as half a pass of its work
-  // has been seen.
-  const double half_pass_records = static_cast<double>(kept_records_) / later_passes / 2.0;
+  // Each learnt cost replaces the foreseen one as its work is seen: a file's
+  // over half a pass of files, a record's over a fifth of the records, as the
+  // few records of the bright passes tell little of the many faint ones.
+  const double fifth_of_records = static_cast<double>(kept_records_) / 5.0;
   const double records_learnt =
-      half_pass_records > 0.0
-          ? std::min(static_cast<double>(records_read_) / half_pass_records, 1.0)
-          : 1.0;
+      fifth_of_records > 0.0 ? std::min(static_cast<double>(records_read_) / fifth_of_records, 1.0)
+                             : 1.0;
   const double files_learnt =
       files_per_pass_ > 0
           ? std::min(static_cast<double>(files_from_cache_) / (files_per_pass_ / 2.0), 1.0)
