@@ -168,6 +168,27 @@ TEST(WorkMeter, LaterPassesLearnTheirOwnPace) {
   EXPECT_NEAR(m.left(), 6 * 4.0, 6 * 4.0 * 0.15);
 }
 
+// A file's cost and a record's cost are learnt apart: bright passes of few
+// records a file do not set the pace of the faint passes of many.
+TEST(WorkMeter, LaterPassesLearnAFilesCostAndARecordsCostApart) {
+  constexpr double file_cost = 0.01;
+  constexpr double record_cost = 1e-6;
+  const auto records_a_file = [](int pass) { return std::int64_t{10000} * (pass - 1); };
+  clocked_meter m(12, 1000, 2, true);
+  m.now = 5.0;
+  m.meter.file_read(ucac4, 1000, 2 * 10000 * 66);  // every later pass's records
+  m.meter.pass_done();
+  for (int pass = 2; pass <= 7; ++pass) {
+    for (int file = 0; file < 2; ++file) {
+      m.now += file_cost + record_cost * static_cast<double>(records_a_file(pass));
+      m.meter.file_from_cache(records_a_file(pass));
+    }
+    m.meter.pass_done();
+  }
+  // Passes 8 to 12: 10 files and 900,000 records.
+  EXPECT_NEAR(m.left(), 10 * file_cost + 900000 * record_cost, 0.05);
+}
+
 // Reading every file in every pass, the pace of the work so far holds; an
 // estimate that grows never moves the share back, and without any input the
 // passes themselves are the work.
