@@ -87,7 +87,7 @@ void work_meter::file_from_cache(std::int64_t records) {
 
 void work_meter::pass_done() {
   ++passes_done_;
-  if (passes_done_ == 1) last_from_cache_ = first_pass_end_ = now_() - start_;
+  if (passes_done_ == 1) last_from_cache_ = now_() - start_;
   if (!cached_) {
     for (catalogue_pace& c : catalogues_) c.read_bytes = 0.0;
   }

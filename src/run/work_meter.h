@@ -113,7 +113,6 @@ class work_meter {
   int files_per_pass_;
   bool cached_;
   int passes_done_ = 0;
-  double first_pass_end_ = 0.0;    // seconds since the start
   double last_read_ = -1.0;        // when the latest file was read; -1 before the first
   std::int64_t kept_records_ = 0;  // as the cache held them at the latest file read
   std::int64_t records_read_ = 0;  // read back from the cache
