@@ -100,11 +100,13 @@ double work_meter::measured(std::size_t which) const {
   const auto& marks = catalogues_[which].marks;
   const catalogue_pace::mark last = marks.back();
   if (last.seconds < least_span || last.bytes <= 0.0) return -1.0;
-  auto base = marks.front();
-  for (const auto& m : marks) {
-    if (m.bytes > last.bytes / 2.0 || last.seconds - m.seconds < least_span) break;
-    base = m;
-  }
+  // Marks only grow in seconds and bytes: the base is the last one of the
+  // prefix that lies far enough back, found by halving (a re-reading run
+  // has a mark for every file of every pass).
+  const auto beyond = std::partition_point(marks.begin(), marks.end(), [&](const auto& m) {
+    return m.bytes <= last.bytes / 2.0 && last.seconds - m.seconds >= least_span;
+  });
+  const auto base = beyond == marks.begin() ? marks.front() : *(beyond - 1);
   return (last.seconds - base.seconds) / (last.bytes - base.bytes);
 }
 
