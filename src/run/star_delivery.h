@@ -22,10 +22,10 @@ struct star_delivery {
   bool admits(std::uint16_t tag) const {
     return (tag & label_bit) == 0 || labelled_left_out == nullptr || !(*labelled_left_out)();
   }
-  // A star has been written.
-  void count() {
-    ++stars_done;
-    if (uc4_stars != nullptr) ++*uc4_stars;
+  // A star has been written, or `stars` have.
+  void count(std::int32_t stars = 1) {
+    stars_done += stars;
+    if (uc4_stars != nullptr) *uc4_stars += stars;
   }
 };
 

@@ -29,6 +29,13 @@ void area_writer::close_files() {
 void area_writer::flush_area(std::size_t area) {
   std::vector<std::uint8_t>& buffer = pending_[area];
   if (buffer.empty()) return;
+  write_out(area, buffer.data(), buffer.size(), &buffer);
+  // The buffer keeps its storage for the next records of the area.
+  buffer.clear();
+}
+
+void area_writer::write_out(std::size_t area, const std::uint8_t* data, std::size_t bytes,
+                            std::vector<std::uint8_t>* buffer) {
   binary_file& file = open_[area];
   if (!file.is_open()) {
     binary_file opened = binary_file::open_existing(files_.path_of(area_names[area]));
@@ -37,16 +44,14 @@ void area_writer::flush_area(std::size_t area) {
     file = std::move(opened);
   }
   try {
-    file.write_records(buffer.data(), buffer.size(), record_size(type_));
+    file.write_records(data, bytes, record_size(type_));
   } catch (const io_error&) {
     // The records leave the buffer and the file closes: after a failure the
     // run ends, and they must not be written twice.
-    buffer.clear();
+    if (buffer != nullptr) buffer->clear();
     file = binary_file();
     throw;
   }
-  // The buffer keeps its storage for the next records of the area.
-  buffer.clear();
 }
 
 }  // namespace star290

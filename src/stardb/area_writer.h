@@ -40,6 +40,19 @@ class area_writer {
     std::copy(record, record + size, buffer.data() + at);
     if (buffer.size() >= buffer_limit) flush_area(area);
   }
+  // Appends `count` records, back to back at `records`, to area `area`.
+  // Records that would not fit in the buffer go to the file straight away,
+  // after what the buffer holds, so no buffer grows past its limit.
+  void append_records(std::uint16_t area, const std::uint8_t* records, std::size_t count) {
+    std::vector<std::uint8_t>& buffer = pending_[area];
+    const std::size_t bytes = count * record_size(type_);
+    if (buffer.size() + bytes < buffer_limit) {
+      buffer.insert(buffer.end(), records, records + bytes);
+      return;
+    }
+    flush_area(area);
+    if (bytes > 0) write_out(area, records, bytes);
+  }
 
   // Writes every buffered record to its area file (an existing file, at its
   // end), in area order. Throws io_error on the first failure.
@@ -56,6 +69,11 @@ class area_writer {
   static constexpr std::size_t buffer_limit = 64 * 1024;
 
   void flush_area(std::size_t area);
+  // Writes `bytes` of whole records at the end of the area's file, opened
+  // first when it is not; `buffer`, when they come from it, is emptied if
+  // the write fails.
+  void write_out(std::size_t area, const std::uint8_t* data, std::size_t bytes,
+                 std::vector<std::uint8_t>* buffer = nullptr);
 
   const area_file_set& files_;
   record_type type_;

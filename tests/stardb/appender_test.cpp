@@ -255,5 +255,31 @@ TEST_F(appender_test, area_writer_opens_each_file_once_across_passes) {
   EXPECT_EQ(read_bytes(files_.path_of(area_c)), header_of(area_c));
 }
 
+// A stretch of records appended at once ends up as the same records appended
+// one by one, whether it fits the area's buffer or goes past it.
+TEST_F(appender_test, area_writer_takes_stretches_beyond_its_buffer_in_order) {
+  const auto area = static_cast<std::uint16_t>(
+      std::find(area_names.begin(), area_names.end(), area_b) - area_names.begin());
+  area_writer writer(files_, record_type::short_record);
+  bytes want = header_of(area_b);
+  int n = 0;
+  // 64 KiB of 7-byte records is 9,362 and a bit: stretches below, at and far
+  // beyond it, each followed by a single record.
+  for (const std::size_t count : {3, 9000, 1, 9363, 0, 40000, 2}) {
+    bytes stretch;
+    for (std::size_t i = 0; i < count; ++i) {
+      const bytes record = record_of(++n, record_type::short_record);
+      stretch.insert(stretch.end(), record.begin(), record.end());
+    }
+    writer.append_records(area, stretch.data(), count);
+    const bytes one = record_of(++n, record_type::short_record);
+    writer.append(area, one.data());
+    want.insert(want.end(), stretch.begin(), stretch.end());
+    want.insert(want.end(), one.begin(), one.end());
+  }
+  writer.flush();
+  EXPECT_EQ(read_bytes(files_.path_of(area_b)), want);
+}
+
 }  // namespace
 }  // namespace star290
