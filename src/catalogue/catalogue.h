@@ -92,6 +92,11 @@ struct catalogue {
   // the time left foresees a catalogue not read yet from another's pace,
   // which every run learns anew.
   double cost_per_byte = 1.0;
+  // What decoding one input holds in memory at once, per byte of the input
+  // on disk (a compressed input counts as it is stored): a decoder that
+  // loads a whole file holds at least its size. Inputs are decoded side by
+  // side only as far as their memory allows.
+  double held_per_byte = 1.0;
 };
 
 }  // namespace star290

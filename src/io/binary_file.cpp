@@ -108,7 +108,7 @@ void binary_file::write_at(std::int64_t offset, const void* data, std::size_t co
   }
 }
 
-void binary_file::read_at(std::int64_t offset, void* data, std::size_t count) {
+void binary_file::read_at(std::int64_t offset, void* data, std::size_t count) const {
   auto* next = static_cast<char*>(data);
   while (count > 0) {
     const native::io_result got = native::read_some_at(fd_, next, count, offset);

@@ -41,7 +41,7 @@ class binary_file {
   void write_at(std::int64_t offset, const void* data, std::size_t count);
   // Reads exactly `count` bytes at `offset`; a file that ends before them is
   // an I/O error (EIO). Its failures are failures of reading.
-  void read_at(std::int64_t offset, void* data, std::size_t count);
+  void read_at(std::int64_t offset, void* data, std::size_t count) const;
   // Cuts the file to `size` bytes.
   void truncate(std::int64_t size);
   void close();

@@ -20,10 +20,13 @@ enum class read_strategy { cached, reread };
 struct run_options {
   std::string output_dir = ".";  // area files and result.txt
   read_strategy strategy = read_strategy::cached;
-  // Stars the pass cache gathers in memory before they go to its file, and
-  // the most a file decoded ahead may hold; the blocks of its file that wait
-  // in memory follow it (8 bytes a star, at most 64 KiB).
+  // Stars the pass cache gathers in memory before they go to its file; the
+  // blocks of its file that wait in memory follow it (8 bytes a star, at most
+  // 64 KiB).
   std::size_t gather_limit = std::size_t{1} << 19;
+  // The most stars a file prepared ahead on another thread may hold: a
+  // larger one is read by the run's thread, as it goes.
+  std::size_t ahead_limit = std::size_t{1} << 19;
   // The catalogues, in sweep order; tests give their own.
   std::span<const run_catalogue> catalogues = standard_catalogues();
 };

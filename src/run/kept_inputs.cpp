@@ -19,9 +19,10 @@ const kept_input* kept_inputs::find(input_id input, const std::string& path) {
   return nullptr;
 }
 
-bool kept_inputs::holds(input_id input) const {
-  return input.catalogue < kept_.size() && input.input < kept_[input.catalogue].size() &&
-         kept_[input.catalogue][input.input] != nullptr;
+const kept_input* kept_inputs::held(input_id input) const {
+  if (input.catalogue >= kept_.size() || input.input >= kept_[input.catalogue].size())
+    return nullptr;
+  return kept_[input.catalogue][input.input].get();
 }
 
 void kept_inputs::keep(input_id input, std::unique_ptr<kept_input> kept) {

@@ -7,6 +7,7 @@
 // read afresh.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ namespace star290 {
 // read it.
 struct kept_input {
   file_identity id;
+  std::uint64_t serial = 0;                        // tells this copy from one kept before or after
   int first_pass = 0;                              // the first pass kept
   std::vector<std::vector<cache_segment>> slices;  // passes first_pass.. in order
 };
@@ -30,8 +32,8 @@ class kept_inputs {
   // The kept copy of `input` when the file at `path` is the one kept; null
   // (and the copy forgotten) when it is not.
   const kept_input* find(input_id input, const std::string& path);
-  // Whether `input` is kept, its file unchecked.
-  bool holds(input_id input) const;
+  // The kept copy of `input`, its file unchecked; null when there is none.
+  const kept_input* held(input_id input) const;
   void keep(input_id input, std::unique_ptr<kept_input> kept);
 
  private:

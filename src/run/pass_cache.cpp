@@ -8,84 +8,172 @@
 namespace star290 {
 namespace {
 
-// Files decoded ahead of the one being appended.
-constexpr std::size_t read_ahead_depth = 3;
-
+// Every core prepares inputs; the run's thread mostly waits for them.
 int read_ahead_workers() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores <= 1 ? 1 : (cores >= 4 ? 3 : static_cast<int>(cores));
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 }  // namespace
 
 pass_cache::pass_cache(std::vector<magnitude_window> plan,
                        std::span<const run_catalogue> catalogues, double epoch, record_type type,
-                       std::string temp_parent, area_writer& writer, std::size_t gather_limit)
+                       std::string temp_parent, area_writer& writer, std::size_t gather_limit,
+                       std::size_t ahead_limit)
     : catalogues_(catalogues),
+      passes_(static_cast<int>(plan.size())),
       type_(type),
       writer_(writer),
       epoch_(epoch),
+      depth_(static_cast<std::size_t>(read_ahead_workers()) + 4),
       folder_(std::move(temp_parent)),
       // The blocks waiting in memory, one a pass, follow the gather limit, so
       // that small limits (in tests) write blocks often too.
-      store_(plan.size(), type, std::min(std::size_t{64} * 1024, gather_limit * 8), folder_),
-      filing_(plan, gather_limit, store_, writer),
-      ahead_(std::make_unique<read_ahead>(catalogues, epoch, type, gather_limit,
-                                          read_ahead_workers())) {}
+      store_(plan.size(), std::min(std::size_t{64} * 1024, gather_limit * 8), folder_),
+      filing_(plan, type, gather_limit),
+      ahead_(std::make_unique<read_ahead>(plan, catalogues, epoch, type, gather_limit, ahead_limit,
+                                          store_, read_ahead_workers())) {}
 
 pass_cache::~pass_cache() { ahead_.reset(); }
 
-void pass_cache::want_next(input_id input, const std::string& folder) {
-  const std::vector<std::string>& names = catalogues_[input.catalogue].description.inputs;
-  const std::size_t last = std::min(names.size() - 1, input.input + read_ahead_depth);
-  for (input_id next{input.catalogue, input.input + 1}; next.input <= last; ++next.input) {
-    if (!kept_.holds(next)) ahead_->want(next, input_path(folder, names[next.input]));
+sweep_place pass_cache::after(sweep_place place) const {
+  if (++place.input.input < catalogues_[place.input.catalogue].description.inputs.size())
+    return place;
+  place.input.input = 0;
+  if (++place.input.catalogue < catalogues_.size()) return place;
+  place.input.catalogue = 0;
+  ++place.pass;
+  return place;
+}
+
+std::vector<slice_place> pass_cache::places_of(const kept_input& kept, int pass) const {
+  std::vector<slice_place> places;
+  for (const cache_segment& segment : kept.slices[static_cast<std::size_t>(pass - kept.first_pass)])
+    places.push_back(store_.place_of(segment));
+  return places;
+}
+
+void pass_cache::plan_ahead(sweep_place here, const run_settings& settings) {
+  // What the settings foresee: the selected catalogues and their folders. A
+  // change sets the course anew from here.
+  bool changed = foreseen_.size() != catalogues_.size();
+  foreseen_.resize(catalogues_.size());
+  for (std::size_t c = 0; c < catalogues_.size(); ++c) {
+    const bool selected = catalogues_[c].selected(settings);
+    const std::string& folder = catalogues_[c].folder(settings);
+    if (foreseen_[c].first == selected && foreseen_[c].second == folder) continue;
+    foreseen_[c] = {selected, folder};
+    changed = true;
+  }
+  if (changed) ahead_->drop_after(here);
+  if (changed || frontier_ <= here) frontier_ = after(here);
+  // Whatever way planning ends, the workers hear of what it asked for.
+  struct starter {
+    read_ahead& ahead;
+    ~starter() { ahead.start(); }
+  } start{*ahead_};
+  while (frontier_.pass < passes_ && ahead_->waiting() < depth_) {
+    const sweep_place place = frontier_;
+    const run_catalogue& listed = catalogues_[place.input.catalogue];
+    if (!foreseen_[place.input.catalogue].first) {
+      // Its sweep is left out: on to the next catalogue.
+      sweep_place last = place;
+      last.input.input = listed.description.inputs.size() - 1;
+      frontier_ = after(last);
+      continue;
+    }
+    if (const kept_input* kept = kept_.held(place.input)) {
+      if (place.pass < kept->first_pass) return;
+      std::vector<slice_place> places = places_of(*kept, place.pass);
+      if (!places.empty()) ahead_->want_kept(place, kept->serial, std::move(places));
+    } else if (place.pass == here.pass) {
+      ahead_->want_read(place, input_path(foreseen_[place.input.catalogue].second,
+                                          listed.description.inputs[place.input.input]));
+    } else {
+      // Read in this pass, or not readable so far: what the next pass does
+      // with it is not known yet.
+      return;
+    }
+    frontier_ = after(place);
   }
 }
 
-void pass_cache::deliver_kept(const kept_input& kept, int pass, star_delivery& to) {
-  for (const cache_segment& segment :
-       kept.slices[static_cast<std::size_t>(pass - kept.first_pass)]) {
-    records_read_ += decode_slice(
-        type_, store_.slice(segment),
-        [&](std::uint16_t tag, const std::uint8_t* record) { deliver(writer_, to, tag, record); });
+void pass_cache::keep_filed(filed_stars& filed, kept_input& kept, star_delivery& to) {
+  deliver_runs(writer_, to, type_, filed.now);
+  for (const filed_stars::slice& slice : filed.later) {
+    kept.slices[slice.pass - static_cast<std::size_t>(kept.first_pass)].push_back(
+        store_.add_slice(slice.pass, filed.bytes.data() + slice.at, slice.size));
+    kept_records_ += slice.stars;
   }
+  filed.clear();
 }
 
-read_problem pass_cache::convert(int pass, input_id input, const std::string& folder,
-                                 star_delivery& to) {
-  const catalogue& description = catalogues_[input.catalogue].description;
-  const std::string path = input_path(folder, description.inputs[input.input]);
-  shortfall_ = {};
-  if (const kept_input* kept = kept_.find(input, path)) {
-    deliver_kept(*kept, pass, to);
-    return std::nullopt;
+void pass_cache::deliver_kept(sweep_place here, const kept_input& kept, const std::string& path,
+                              star_delivery& to) {
+  const std::vector<cache_segment>& segments =
+      kept.slices[static_cast<std::size_t>(here.pass - kept.first_pass)];
+  if (segments.empty()) return;
+  if (const std::unique_ptr<prepared_input> prepared = ahead_->take(here, path, kept.serial)) {
+    deliver_runs(writer_, to, type_, prepared->filed.now);
+    records_read_ += prepared->records_read;
+    return;
   }
-  // The next inputs are decoded while this one is appended.
-  want_next(input, folder);
-  std::unique_ptr<kept_input> filed;
-  if (const std::unique_ptr<decoded_file> decoded = ahead_->take(input, path)) {
-    filing_.begin(pass, to);
-    filing_.take_all(decoded->stars);
-    shortfall_ = decoded->shortfall;
-    filed = filing_.finish();
+  runs_.clear();
+  records_read_ +=
+      read_kept_stars(store_, type_, places_of(kept, here.pass), runs_, stars_, labels_, buffer_);
+  deliver_runs(writer_, to, type_, runs_);
+}
+
+read_problem pass_cache::read_afresh(sweep_place here, const std::string& path, star_delivery& to) {
+  auto kept = std::make_unique<kept_input>();
+  kept->first_pass = here.pass + 1;
+  kept->slices.resize(static_cast<std::size_t>(passes_ - here.pass - 1));
+  if (const std::unique_ptr<prepared_input> prepared = ahead_->take(here, path, 0)) {
+    keep_filed(prepared->filed, *kept, to);
+    shortfall_ = prepared->shortfall;
     // The file is the one decoded: taking it has just identified it again.
-    filed->id = decoded->id;
+    kept->id = prepared->id;
   } else {
     // A decoder of its own for this input: nothing it reads with (a file's
     // lines) stays held after it.
-    const std::unique_ptr<input_decoder> decoder = description.decoder_at(epoch_);
-    filing_.begin(pass, to);
-    // Not kept when unreadable: every pass tries the file again, as
-    // re-reading does.
-    if (read_problem problem = decoder->decode(input.input, path, type_, filing_)) return problem;
+    const std::unique_ptr<input_decoder> decoder =
+        catalogues_[here.input.catalogue].description.decoder_at(epoch_);
+    filing_.begin(here.pass);
+    // An input too large to wait whole is written and kept as it goes.
+    filing_.on_spill = [&] { keep_filed(filing_.filed(), *kept, to); };
+    const read_problem problem = decoder->decode(here.input.input, path, type_, filing_);
+    filing_.on_spill = nullptr;
+    if (problem) {
+      // Not kept when unreadable: every pass tries the file again, as
+      // re-reading does, and writes the stars it gave of this pass.
+      filing_.spill_pass_at_hand();
+      deliver_runs(writer_, to, type_, filing_.filed().now);
+      filing_.filed().clear();
+      return problem;
+    }
+    filing_.spill();
+    keep_filed(filing_.filed(), *kept, to);
     shortfall_ = decoder->shortfall();
-    filed = filing_.finish();
     // A file that vanished meanwhile is read afresh next time.
-    if (!identify(path, filed->id)) return std::nullopt;
+    if (!identify(path, kept->id)) return std::nullopt;
   }
-  kept_.keep(input, std::move(filed));
+  kept->serial = ++kept_serials_;
+  kept_.keep(here.input, std::move(kept));
   return std::nullopt;
+}
+
+read_problem pass_cache::convert(int pass, input_id input, const std::string& folder,
+                                 const run_settings& settings, star_delivery& to) {
+  const std::string path =
+      input_path(folder, catalogues_[input.catalogue].description.inputs[input.input]);
+  const sweep_place here{pass, input};
+  shortfall_ = {};
+  if (const kept_input* kept = kept_.find(input, path)) {
+    plan_ahead(here, settings);
+    deliver_kept(here, *kept, path, to);
+    return std::nullopt;
+  }
+  plan_ahead(here, settings);
+  return read_afresh(here, path, to);
 }
 
 }  // namespace star290

@@ -9,8 +9,9 @@
 // pass reads only its own slices. A file whose path, size, modification time
 // or identity changed since is read afresh (kept_inputs.h), and a file that
 // cannot be read is tried again in every pass, so every pass sees what
-// re-reading would. While one input is appended, the next ones of its
-// catalogue are decoded ahead on other threads (read_ahead.h).
+// re-reading would. While one input is appended, the inputs after it in the
+// sweep order, in this pass and the next, are prepared on other threads
+// (read_ahead.h), as the settings foresee them.
 //
 // The stars go to an area_writer, which keeps each area's records in the
 // order they come and writes them at the end of the pass (and before a pause
@@ -23,14 +24,17 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "numbers/magnitude_window.h"
+#include "run/area_runs.h"
 #include "run/block_store.h"
 #include "run/cache_folder.h"
 #include "run/catalogue_list.h"
 #include "run/kept_inputs.h"
 #include "run/read_ahead.h"
+#include "run/run_settings.h"
 #include "run/star_delivery.h"
 #include "run/star_filing.h"
 #include "stardb/area_writer.h"
@@ -42,19 +46,21 @@ class pass_cache {
   // plan: the windows of the run's passes, in order; the inputs are those of
   // `catalogues`, decoded at `epoch` into records of `type`. The temporary
   // folder is made inside temp_parent when the first block is written. At
-  // most gather_limit stars (14 bytes each) wait in memory for the blocks,
-  // and a file decoded ahead holds no more.
+  // most gather_limit stars (14 bytes each) wait in memory for the blocks; a
+  // file with more than ahead_limit stars is not prepared ahead.
   pass_cache(std::vector<magnitude_window> plan, std::span<const run_catalogue> catalogues,
              double epoch, record_type type, std::string temp_parent, area_writer& writer,
-             std::size_t gather_limit);
+             std::size_t gather_limit, std::size_t ahead_limit);
   ~pass_cache();  // stops the read-ahead, then removes the temporary folder
   pass_cache(const pass_cache&) = delete;
   pass_cache& operator=(const pass_cache&) = delete;
 
   // Writes the stars of `input` in pass `pass` (0-based), its file found in
   // `folder`, as reading it would: through `to`, which counts them and may
-  // leave labelled ones out. The problem when the file could not be read.
-  read_problem convert(int pass, input_id input, const std::string& folder, star_delivery& to);
+  // leave labelled ones out. `settings` as they stand now foresee what comes
+  // next. The problem when the file could not be read.
+  read_problem convert(int pass, input_id input, const std::string& folder,
+                       const run_settings& settings, star_delivery& to);
 
   // What the decoder left out of the input just converted, when it was read
   // from disk; nothing when it came from the cache.
@@ -62,19 +68,39 @@ class pass_cache {
 
   // Records kept for the later passes, and records read back so far (for
   // progress).
-  std::int64_t kept_records() const { return filing_.kept_records(); }
+  std::int64_t kept_records() const { return kept_records_; }
   std::int64_t records_read() const { return records_read_; }
 
  private:
-  void want_next(input_id input, const std::string& folder);
-  void deliver_kept(const kept_input& kept, int pass, star_delivery& to);
+  read_problem read_afresh(sweep_place here, const std::string& path, star_delivery& to);
+  void deliver_kept(sweep_place here, const kept_input& kept, const std::string& path,
+                    star_delivery& to);
+  // Writes the stars of the pass at hand that `filed` holds and keeps its
+  // later slices in the blocks, noted in `kept`; `filed` is emptied.
+  void keep_filed(filed_stars& filed, kept_input& kept, star_delivery& to);
+  std::vector<slice_place> places_of(const kept_input& kept, int pass) const;
+  // Asks the read-ahead for what comes after `here`.
+  void plan_ahead(sweep_place here, const run_settings& settings);
+  sweep_place after(sweep_place place) const;
 
   std::span<const run_catalogue> catalogues_;
+  int passes_;
   record_type type_;
   area_writer& writer_;
   double epoch_;
+  std::size_t depth_;  // places prepared ahead, at most
+  std::int64_t kept_records_ = 0;
   std::int64_t records_read_ = 0;
+  std::uint64_t kept_serials_ = 0;
   read_shortfall shortfall_;
+  // Where planning ahead goes on, and the settings it foresaw with.
+  sweep_place frontier_;
+  std::vector<std::pair<bool, std::string>> foreseen_;
+  // The run thread's own workshop, for what it does itself.
+  area_runs runs_;
+  std::vector<cached_star> stars_;
+  std::vector<std::uint8_t> labels_;
+  std::vector<std::uint8_t> buffer_;
   // Declared in the order they are needed, so that they go in reverse: the
   // read-ahead's workers stop before anything else, the cache file is
   // closed before its folder goes.

@@ -154,10 +154,10 @@ void sweep(host& h, run_state& run, const run_catalogue& listed, std::size_t pla
     pass_cache* cache = reading.cache;
     const std::int64_t records_before = cache != nullptr ? cache->records_read() : 0;
     const std::int32_t stars_before = run.stars_done;
-    const read_problem problem = cache != nullptr
-                                     ? cache->convert(progress.pass - 1, input, folder, to)
-                                     : reread_input(*reading.decoders[place], input.input, path,
-                                                    run.window(), run.files, run.record, to);
+    const read_problem problem =
+        cache != nullptr ? cache->convert(progress.pass - 1, input, folder, run.settings, to)
+                         : reread_input(*reading.decoders[place], input.input, path, run.window(),
+                                        run.files, run.record, to);
     count_work(h, progress, cache, input, records_before);
     note_losses(progress, listed.id, number, name, path, problem,
                 cache != nullptr ? cache->last_shortfall() : reading.decoders[place]->shortfall(),
@@ -242,8 +242,9 @@ void run_passes(host& h, const run_options& options, run_state& run) {
   // stars takes it from them.
   if (options.strategy == read_strategy::cached) {
     writer = std::make_unique<area_writer>(run.files, run.record);
-    cache = std::make_unique<pass_cache>(plan, catalogues, run.epoch, run.record,
-                                         options.output_dir, *writer, options.gather_limit);
+    cache =
+        std::make_unique<pass_cache>(plan, catalogues, run.epoch, run.record, options.output_dir,
+                                     *writer, options.gather_limit, options.ahead_limit);
     reading.cache = cache.get();
   } else {
     for (const run_catalogue& listed : catalogues)

@@ -1,6 +1,7 @@
 #include "run/read_ahead.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "io/io_error.h"
 #include "numbers/extended_precision.h"
@@ -8,32 +9,79 @@
 namespace star290 {
 namespace {
 
-// Keeps the stars of a whole input, up to a limit and while the workers are
-// not told to stop.
-class star_list final : public star_sink {
+// The memory the inputs decoded side by side may hold at once, as their
+// catalogues foresee it (catalogue.h): a few whole Tycho-2 files, or every
+// core's UCAC4 zone.
+constexpr std::int64_t decoding_memory = std::int64_t{128} << 20;
+// A compressed input is foreseen to decompress to this many times its size.
+constexpr std::int64_t compression_ratio = 4;
+// A worker takes kept inputs in batches of this many bytes of slices at
+// least (when they are queued one after the other): one handover for many
+// small slices.
+constexpr std::int64_t batch_bytes = 64 * 1024;
+
+// Files stars until the input has more than a limit, or the workers are told
+// to stop.
+class limited_filing final : public star_sink {
  public:
-  star_list(std::vector<decoded_star>& stars, std::size_t limit, const std::atomic<bool>& stopping)
-      : stars_(stars), limit_(limit), stopping_(stopping) {}
+  limited_filing(star_filing& filing, std::size_t limit, const std::atomic<bool>& stopping)
+      : filing_(filing), limit_(limit), stopping_(stopping) {}
 
   bool take(const decoded_star& star) override {
-    if (stars_.size() >= limit_ || stopping_) return complete_ = false;
-    stars_.push_back(star);
-    return true;
+    if (taken_ >= limit_ || stopping_) return complete_ = false;
+    ++taken_;
+    return filing_.take(star);
   }
   bool complete() const { return complete_; }
 
  private:
-  std::vector<decoded_star>& stars_;
+  star_filing& filing_;
   std::size_t limit_;
   const std::atomic<bool>& stopping_;
+  std::size_t taken_ = 0;
   bool complete_ = true;
 };
 
 }  // namespace
 
-read_ahead::read_ahead(std::span<const run_catalogue> catalogues, double epoch, record_type type,
-                       std::size_t gather_limit, int workers)
-    : catalogues_(catalogues), epoch_(epoch), type_(type), gather_limit_(gather_limit) {
+std::int64_t read_kept_stars(const block_store& store, record_type type,
+                             const std::vector<slice_place>& places, area_runs& out,
+                             std::vector<cached_star>& stars, std::vector<std::uint8_t>& labels,
+                             std::vector<std::uint8_t>& buffer) {
+  stars.clear();
+  std::int64_t read = 0;
+  for (const slice_place& place : places) {
+    read += decode_slice(type, store.read(place, buffer),
+                         [&](std::uint16_t tag, const std::uint8_t* record) {
+                           cached_star& star = stars.emplace_back();
+                           star.tag = tag;
+                           std::copy_n(record, star.record.size(), star.record.begin());
+                         });
+  }
+  group_by_area(type, stars, out, labels);
+  return read;
+}
+
+struct read_ahead::workshop {
+  workshop(const std::vector<magnitude_window>& plan, record_type type, std::size_t gather_limit)
+      : filing(plan, type, gather_limit) {}
+  star_filing filing;
+  std::vector<cached_star> stars;
+  std::vector<std::uint8_t> labels;
+  std::vector<std::uint8_t> buffer;
+};
+
+read_ahead::read_ahead(const std::vector<magnitude_window>& plan,
+                       std::span<const run_catalogue> catalogues, double epoch, record_type type,
+                       std::size_t gather_limit, std::size_t star_limit, const block_store& store,
+                       int workers)
+    : plan_(plan),
+      catalogues_(catalogues),
+      epoch_(epoch),
+      type_(type),
+      gather_limit_(gather_limit),
+      star_limit_(star_limit),
+      store_(store) {
   for (int i = 0; i < workers; ++i) {
     workers_.emplace_back([this] {
       use_extended_precision();
@@ -48,95 +96,208 @@ read_ahead::~read_ahead() {
     stopping_ = true;
     queue_.clear();
   }
-  changed_.notify_all();
+  queued_.notify_all();
+  freed_.notify_all();
   for (std::thread& worker : workers_) worker.join();
 }
 
-void read_ahead::want(input_id input, const std::string& path) {
+void read_ahead::add(sweep_place place, job asked) {
   {
     std::lock_guard lock(mutex_);
-    if (outcomes_.count(input) != 0) return;
-    outcomes_[input].path = path;
-    queue_.push_back({input, path});
+    if (outcomes_.count(place) != 0) return;
+    asked.number = ++jobs_;
+    outcomes_[place].asked = std::move(asked);
+    queue_.push_back(place);
+    ++unstarted_;
   }
-  changed_.notify_one();
 }
 
-std::unique_ptr<decoded_file> read_ahead::take(input_id input, const std::string& path) {
+void read_ahead::start() {
+  std::size_t jobs = 0;
+  {
+    std::lock_guard lock(mutex_);
+    jobs = std::exchange(unstarted_, 0);
+  }
+  if (jobs >= workers_.size()) {
+    queued_.notify_all();
+  } else {
+    for (std::size_t i = 0; i < jobs; ++i) queued_.notify_one();
+  }
+}
+
+void read_ahead::want_read(sweep_place place, const std::string& path) {
+  job asked;
+  asked.path = path;
+  add(place, std::move(asked));
+}
+
+void read_ahead::want_kept(sweep_place place, std::uint64_t kept_serial,
+                           std::vector<slice_place> places) {
+  job asked;
+  asked.kept = true;
+  asked.kept_serial = kept_serial;
+  for (const slice_place& slice : places) asked.bytes += slice.bytes;
+  asked.places = std::move(places);
+  add(place, std::move(asked));
+}
+
+bool read_ahead::wanted(sweep_place place) const {
+  std::lock_guard lock(mutex_);
+  return outcomes_.count(place) != 0;
+}
+
+std::size_t read_ahead::waiting() const {
+  std::lock_guard lock(mutex_);
+  return outcomes_.size();
+}
+
+void read_ahead::drop_after(sweep_place place) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(queue_, [&](const sweep_place& queued) { return place < queued; });
+  outcomes_.erase(outcomes_.upper_bound(place), outcomes_.end());
+}
+
+void read_ahead::drop_before(sweep_place place) {
+  // The run has passed these places: what was asked for them is of no use.
+  // A worker that is preparing one finds it gone when it is done.
+  std::erase_if(queue_, [&](const sweep_place& queued) { return queued < place; });
+  outcomes_.erase(outcomes_.begin(), outcomes_.lower_bound(place));
+}
+
+std::unique_ptr<prepared_input> read_ahead::take(sweep_place place, const std::string& path,
+                                                 std::uint64_t kept_serial) {
   std::unique_lock lock(mutex_);
-  const auto found = outcomes_.find(input);
+  drop_before(place);
+  const auto found = outcomes_.find(place);
   if (found == outcomes_.end()) return nullptr;
-  // Not begun yet: the run reads it now rather than wait for a worker.
-  for (auto queued = queue_.begin(); queued != queue_.end(); ++queued) {
-    if (queued->input != input) continue;
-    queue_.erase(queued);
+  outcome& o = found->second;
+  if (!o.running && !o.done) {
+    // Not begun yet: the run does it now rather than wait for a worker.
+    std::erase(queue_, place);
     outcomes_.erase(found);
     return nullptr;
   }
-  changed_.wait(lock, [&] { return found->second.done; });
-  std::unique_ptr<decoded_file> file = std::move(found->second.file);
-  const std::exception_ptr failure = found->second.failure;
-  const bool same_path = found->second.path == path;
+  done_.wait(lock, [&] { return o.done; });
+  std::unique_ptr<prepared_input> input = std::move(o.input);
+  const std::exception_ptr failure = o.failure;
+  const bool same = o.asked.kept ? o.asked.kept_serial == kept_serial : o.asked.path == path;
+  const bool kept = o.asked.kept;
   outcomes_.erase(found);
   lock.unlock();
   if (failure) std::rethrow_exception(failure);
-  if (!file || !same_path) return nullptr;
-  // Changed since it was decoded: the run reads it afresh.
-  file_identity now;
-  if (!identify(path, now) || !(now == file->id)) return nullptr;
-  return file;
+  if (!input || !same) return nullptr;
+  if (!kept) {
+    // Changed since it was decoded: the run reads it afresh.
+    file_identity now;
+    if (!identify(path, now) || !(now == input->id)) return nullptr;
+  }
+  return input;
 }
 
 void read_ahead::work() {
+  workshop shop(plan_, type_, gather_limit_);
+  std::vector<std::pair<sweep_place, job>> batch;
   for (;;) {
-    job j;
+    batch.clear();
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      queued_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
       if (stopping_) return;
-      j = std::move(queue_.front());
-      queue_.pop_front();
+      // One input read afresh, or kept inputs up to a batch's bytes.
+      std::int64_t bytes = 0;
+      while (!queue_.empty() &&
+             (batch.empty() || (batch.front().second.kept && bytes < batch_bytes))) {
+        const sweep_place place = queue_.front();
+        outcome& o = outcomes_.find(place)->second;
+        if (!batch.empty() && !o.asked.kept) break;
+        queue_.pop_front();
+        o.running = true;
+        job j;
+        j.number = o.asked.number;
+        j.kept = o.asked.kept;
+        j.path = o.asked.path;
+        j.places = std::move(o.asked.places);
+        bytes += o.asked.bytes;
+        batch.emplace_back(place, std::move(j));
+      }
     }
-    std::unique_ptr<decoded_file> file;
-    std::exception_ptr failure;
-    try {
-      file = decode(j);
-    } catch (const io_error&) {
-      // The run meets the same fault when it reads the file itself.
-      file.reset();
-    } catch (...) {
-      failure = std::current_exception();
+    for (const auto& [place, j] : batch) {
+      std::unique_ptr<prepared_input> input;
+      std::exception_ptr failure;
+      try {
+        input = prepare(shop, place, j);
+      } catch (const io_error&) {
+        // The run meets the same fault when it does the work itself.
+        input.reset();
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      {
+        std::lock_guard lock(mutex_);
+        const auto found = outcomes_.find(place);
+        // Dropped meanwhile, or asked for again since.
+        if (found == outcomes_.end() || found->second.asked.number != j.number) continue;
+        found->second.input = std::move(input);
+        found->second.failure = failure;
+        found->second.done = true;
+      }
+      done_.notify_all();
     }
-    {
-      std::lock_guard lock(mutex_);
-      outcome& o = outcomes_[j.input];
-      o.file = std::move(file);
-      o.failure = failure;
-      o.done = true;
-    }
-    changed_.notify_all();
   }
 }
 
-std::unique_ptr<decoded_file> read_ahead::decode(const job& j) const {
-  auto file = std::make_unique<decoded_file>();
-  if (!identify(j.path, file->id)) return nullptr;
-  const file_identity before = file->id;
-  const catalogue& c = catalogues_[j.input.catalogue].description;
+bool read_ahead::hold(std::int64_t bytes) {
+  std::unique_lock lock(mutex_);
+  freed_.wait(lock, [&] { return stopping_ || held_ == 0 || held_ + bytes <= decoding_memory; });
+  if (stopping_) return false;
+  held_ += bytes;
+  return true;
+}
+
+void read_ahead::let_go(std::int64_t bytes) {
+  {
+    std::lock_guard lock(mutex_);
+    held_ -= bytes;
+  }
+  freed_.notify_all();
+}
+
+std::unique_ptr<prepared_input> read_ahead::prepare(workshop& shop, sweep_place place,
+                                                    const job& j) {
+  if (!j.kept) return prepare_read(shop, place, j);
+  auto input = std::make_unique<prepared_input>();
+  input->records_read = read_kept_stars(store_, type_, j.places, input->filed.now, shop.stars,
+                                        shop.labels, shop.buffer);
+  return input;
+}
+
+std::unique_ptr<prepared_input> read_ahead::prepare_read(workshop& shop, sweep_place place,
+                                                         const job& j) {
+  auto input = std::make_unique<prepared_input>();
+  if (!identify(j.path, input->id)) return nullptr;
+  const file_identity before = input->id;
+  const catalogue& c = catalogues_[place.input.catalogue].description;
+  const auto held = static_cast<std::int64_t>(
+      static_cast<double>(before.size * (before.path == j.path ? 1 : compression_ratio)) *
+      c.held_per_byte);
+  if (!hold(held)) return nullptr;
+  struct holding {
+    read_ahead& ahead;
+    std::int64_t bytes;
+    ~holding() { ahead.let_go(bytes); }
+  } release{*this, held};
   // Made for this file alone: nothing of it stays held once it is decoded.
   const std::unique_ptr<input_decoder> decoder = c.decoder_at(epoch_);
-  // Room for the stars the file holds, foreseen from its size, spares the
-  // copies and fresh pages of a growing list (a compressed file is larger
-  // once read, and its list grows past this).
-  if (c.bytes_per_star > 0)
-    file->stars.reserve(
-        std::min(gather_limit_, static_cast<std::size_t>(before.size) / c.bytes_per_star));
-  star_list list(file->stars, gather_limit_, stopping_);
-  if (decoder->decode(j.input.input, j.path, type_, list) || !list.complete()) return nullptr;
-  file->shortfall = decoder->shortfall();
+  shop.filing.begin(place.pass);
+  limited_filing sink(shop.filing, star_limit_, stopping_);
+  if (decoder->decode(place.input.input, j.path, type_, sink) || !sink.complete()) return nullptr;
+  shop.filing.spill();
+  input->filed = std::move(shop.filing.filed());
+  shop.filing.filed().clear();
+  input->shortfall = decoder->shortfall();
   // A file that changed while it was read is left to the run.
-  if (!identify(j.path, file->id) || !(file->id == before)) return nullptr;
-  return file;
+  if (!identify(j.path, input->id) || !(input->id == before)) return nullptr;
+  return input;
 }
 
 }  // namespace star290

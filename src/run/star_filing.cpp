@@ -4,23 +4,21 @@
 
 namespace star290 {
 
-star_filing::star_filing(const std::vector<magnitude_window>& plan, std::size_t gather_limit,
-                         block_store& store, area_writer& writer)
-    : gather_limit_(gather_limit), store_(store), writer_(writer), gathered_(plan.size()) {
+star_filing::star_filing(const std::vector<magnitude_window>& plan, record_type type,
+                         std::size_t gather_limit)
+    : type_(type), gather_limit_(std::max<std::size_t>(gather_limit, 1)), gathered_(plan.size()) {
   for (const magnitude_window& window : plan) {
     low_.push_back(window.low_bound());
     high_.push_back(window.high_bound());
   }
 }
 
-void star_filing::begin(int pass, star_delivery& to) {
+void star_filing::begin(int pass) {
   for (std::vector<cached_star>& stars : gathered_) stars.clear();
-  gathered_count_ = 0;
+  now_.clear();
+  waiting_ = 0;
   pass_ = pass;
-  to_ = &to;
-  kept_ = std::make_unique<kept_input>();
-  kept_->first_pass = pass + 1;
-  kept_->slices.resize(gathered_.size() - static_cast<std::size_t>(pass) - 1);
+  filed_.clear();
 }
 
 void star_filing::file(const decoded_star& star) {
@@ -30,12 +28,12 @@ void star_filing::file(const decoded_star& star) {
   for (auto p = static_cast<std::size_t>(first - high_.begin()); p < high_.size(); ++p) {
     if (low_[p] >= star.mag10) break;
     if (high_[p] < star.mag10) continue;
-    if (p == static_cast<std::size_t>(pass_)) {
-      deliver(writer_, *to_, star.tag, star.record.data());
-      continue;
+    std::vector<cached_star>& to = p == static_cast<std::size_t>(pass_) ? now_ : gathered_[p];
+    to.push_back({star.tag, star.record.bytes});
+    if (++waiting_ >= gather_limit_) {
+      spill();
+      if (on_spill) on_spill();
     }
-    gathered_[p].push_back({star.tag, star.record.bytes});
-    if (++gathered_count_ >= gather_limit_) spill();
   }
 }
 
@@ -44,25 +42,29 @@ bool star_filing::take(const decoded_star& star) {
   return true;
 }
 
-void star_filing::take_all(const std::vector<decoded_star>& stars) {
-  for (const decoded_star& star : stars) file(star);
+void star_filing::group_now() {
+  group_by_area(type_, now_, filed_.now, labels_);
+  now_.clear();
 }
 
 void star_filing::spill() {
-  for (auto p = static_cast<std::size_t>(kept_->first_pass); p < gathered_.size(); ++p) {
+  group_now();
+  for (std::size_t p = static_cast<std::size_t>(pass_) + 1; p < gathered_.size(); ++p) {
     std::vector<cached_star>& stars = gathered_[p];
     if (stars.empty()) continue;
-    kept_->slices[p - static_cast<std::size_t>(kept_->first_pass)].push_back(
-        store_.add_slice(p, stars));
-    kept_records_ += static_cast<std::int64_t>(stars.size());
+    const std::size_t at = filed_.bytes.size();
+    encode_slice(type_, stars, filed_.bytes);
+    filed_.later.push_back(
+        {p, at, filed_.bytes.size() - at, static_cast<std::int64_t>(stars.size())});
     stars.clear();
   }
-  gathered_count_ = 0;
+  waiting_ = 0;
 }
 
-std::unique_ptr<kept_input> star_filing::finish() {
-  spill();
-  return std::move(kept_);
+void star_filing::spill_pass_at_hand() {
+  group_now();
+  for (std::vector<cached_star>& stars : gathered_) stars.clear();
+  waiting_ = 0;
 }
 
 }  // namespace star290

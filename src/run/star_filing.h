@@ -1,76 +1,91 @@
 // Filing the stars of an input read afresh: which pass each star belongs to,
-// gathering the later passes' stars, and spilling them to the blocks.
+// the stars of the pass at hand grouped by area (area_runs.h), and the later
+// passes' stars encoded as the slices the pass cache keeps (cache_codec.h).
 //
-// A star of the pass at hand is written at once; one that later passes'
-// windows hold is gathered under each of them. Neighbouring windows may
-// share a bound, so a star can belong to two passes, or to none. Memory stays
-// bounded whatever an input's size: once gather_limit stars are gathered
-// they go to the blocks, a slice for every pass, and the input's kept copy
-// notes where each slice lies.
+// A star belongs to every pass whose window holds it: neighbouring windows
+// may share a bound, so a star can belong to two passes, or to none. Memory
+// stays bounded whatever an input's size: once gather_limit stars wait, they
+// are spilled (grouped, and encoded as a slice for every later pass), and the
+// owner may take what is filed so far before more comes. Filing touches
+// nothing but its own memory, so it runs on any thread.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <functional>
 #include <vector>
 
 #include "catalogue/catalogue.h"
 #include "numbers/magnitude_window.h"
-#include "run/block_store.h"
-#include "run/kept_inputs.h"
-#include "run/star_delivery.h"
-#include "stardb/area_writer.h"
+#include "run/area_runs.h"
+#include "run/cache_codec.h"
+#include "stardb/area_format.h"
 
 namespace star290 {
 
-// Appends a star of the pass at hand through the writer, unless `to` leaves
-// it out, and counts it.
-inline void deliver(area_writer& writer, star_delivery& to, std::uint16_t tag,
-                    const std::uint8_t* record) {
-  if (!to.admits(tag)) return;
-  writer.append(static_cast<std::uint16_t>(tag & ~label_bit), record);
-  to.count();
-}
+// What an input has given so far: its stars of the pass at hand, and the
+// encoded slices of the later passes, in the order they were spilled.
+struct filed_stars {
+  struct slice {
+    std::size_t pass = 0;    // 0-based
+    std::size_t at = 0;      // in bytes
+    std::size_t size = 0;    // bytes
+    std::int64_t stars = 0;  // stars it holds
+  };
+  area_runs now;
+  std::vector<slice> later;
+  std::vector<std::uint8_t> bytes;  // the later slices, back to back
+
+  void clear() {
+    now.clear();
+    later.clear();
+    bytes.clear();
+  }
+};
 
 class star_filing final : public star_sink {
  public:
   // plan: the windows of the run's passes, in order.
-  star_filing(const std::vector<magnitude_window>& plan, std::size_t gather_limit,
-              block_store& store, area_writer& writer);
+  star_filing(const std::vector<magnitude_window>& plan, record_type type,
+              std::size_t gather_limit);
   star_filing(const star_filing&) = delete;
   star_filing& operator=(const star_filing&) = delete;
 
-  // Begins an input read afresh in pass `pass` (0-based), its stars of that
-  // pass delivered through `to`. What an input abandoned part way (a
-  // damaged one) gathered is dropped.
-  void begin(int pass, star_delivery& to);
+  // Begins an input read afresh in pass `pass` (0-based), with nothing filed
+  // and nothing waiting.
+  void begin(int pass);
   // Files one star, in file order; always takes more.
   bool take(const decoded_star& star) override;
-  // Files the stars of a whole input decoded ahead.
-  void take_all(const std::vector<decoded_star>& stars);
-  // Puts what is gathered into the blocks and hands over where the input's
-  // stars lie; its identity is the caller's to set.
-  std::unique_ptr<kept_input> finish();
+  // Spills what waits: filed() then holds everything the input has given.
+  void spill();
+  // What is filed since begin() or since the owner last cleared it.
+  filed_stars& filed() { return filed_; }
+  // The stars of the pass at hand that wait, grouped into filed() alone, and
+  // the later passes' dropped: what an input abandoned part way still writes.
+  void spill_pass_at_hand();
 
-  // Stars kept for the later passes so far.
-  std::int64_t kept_records() const { return kept_records_; }
+  // Called after each spill that taking a star made, when set: the owner
+  // may take what is filed so far.
+  std::function<void()> on_spill;
+
+  int pass() const { return pass_; }
+  std::size_t passes() const { return high_.size(); }
 
  private:
   void file(const decoded_star& star);
-  void spill();
+  void group_now();
 
   std::vector<std::int64_t> low_;  // window bounds of every pass
   std::vector<std::int64_t> high_;
+  record_type type_;
   std::size_t gather_limit_;
-  block_store& store_;
-  area_writer& writer_;
   int pass_ = 0;
-  star_delivery* to_ = nullptr;
-  std::unique_ptr<kept_input> kept_;
-  std::size_t gathered_count_ = 0;
-  // Stars of later passes waiting for the blocks, by pass.
+  std::size_t waiting_ = 0;  // stars gathered since the last spill
+  std::vector<cached_star> now_;
+  // Stars of later passes waiting to be encoded, by pass.
   std::vector<std::vector<cached_star>> gathered_;
-  std::int64_t kept_records_ = 0;
+  std::vector<std::uint8_t> labels_;  // scratch for grouping
+  filed_stars filed_;
 };
 
 }  // namespace star290

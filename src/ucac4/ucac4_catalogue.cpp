@@ -40,6 +40,10 @@ const catalogue& ucac4_catalogue() {
       .bytes_per_star = ucac4_record_size,
       // The measure of the others (tycho2_catalogue.cpp).
       .cost_per_byte = 1.0,
+      // A zone is read through a small buffer: what it holds are its stars
+      // filed for the passes, at most an 11-byte record and a little more
+      // for each 78-byte record.
+      .held_per_byte = 0.2,
   };
   return ucac4;
 }

@@ -30,6 +30,7 @@ struct scenario {
   bool tycho2 = true;
   std::int32_t spinner = 180;
   std::size_t gather_limit = std::size_t{1} << 19;
+  std::size_t ahead_limit = std::size_t{1} << 19;
   std::function<void(fake_host&, int event, const fs::path& catalogue)> during;
 };
 
@@ -72,6 +73,7 @@ class PassCache : public ::testing::Test {
     try {
       run_options options{path_text(work / "out"), strategy};
       options.gather_limit = s.gather_limit;
+      options.ahead_limit = s.ahead_limit;
       run_conversion(h, options);
       result.ended = "completed";
     } catch (const program_ended&) {
@@ -129,6 +131,11 @@ TEST_F(PassCache, SameBytesAndTraceForEverySortingAndRecordType) {
       if (sort == sort_choice::tenth) {
         SCOPED_TRACE("kept in chunks of 7 stars");
         s.gather_limit = 7;
+        expect_same(s);
+        // Files too large to be prepared ahead are written and kept by the
+        // run's thread as they are read, a chunk at a time.
+        SCOPED_TRACE("no file of more than 3 stars prepared ahead");
+        s.ahead_limit = 3;
         expect_same(s);
       }
     }
