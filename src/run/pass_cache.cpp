@@ -24,7 +24,7 @@ pass_cache::pass_cache(std::vector<magnitude_window> plan,
       type_(type),
       writer_(writer),
       epoch_(epoch),
-      depth_(static_cast<std::size_t>(read_ahead_workers()) + 4),
+      ahead_work_((read_ahead_workers() + 4) * read_ahead::read_work),
       folder_(std::move(temp_parent)),
       // The blocks waiting in memory, one a pass, follow the gather limit, so
       // that small limits (in tests) write blocks often too.
@@ -71,7 +71,7 @@ void pass_cache::plan_ahead(sweep_place here, const run_settings& settings) {
     read_ahead& ahead;
     ~starter() { ahead.start(); }
   } start{*ahead_};
-  while (frontier_.pass < passes_ && ahead_->waiting() < depth_) {
+  while (frontier_.pass < passes_ && ahead_->waiting() < ahead_work_) {
     const sweep_place place = frontier_;
     const run_catalogue& listed = catalogues_[place.input.catalogue];
     if (!foreseen_[place.input.catalogue].first) {
@@ -112,9 +112,10 @@ void pass_cache::deliver_kept(sweep_place here, const kept_input& kept, const st
   const std::vector<cache_segment>& segments =
       kept.slices[static_cast<std::size_t>(here.pass - kept.first_pass)];
   if (segments.empty()) return;
-  if (const std::unique_ptr<prepared_input> prepared = ahead_->take(here, path, kept.serial)) {
+  if (std::unique_ptr<prepared_input> prepared = ahead_->take(here, path, kept.serial)) {
     deliver_runs(writer_, to, type_, prepared->filed.now);
     records_read_ += prepared->records_read;
+    ahead_->give_back(std::move(prepared));
     return;
   }
   runs_.clear();
@@ -127,11 +128,12 @@ read_problem pass_cache::read_afresh(sweep_place here, const std::string& path, 
   auto kept = std::make_unique<kept_input>();
   kept->first_pass = here.pass + 1;
   kept->slices.resize(static_cast<std::size_t>(passes_ - here.pass - 1));
-  if (const std::unique_ptr<prepared_input> prepared = ahead_->take(here, path, 0)) {
+  if (std::unique_ptr<prepared_input> prepared = ahead_->take(here, path, 0)) {
     keep_filed(prepared->filed, *kept, to);
     shortfall_ = prepared->shortfall;
     // The file is the one decoded: taking it has just identified it again.
     kept->id = prepared->id;
+    ahead_->give_back(std::move(prepared));
   } else {
     // A decoder of its own for this input: nothing it reads with (a file's
     // lines) stays held after it.

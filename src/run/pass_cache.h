@@ -88,7 +88,7 @@ class pass_cache {
   record_type type_;
   area_writer& writer_;
   double epoch_;
-  std::size_t depth_;  // places prepared ahead, at most
+  std::int64_t ahead_work_;  // the work asked for ahead, at most (read_ahead::waiting)
   std::int64_t kept_records_ = 0;
   std::int64_t records_read_ = 0;
   std::uint64_t kept_serials_ = 0;

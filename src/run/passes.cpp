@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "io/file_identity.h"
@@ -21,6 +23,14 @@
 
 namespace star290 {
 namespace {
+
+// Threads that write the area files while the run goes on: copying a
+// database's gigabyte into the files is the most the run's own thread would
+// do otherwise. A few are enough to keep up with every core decoding.
+int area_writing_threads() {
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(cores / 4, 1, 4);
+}
 
 // Where the run stands, for the host's progress display.
 struct progress_counter {
@@ -241,7 +251,7 @@ void run_passes(host& h, const run_options& options, run_state& run) {
   // The epoch is given to the decoders once, here; everything that decodes
   // stars takes it from them.
   if (options.strategy == read_strategy::cached) {
-    writer = std::make_unique<area_writer>(run.files, run.record);
+    writer = std::make_unique<area_writer>(run.files, run.record, area_writing_threads());
     cache =
         std::make_unique<pass_cache>(plan, catalogues, run.epoch, run.record, options.output_dir,
                                      *writer, options.gather_limit, options.ahead_limit);

@@ -20,6 +20,10 @@ constexpr std::int64_t compression_ratio = 4;
 // small slices.
 constexpr std::int64_t batch_bytes = 64 * 1024;
 
+// What a job counts for in the batches that wake workers: an input read
+// afresh, or kept slices that fill a batch, keep one worker busy.
+std::int64_t batch_share(std::int64_t work) { return std::min(work, batch_bytes); }
+
 // Files stars until the input has more than a limit, or the workers are told
 // to stop.
 class limited_filing final : public star_sink {
@@ -102,32 +106,39 @@ read_ahead::~read_ahead() {
 }
 
 void read_ahead::add(sweep_place place, job asked) {
-  {
-    std::lock_guard lock(mutex_);
-    if (outcomes_.count(place) != 0) return;
-    asked.number = ++jobs_;
-    outcomes_[place].asked = std::move(asked);
-    queue_.push_back(place);
-    ++unstarted_;
+  std::lock_guard lock(mutex_);
+  if (outcomes_.count(place) != 0) return;
+  asked.number = ++jobs_;
+  waiting_ += asked.work;
+  unclaimed_ += batch_share(asked.work);
+  outcomes_[place].asked = std::move(asked);
+  // Places are asked for in sweep order, after those queued.
+  queue_.push_back(place);
+}
+
+void read_ahead::wake_for_queued() {
+  // As many sleeping workers as there are batches of work queued: a few
+  // small slices are left to the run, which is about to come to them.
+  const auto batches = static_cast<std::size_t>(unclaimed_ / batch_bytes);
+  const std::size_t sleeping = idle_ - waking_;
+  const std::size_t wake = std::min(batches, sleeping);
+  waking_ += wake;
+  if (wake == sleeping && wake > 1) {
+    queued_.notify_all();
+  } else {
+    for (std::size_t i = 0; i < wake; ++i) queued_.notify_one();
   }
 }
 
 void read_ahead::start() {
-  std::size_t jobs = 0;
-  {
-    std::lock_guard lock(mutex_);
-    jobs = std::exchange(unstarted_, 0);
-  }
-  if (jobs >= workers_.size()) {
-    queued_.notify_all();
-  } else {
-    for (std::size_t i = 0; i < jobs; ++i) queued_.notify_one();
-  }
+  std::lock_guard lock(mutex_);
+  wake_for_queued();
 }
 
 void read_ahead::want_read(sweep_place place, const std::string& path) {
   job asked;
   asked.path = path;
+  asked.work = read_work;
   add(place, std::move(asked));
 }
 
@@ -136,32 +147,62 @@ void read_ahead::want_kept(sweep_place place, std::uint64_t kept_serial,
   job asked;
   asked.kept = true;
   asked.kept_serial = kept_serial;
-  for (const slice_place& slice : places) asked.bytes += slice.bytes;
+  for (const slice_place& slice : places) asked.work += slice.bytes;
   asked.places = std::move(places);
   add(place, std::move(asked));
 }
 
-bool read_ahead::wanted(sweep_place place) const {
+std::int64_t read_ahead::waiting() const {
   std::lock_guard lock(mutex_);
-  return outcomes_.count(place) != 0;
+  return waiting_;
 }
 
-std::size_t read_ahead::waiting() const {
+void read_ahead::give_back(std::unique_ptr<prepared_input> input) {
+  // A few are kept, and none grown far beyond the common size, so that what
+  // waits here stays small.
+  constexpr std::size_t kept_capacity = std::size_t{4} << 20;
+  if (input->filed.now.records.capacity() > kept_capacity ||
+      input->filed.bytes.capacity() > kept_capacity)
+    return;
+  input->filed.clear();
+  input->id = {};
+  input->shortfall = {};
+  input->records_read = 0;
   std::lock_guard lock(mutex_);
-  return outcomes_.size();
+  if (spare_.size() < 2 * workers_.size()) spare_.push_back(std::move(input));
+}
+
+std::unique_ptr<prepared_input> read_ahead::fresh_input() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!spare_.empty()) {
+      std::unique_ptr<prepared_input> input = std::move(spare_.back());
+      spare_.pop_back();
+      return input;
+    }
+  }
+  return std::make_unique<prepared_input>();
 }
 
 void read_ahead::drop_after(sweep_place place) {
   std::lock_guard lock(mutex_);
-  std::erase_if(queue_, [&](const sweep_place& queued) { return place < queued; });
-  outcomes_.erase(outcomes_.upper_bound(place), outcomes_.end());
+  while (!queue_.empty() && place < queue_.back()) {
+    unclaimed_ -= batch_share(outcomes_.find(queue_.back())->second.asked.work);
+    queue_.pop_back();
+  }
+  for (auto o = outcomes_.upper_bound(place); o != outcomes_.end(); o = outcomes_.erase(o))
+    waiting_ -= o->second.asked.work;
 }
 
 void read_ahead::drop_before(sweep_place place) {
   // The run has passed these places: what was asked for them is of no use.
   // A worker that is preparing one finds it gone when it is done.
-  std::erase_if(queue_, [&](const sweep_place& queued) { return queued < place; });
-  outcomes_.erase(outcomes_.begin(), outcomes_.lower_bound(place));
+  while (!queue_.empty() && queue_.front() < place) {
+    unclaimed_ -= batch_share(outcomes_.find(queue_.front())->second.asked.work);
+    queue_.pop_front();
+  }
+  for (auto o = outcomes_.begin(); o != outcomes_.end() && o->first < place; o = outcomes_.erase(o))
+    waiting_ -= o->second.asked.work;
 }
 
 std::unique_ptr<prepared_input> read_ahead::take(sweep_place place, const std::string& path,
@@ -171,9 +212,17 @@ std::unique_ptr<prepared_input> read_ahead::take(sweep_place place, const std::s
   const auto found = outcomes_.find(place);
   if (found == outcomes_.end()) return nullptr;
   outcome& o = found->second;
+  waiting_ -= o.asked.work;
   if (!o.running && !o.done) {
-    // Not begun yet: the run does it now rather than wait for a worker.
-    std::erase(queue_, place);
+    // Not begun yet: the run does it now rather than wait for a worker. It
+    // is at the front of the queue, as everything before it is dropped and
+    // places are queued in sweep order.
+    unclaimed_ -= batch_share(o.asked.work);
+    if (queue_.front() == place) {
+      queue_.pop_front();
+    } else {
+      std::erase(queue_, place);
+    }
     outcomes_.erase(found);
     return nullptr;
   }
@@ -194,6 +243,27 @@ std::unique_ptr<prepared_input> read_ahead::take(sweep_place place, const std::s
   return input;
 }
 
+void read_ahead::claim(std::vector<std::pair<sweep_place, job>>& batch) {
+  // One input read afresh, or kept inputs up to a batch's bytes.
+  std::int64_t work = 0;
+  while (!queue_.empty() && work < batch_bytes) {
+    outcome& o = outcomes_.find(queue_.front())->second;
+    if (!batch.empty() && (!batch.front().second.kept || !o.asked.kept)) break;
+    o.running = true;
+    job j;
+    j.number = o.asked.number;
+    j.kept = o.asked.kept;
+    j.path = o.asked.path;
+    j.places = std::move(o.asked.places);
+    work += o.asked.work;
+    unclaimed_ -= batch_share(o.asked.work);
+    batch.emplace_back(queue_.front(), std::move(j));
+    queue_.pop_front();
+  }
+  // What is left may keep another worker busy.
+  wake_for_queued();
+}
+
 void read_ahead::work() {
   workshop shop(plan_, type_, gather_limit_);
   std::vector<std::pair<sweep_place, job>> batch;
@@ -201,25 +271,12 @@ void read_ahead::work() {
     batch.clear();
     {
       std::unique_lock lock(mutex_);
+      ++idle_;
       queued_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      --idle_;
+      if (waking_ > 0) --waking_;
       if (stopping_) return;
-      // One input read afresh, or kept inputs up to a batch's bytes.
-      std::int64_t bytes = 0;
-      while (!queue_.empty() &&
-             (batch.empty() || (batch.front().second.kept && bytes < batch_bytes))) {
-        const sweep_place place = queue_.front();
-        outcome& o = outcomes_.find(place)->second;
-        if (!batch.empty() && !o.asked.kept) break;
-        queue_.pop_front();
-        o.running = true;
-        job j;
-        j.number = o.asked.number;
-        j.kept = o.asked.kept;
-        j.path = o.asked.path;
-        j.places = std::move(o.asked.places);
-        bytes += o.asked.bytes;
-        batch.emplace_back(place, std::move(j));
-      }
+      claim(batch);
     }
     for (const auto& [place, j] : batch) {
       std::unique_ptr<prepared_input> input;
@@ -265,7 +322,7 @@ void read_ahead::let_go(std::int64_t bytes) {
 std::unique_ptr<prepared_input> read_ahead::prepare(workshop& shop, sweep_place place,
                                                     const job& j) {
   if (!j.kept) return prepare_read(shop, place, j);
-  auto input = std::make_unique<prepared_input>();
+  std::unique_ptr<prepared_input> input = fresh_input();
   input->records_read = read_kept_stars(store_, type_, j.places, input->filed.now, shop.stars,
                                         shop.labels, shop.buffer);
   return input;
@@ -273,7 +330,7 @@ std::unique_ptr<prepared_input> read_ahead::prepare(workshop& shop, sweep_place 
 
 std::unique_ptr<prepared_input> read_ahead::prepare_read(workshop& shop, sweep_place place,
                                                          const job& j) {
-  auto input = std::make_unique<prepared_input>();
+  std::unique_ptr<prepared_input> input = fresh_input();
   if (!identify(j.path, input->id)) return nullptr;
   const file_identity before = input->id;
   const catalogue& c = catalogues_[place.input.catalogue].description;
@@ -292,8 +349,9 @@ std::unique_ptr<prepared_input> read_ahead::prepare_read(workshop& shop, sweep_p
   limited_filing sink(shop.filing, star_limit_, stopping_);
   if (decoder->decode(place.input.input, j.path, type_, sink) || !sink.complete()) return nullptr;
   shop.filing.spill();
-  input->filed = std::move(shop.filing.filed());
-  shop.filing.filed().clear();
+  // The filed stars change places with the input's empty storage, which the
+  // next input filed here fills.
+  std::swap(input->filed, shop.filing.filed());
   input->shortfall = decoder->shortfall();
   // A file that changed while it was read is left to the run.
   if (!identify(j.path, input->id) || !(input->id == before)) return nullptr;

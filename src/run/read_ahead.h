@@ -87,10 +87,14 @@ class read_ahead {
   void start();
   // Drops what was asked for after `place`: the run has changed course.
   void drop_after(sweep_place place);
-  // Whether `place` has been asked for and not taken.
-  bool wanted(sweep_place place) const;
-  // The places asked for and not taken yet.
-  std::size_t waiting() const;
+  // The work asked for and not taken yet, in bytes: a kept input's slices,
+  // or read_work for an input read afresh.
+  std::int64_t waiting() const;
+  static constexpr std::int64_t read_work = std::int64_t{1} << 20;
+
+  // Hands back an input once it is appended, for its memory to be used
+  // again.
+  void give_back(std::unique_ptr<prepared_input> input);
 
   // The input prepared for `place`, waiting while it is being prepared; null
   // when the run must do it itself: it was not asked for, not begun yet, met
@@ -109,7 +113,7 @@ class read_ahead {
     std::string path;                 // read afresh
     std::uint64_t kept_serial = 0;    // kept
     std::vector<slice_place> places;  // kept
-    std::int64_t bytes = 0;           // kept: the bytes of the slices
+    std::int64_t work = 0;            // the work it counts for (waiting())
   };
   struct outcome {
     job asked;
@@ -125,6 +129,11 @@ class read_ahead {
   void drop_before(sweep_place place);
   void work();
   std::unique_ptr<prepared_input> prepare(workshop& shop, sweep_place place, const job& j);
+  std::unique_ptr<prepared_input> fresh_input();
+  // Takes the job at the front of the queue for a worker, and wakes another
+  // when enough is left for it.
+  void claim(std::vector<std::pair<sweep_place, job>>& batch);
+  void wake_for_queued();
   std::unique_ptr<prepared_input> prepare_read(workshop& shop, sweep_place place, const job& j);
   // Waits until `bytes` more fit the memory that decoding may hold, or
   // nothing else is being decoded; false when the workers are stopping.
@@ -145,8 +154,12 @@ class read_ahead {
   std::deque<sweep_place> queue_;
   std::map<sweep_place, outcome> outcomes_;  // asked for: queued, running or done
   std::uint64_t jobs_ = 0;
-  std::size_t unstarted_ = 0;  // jobs asked for since start()
-  std::int64_t held_ = 0;      // bytes the inputs being decoded hold, as foreseen
+  std::int64_t waiting_ = 0;    // the work asked for and not taken
+  std::int64_t unclaimed_ = 0;  // the work queued and not claimed by a worker
+  std::size_t idle_ = 0;        // workers waiting for work
+  std::size_t waking_ = 0;      // of them, those woken and not yet running
+  std::vector<std::unique_ptr<prepared_input>> spare_;  // inputs given back
+  std::int64_t held_ = 0;  // bytes the inputs being decoded hold, as foreseen
   std::atomic<bool> stopping_{false};
   std::vector<std::thread> workers_;
 };

@@ -9,11 +9,19 @@
 // closed. The records of every area file stay in the order they were
 // appended. A write that fails leaves whole records only, as the appender
 // does.
+//
+// With background writers, a full buffer is written on one of their threads
+// while the caller goes on: each area always by the same thread, so its
+// records keep their order. A failure there is thrown on the caller's thread
+// at its next hand-over or flush, and the records handed over before it are
+// still written, as the writer's end writes what is still buffered.
 #pragma once
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "io/binary_file.h"
@@ -23,7 +31,9 @@ namespace star290 {
 
 class area_writer {
  public:
-  area_writer(const area_file_set& files, record_type type) : files_(files), type_(type) {}
+  // writers: the threads that write full buffers in the background; 0
+  // writes them on the caller's thread.
+  area_writer(const area_file_set& files, record_type type, int writers = 0);
   // Writes what is still buffered, quietly: the records appended before an
   // error that ends the run still reach their files.
   ~area_writer();
@@ -38,48 +48,50 @@ class area_writer {
     const std::size_t at = buffer.size();
     buffer.resize(at + size);
     std::copy(record, record + size, buffer.data() + at);
-    if (buffer.size() >= buffer_limit) flush_area(area);
+    if (buffer.size() >= buffer_limit) hand_over(area);
   }
   // Appends `count` records, back to back at `records`, to area `area`.
-  // Records that would not fit in the buffer go to the file straight away,
-  // after what the buffer holds, so no buffer grows past its limit.
   void append_records(std::uint16_t area, const std::uint8_t* records, std::size_t count) {
     std::vector<std::uint8_t>& buffer = pending_[area];
-    const std::size_t bytes = count * record_size(type_);
-    if (buffer.size() + bytes < buffer_limit) {
-      buffer.insert(buffer.end(), records, records + bytes);
-      return;
-    }
-    flush_area(area);
-    if (bytes > 0) write_out(area, records, bytes);
+    buffer.insert(buffer.end(), records, records + count * record_size(type_));
+    if (buffer.size() >= buffer_limit) hand_over(area);
   }
 
   // Writes every buffered record to its area file (an existing file, at its
-  // end), in area order. Throws io_error on the first failure.
+  // end), and waits until the background writers have written theirs.
+  // Throws io_error on the first failure.
   void flush();
   // Writes what is buffered and closes every open area file (before a pause,
   // when the files may be looked at or moved). Throws io_error.
   void close_files();
 
   // Area files opened so far.
-  std::int64_t opens() const { return opens_; }
+  std::int64_t opens() const { return opens_.load(); }
 
  private:
   // An area's buffer is written once it holds this many bytes.
   static constexpr std::size_t buffer_limit = 64 * 1024;
+  struct background;
 
+  // Writes the area's buffered records, or has a background writer write
+  // them; throws the failure of a background write met since.
+  void hand_over(std::size_t area);
+  // Hands the area's buffered records to its background writer.
+  void queue(std::size_t area);
+  // Writes the area's buffered records on this thread, or queues them.
   void flush_area(std::size_t area);
-  // Writes `bytes` of whole records at the end of the area's file, opened
-  // first when it is not; `buffer`, when they come from it, is emptied if
-  // the write fails.
-  void write_out(std::size_t area, const std::uint8_t* data, std::size_t bytes,
-                 std::vector<std::uint8_t>* buffer = nullptr);
+  // On the thread that writes the area: its file, opened at its end first
+  // when it is not open.
+  binary_file& opened(std::size_t area);
+  // Writes `bytes` of whole records to `file`, which closes if it fails.
+  void write_records(binary_file& file, const std::uint8_t* data, std::size_t bytes);
 
   const area_file_set& files_;
   record_type type_;
   std::array<std::vector<std::uint8_t>, 290> pending_;
   std::array<binary_file, 290> open_;  // open area files, positioned at their end
-  std::int64_t opens_ = 0;
+  std::atomic<std::int64_t> opens_{0};
+  std::unique_ptr<background> background_;
 };
 
 }  // namespace star290
