@@ -43,10 +43,11 @@ void group_by_area(record_type type, const std::vector<cached_star>& stars, area
   out.stars += static_cast<std::int64_t>(stars.size());
 }
 
-void deliver_runs(area_writer& writer, star_delivery& to, record_type type, const area_runs& runs) {
+void deliver_runs(area_writer& writer, star_delivery& to, record_type type,
+                  std::span<const area_run> runs, const std::uint8_t* records) {
   const std::size_t size = record_size(type);
-  const std::uint8_t* record = runs.records.data();
-  for (const area_run& run : runs.runs) {
+  const std::uint8_t* record = records;
+  for (const area_run& run : runs) {
     if (!run.labelled || to.labelled_left_out == nullptr) {
       writer.append_records(run.area, record, run.count);
       to.count(run.count);

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "run/cache_codec.h"
@@ -49,8 +50,14 @@ struct area_runs {
 void group_by_area(record_type type, const std::vector<cached_star>& stars, area_runs& out,
                    std::vector<std::uint8_t>& labels);
 
-// Appends the stars of `runs` through the writer, each labelled one unless
-// `to` leaves it out, and counts them.
-void deliver_runs(area_writer& writer, star_delivery& to, record_type type, const area_runs& runs);
+// Appends the stars of `runs`, whose records lie back to back at `records`,
+// through the writer, each labelled one unless `to` leaves it out, and
+// counts them.
+void deliver_runs(area_writer& writer, star_delivery& to, record_type type,
+                  std::span<const area_run> runs, const std::uint8_t* records);
+inline void deliver_runs(area_writer& writer, star_delivery& to, record_type type,
+                         const area_runs& runs) {
+  deliver_runs(writer, to, type, runs.runs, runs.records.data());
+}
 
 }  // namespace star290

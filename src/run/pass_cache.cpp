@@ -8,6 +8,10 @@
 namespace star290 {
 namespace {
 
+// A stretch of kept inputs is asked for once its slices hold this many bytes
+// (or its sweep ends): a worker's piece of work, tens of thousands of stars.
+constexpr std::int64_t stretch_bytes = 256 * 1024;
+
 // Every core prepares inputs; the run's thread mostly waits for them.
 int read_ahead_workers() {
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -52,6 +56,13 @@ std::vector<slice_place> pass_cache::places_of(const kept_input& kept, int pass)
   return places;
 }
 
+void pass_cache::ask_for_stretch() {
+  if (stretch_.empty()) return;
+  ahead_->want_kept(std::move(stretch_));
+  stretch_.clear();
+  stretch_work_ = 0;
+}
+
 void pass_cache::plan_ahead(sweep_place here, const run_settings& settings) {
   // What the settings foresee: the selected catalogues and their folders. A
   // change sets the course anew from here.
@@ -64,14 +75,21 @@ void pass_cache::plan_ahead(sweep_place here, const run_settings& settings) {
     foreseen_[c] = {selected, folder};
     changed = true;
   }
-  if (changed) ahead_->drop_after(here);
+  if (changed) {
+    ahead_->drop_after(here);
+    stretch_.clear();
+    stretch_work_ = 0;
+  }
+  // A stretch still being gathered that the run has come to is asked for
+  // now.
+  if (!stretch_.empty() && stretch_.front().place <= here) ask_for_stretch();
   if (changed || frontier_ <= here) frontier_ = after(here);
   // Whatever way planning ends, the workers hear of what it asked for.
   struct starter {
     read_ahead& ahead;
     ~starter() { ahead.start(); }
   } start{*ahead_};
-  while (frontier_.pass < passes_ && ahead_->waiting() < ahead_work_) {
+  while (frontier_.pass < passes_ && ahead_->waiting() + stretch_work_ < ahead_work_) {
     const sweep_place place = frontier_;
     const run_catalogue& listed = catalogues_[place.input.catalogue];
     if (!foreseen_[place.input.catalogue].first) {
@@ -81,17 +99,27 @@ void pass_cache::plan_ahead(sweep_place here, const run_settings& settings) {
       frontier_ = after(last);
       continue;
     }
-    if (const kept_input* kept = kept_.held(place.input)) {
-      if (place.pass < kept->first_pass) return;
-      std::vector<slice_place> places = places_of(*kept, place.pass);
-      if (!places.empty()) ahead_->want_kept(place, kept->serial, std::move(places));
-    } else if (place.pass == here.pass) {
+    const kept_input* kept = kept_.held(place.input);
+    if (kept == nullptr || place.pass < kept->first_pass) {
+      ask_for_stretch();
+      // Read afresh in this pass; what the next pass does with an input read
+      // in this one, or not readable so far, is not known yet.
+      if (place.pass != here.pass) return;
       ahead_->want_read(place, input_path(foreseen_[place.input.catalogue].second,
                                           listed.description.inputs[place.input.input]));
-    } else {
-      // Read in this pass, or not readable so far: what the next pass does
-      // with it is not known yet.
-      return;
+      frontier_ = after(place);
+      continue;
+    }
+    // Kept inputs of one sweep go together, in stretches of a worker's
+    // while; inputs without stars in the pass take no part.
+    if (!stretch_.empty() && (stretch_.front().place.pass != place.pass ||
+                              stretch_.front().place.input.catalogue != place.input.catalogue))
+      ask_for_stretch();
+    std::vector<slice_place> slices = places_of(*kept, place.pass);
+    if (!slices.empty()) {
+      for (const slice_place& slice : slices) stretch_work_ += slice.bytes;
+      stretch_.push_back({place, kept->serial, std::move(slices)});
+      if (stretch_work_ >= stretch_bytes) ask_for_stretch();
     }
     frontier_ = after(place);
   }
@@ -107,28 +135,36 @@ void pass_cache::keep_filed(filed_stars& filed, kept_input& kept, star_delivery&
   filed.clear();
 }
 
-void pass_cache::deliver_kept(sweep_place here, const kept_input& kept, const std::string& path,
-                              star_delivery& to) {
-  const std::vector<cache_segment>& segments =
-      kept.slices[static_cast<std::size_t>(here.pass - kept.first_pass)];
-  if (segments.empty()) return;
-  if (std::unique_ptr<prepared_input> prepared = ahead_->take(here, path, kept.serial)) {
-    deliver_runs(writer_, to, type_, prepared->filed.now);
-    records_read_ += prepared->records_read;
-    ahead_->give_back(std::move(prepared));
+void pass_cache::deliver_kept(sweep_place here, const kept_input& kept, star_delivery& to) {
+  if (kept.slices[static_cast<std::size_t>(here.pass - kept.first_pass)].empty()) return;
+  // The stretch that holds this input: the one at hand, or the one that
+  // begins here.
+  std::size_t part = taken_ ? taken_->find(here, next_part_) : 0;
+  if (!taken_ || part == taken_->parts.size()) {
+    ahead_->give_back(std::move(taken_));
+    taken_ = ahead_->take_kept(here);
+    part = taken_ ? taken_->find(here, 0) : 0;
+  }
+  if (!taken_ || part == taken_->parts.size() || taken_->parts[part].serial != kept.serial) {
+    // Not foreseen, or foreseen from a copy kept before: read here.
+    const std::unique_ptr<prepared_stretch> own =
+        ahead_->prepare_here({{here, kept.serial, places_of(kept, here.pass)}});
+    deliver_runs(writer_, to, type_, own->runs);
+    records_read_ += own->parts.front().stars_read;
     return;
   }
-  runs_.clear();
-  records_read_ +=
-      read_kept_stars(store_, type_, places_of(kept, here.pass), runs_, stars_, labels_, buffer_);
-  deliver_runs(writer_, to, type_, runs_);
+  const prepared_stretch::part& p = taken_->parts[part];
+  deliver_runs(writer_, to, type_, std::span(taken_->runs.runs).subspan(p.first_run, p.runs),
+               taken_->runs.records.data() + p.first_byte);
+  records_read_ += p.stars_read;
+  next_part_ = part + 1;
 }
 
 read_problem pass_cache::read_afresh(sweep_place here, const std::string& path, star_delivery& to) {
   auto kept = std::make_unique<kept_input>();
   kept->first_pass = here.pass + 1;
   kept->slices.resize(static_cast<std::size_t>(passes_ - here.pass - 1));
-  if (std::unique_ptr<prepared_input> prepared = ahead_->take(here, path, 0)) {
+  if (std::unique_ptr<prepared_input> prepared = ahead_->take_read(here, path)) {
     keep_filed(prepared->filed, *kept, to);
     shortfall_ = prepared->shortfall;
     // The file is the one decoded: taking it has just identified it again.
@@ -171,7 +207,7 @@ read_problem pass_cache::convert(int pass, input_id input, const std::string& fo
   shortfall_ = {};
   if (const kept_input* kept = kept_.find(input, path)) {
     plan_ahead(here, settings);
-    deliver_kept(here, *kept, path, to);
+    deliver_kept(here, *kept, to);
     return std::nullopt;
   }
   plan_ahead(here, settings);

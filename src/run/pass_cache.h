@@ -73,14 +73,14 @@ class pass_cache {
 
  private:
   read_problem read_afresh(sweep_place here, const std::string& path, star_delivery& to);
-  void deliver_kept(sweep_place here, const kept_input& kept, const std::string& path,
-                    star_delivery& to);
+  void deliver_kept(sweep_place here, const kept_input& kept, star_delivery& to);
   // Writes the stars of the pass at hand that `filed` holds and keeps its
   // later slices in the blocks, noted in `kept`; `filed` is emptied.
   void keep_filed(filed_stars& filed, kept_input& kept, star_delivery& to);
   std::vector<slice_place> places_of(const kept_input& kept, int pass) const;
   // Asks the read-ahead for what comes after `here`.
   void plan_ahead(sweep_place here, const run_settings& settings);
+  void ask_for_stretch();
   sweep_place after(sweep_place place) const;
 
   std::span<const run_catalogue> catalogues_;
@@ -96,11 +96,12 @@ class pass_cache {
   // Where planning ahead goes on, and the settings it foresaw with.
   sweep_place frontier_;
   std::vector<std::pair<bool, std::string>> foreseen_;
-  // The run thread's own workshop, for what it does itself.
-  area_runs runs_;
-  std::vector<cached_star> stars_;
-  std::vector<std::uint8_t> labels_;
-  std::vector<std::uint8_t> buffer_;
+  // Kept inputs foreseen and not asked for yet: the stretch being gathered.
+  std::vector<kept_place> stretch_;
+  std::int64_t stretch_work_ = 0;
+  // The stretch the run is appending from, and its next input's part.
+  std::unique_ptr<prepared_stretch> taken_;
+  std::size_t next_part_ = 0;
   // Declared in the order they are needed, so that they go in reverse: the
   // read-ahead's workers stop before anything else, the cache file is
   // closed before its folder goes.

@@ -4,14 +4,14 @@
 // that come after it in the sweep order, on as many threads as the machine
 // has cores: an input read afresh is decoded and filed (star_filing.h), its
 // stars of the pass grouped by area and its later passes' slices encoded;
-// an input kept by the pass cache has its slices of the pass read back and
-// grouped. The run's thread then only appends what is prepared, in order.
-// The run takes an input read afresh only when its folder text still names
-// the same path and the file is unchanged since it was decoded, and kept
-// stars only when they come from the copy it still keeps; otherwise it does
-// the work itself, as it would without workers. The workers never talk to
-// the host: the label is decoded, not applied, and every display stays on
-// the run's thread.
+// a stretch of inputs kept by the pass cache has their slices of the pass
+// read back and grouped, input by input, in one piece of work. The run's
+// thread then only appends what is prepared, in order. The run takes an
+// input read afresh only when its folder text still names the same path and
+// the file is unchanged since it was decoded, and kept stars only when they
+// come from the copy it still keeps; otherwise it does the work itself, as it
+// would without workers. The workers never talk to the host: the label is
+// decoded, not applied, and every display stays on the run's thread.
 #pragma once
 
 #include <atomic>
@@ -45,23 +45,39 @@ struct sweep_place {
   auto operator<=>(const sweep_place&) const = default;
 };
 
-// An input made ready for one pass.
+// An input read afresh, made ready for its pass: its stars of the pass and
+// the slices of the later passes.
 struct prepared_input {
-  // Read afresh: its stars of the pass and the slices of the later passes.
-  // Kept: its stars of the pass.
   filed_stars filed;
-  file_identity id;               // read afresh: the file as it was decoded
-  read_shortfall shortfall;       // read afresh: what the reader left out of it
-  std::int64_t records_read = 0;  // kept: the stars read back from the cache
+  file_identity id;          // the file as it was decoded
+  read_shortfall shortfall;  // what the reader left out of it
 };
 
-// Reads the kept slices at `places` (records of `type`) back from `store`
-// and groups their stars into `out`; returns the stars read. `stars`,
-// `labels` and `buffer` are scratch space the caller may keep.
-std::int64_t read_kept_stars(const block_store& store, record_type type,
-                             const std::vector<slice_place>& places, area_runs& out,
-                             std::vector<cached_star>& stars, std::vector<std::uint8_t>& labels,
-                             std::vector<std::uint8_t>& buffer);
+// A kept input of a stretch: where its slices of the pass lie, in the copy
+// numbered `serial`.
+struct kept_place {
+  sweep_place place;
+  std::uint64_t serial = 0;
+  std::vector<slice_place> slices;
+};
+
+// A stretch of kept inputs made ready for their pass: each input's stars,
+// grouped by area, one input after the other.
+struct prepared_stretch {
+  struct part {
+    sweep_place place;
+    std::uint64_t serial = 0;  // the kept copy it was read from
+    std::size_t first_run = 0;
+    std::size_t runs = 0;
+    std::size_t first_byte = 0;  // of its records
+    std::int64_t stars_read = 0;
+  };
+  area_runs runs;
+  std::vector<part> parts;  // in sweep order
+
+  // The part of `place`, at or after `from`; parts.size() when there is none.
+  std::size_t find(sweep_place place, std::size_t from) const;
+};
 
 class read_ahead {
  public:
@@ -79,62 +95,69 @@ class read_ahead {
 
   // Asks for the input at `place` to be read afresh from `path`.
   void want_read(sweep_place place, const std::string& path);
-  // Asks for the kept stars of the input at `place`: the slices at `places`
-  // of the kept copy numbered `kept_serial`.
-  void want_kept(sweep_place place, std::uint64_t kept_serial, std::vector<slice_place> places);
+  // Asks for a stretch of kept inputs, in sweep order.
+  void want_kept(std::vector<kept_place> places);
   // Wakes workers for what has been asked for since: asking for many places
-  // at once costs one signal.
+  // at once costs one signal for each worker it needs.
   void start();
   // Drops what was asked for after `place`: the run has changed course.
   void drop_after(sweep_place place);
-  // The work asked for and not taken yet, in bytes: a kept input's slices,
-  // or read_work for an input read afresh.
+  // The work asked for and not taken yet, in bytes: the slices of the kept
+  // stretches, and read_work for each input read afresh.
   std::int64_t waiting() const;
   static constexpr std::int64_t read_work = std::int64_t{1} << 20;
 
-  // Hands back an input once it is appended, for its memory to be used
-  // again.
-  void give_back(std::unique_ptr<prepared_input> input);
+  // The input read afresh for `place`, waiting while it is being prepared;
+  // null when the run must read it itself: it was not asked for, not begun
+  // yet, met a fault, or `path` names another file or the file changed
+  // since. Everything asked for before `place` is dropped. A failure other
+  // than a file's own (out of memory, ...) is thrown here, on the run's
+  // thread, when the run comes to that input.
+  std::unique_ptr<prepared_input> take_read(sweep_place place, const std::string& path);
+  // The stretch asked for that begins at `place`, waiting while it is being
+  // prepared, or prepared now on this thread when no worker has begun it;
+  // null when none begins there, or a worker met a fault. Everything asked
+  // for before `place` is dropped.
+  std::unique_ptr<prepared_stretch> take_kept(sweep_place place);
 
-  // The input prepared for `place`, waiting while it is being prepared; null
-  // when the run must do it itself: it was not asked for, not begun yet, met
-  // a fault, or (read afresh) `path` names another file or the file changed
-  // since; (kept) it came from another copy than `kept_serial`. Everything
-  // asked for before `place` is dropped. A failure other than a file's own
-  // (out of memory, ...) is thrown here, on the run's thread, when the run
-  // comes to that input.
-  std::unique_ptr<prepared_input> take(sweep_place place, const std::string& path,
-                                       std::uint64_t kept_serial);
+  // A stretch prepared here and now, on the caller's thread (its faults are
+  // the caller's).
+  std::unique_ptr<prepared_stretch> prepare_here(const std::vector<kept_place>& places);
+
+  // Hands back what the run has appended, for its memory to be used again.
+  void give_back(std::unique_ptr<prepared_input> input);
+  void give_back(std::unique_ptr<prepared_stretch> stretch);
 
  private:
   struct job {
     std::uint64_t number = 0;  // tells a job from one asked for again at its place
     bool kept = false;
-    std::string path;                 // read afresh
-    std::uint64_t kept_serial = 0;    // kept
-    std::vector<slice_place> places;  // kept
-    std::int64_t work = 0;            // the work it counts for (waiting())
+    std::string path;                // read afresh
+    std::vector<kept_place> places;  // kept
+    std::int64_t work = 0;           // what it counts for in waiting()
   };
   struct outcome {
     job asked;
     bool running = false;
     bool done = false;
-    std::unique_ptr<prepared_input> input;  // null: a fault, or too many stars
-    std::exception_ptr failure;             // what went wrong other than a file fault
+    std::unique_ptr<prepared_input> input;      // read afresh; null: a fault, or too many stars
+    std::unique_ptr<prepared_stretch> stretch;  // kept; null: a fault
+    std::exception_ptr failure;                 // what went wrong other than a file fault
   };
   // What a worker prepares with, kept from one input to the next.
   struct workshop;
 
   void add(sweep_place place, job asked);
   void drop_before(sweep_place place);
+  // The outcome at `place` once it is done, taken out; false when there is
+  // none or it was not begun (then `asked` holds its job, dequeued).
+  bool take_done(sweep_place place, outcome& taken, job* asked);
   void work();
-  std::unique_ptr<prepared_input> prepare(workshop& shop, sweep_place place, const job& j);
-  std::unique_ptr<prepared_input> fresh_input();
-  // Takes the job at the front of the queue for a worker, and wakes another
-  // when enough is left for it.
-  void claim(std::vector<std::pair<sweep_place, job>>& batch);
-  void wake_for_queued();
-  std::unique_ptr<prepared_input> prepare_read(workshop& shop, sweep_place place, const job& j);
+  void prepare(workshop& shop, sweep_place place, const job& j, outcome& o);
+  std::unique_ptr<prepared_input> prepare_read(workshop& shop, sweep_place place,
+                                               const std::string& path);
+  std::unique_ptr<prepared_stretch> prepare_kept(workshop& shop,
+                                                 const std::vector<kept_place>& places);
   // Waits until `bytes` more fit the memory that decoding may hold, or
   // nothing else is being decoded; false when the workers are stopping.
   bool hold(std::int64_t bytes);
@@ -147,19 +170,19 @@ class read_ahead {
   std::size_t gather_limit_;
   std::size_t star_limit_;
   const block_store& store_;
+  std::unique_ptr<workshop> run_shop_;  // for what the run's thread prepares itself
   mutable std::mutex mutex_;
-  std::condition_variable queued_;  // a job has been queued, or the workers stop
-  std::condition_variable done_;    // a job is done (the run's thread waits)
-  std::condition_variable freed_;   // decoding memory has been let go
-  std::deque<sweep_place> queue_;
+  std::condition_variable queued_;           // a job has been queued, or the workers stop
+  std::condition_variable done_;             // a job is done (the run's thread waits)
+  std::condition_variable freed_;            // decoding memory has been let go
+  std::deque<sweep_place> queue_;            // in sweep order
   std::map<sweep_place, outcome> outcomes_;  // asked for: queued, running or done
   std::uint64_t jobs_ = 0;
-  std::int64_t waiting_ = 0;    // the work asked for and not taken
-  std::int64_t unclaimed_ = 0;  // the work queued and not claimed by a worker
-  std::size_t idle_ = 0;        // workers waiting for work
-  std::size_t waking_ = 0;      // of them, those woken and not yet running
-  std::vector<std::unique_ptr<prepared_input>> spare_;  // inputs given back
-  std::int64_t held_ = 0;  // bytes the inputs being decoded hold, as foreseen
+  std::int64_t waiting_ = 0;   // the work asked for and not taken
+  std::size_t unstarted_ = 0;  // jobs queued since start()
+  std::int64_t held_ = 0;      // bytes the inputs being decoded hold, as foreseen
+  std::vector<std::unique_ptr<prepared_input>> spare_inputs_;
+  std::vector<std::unique_ptr<prepared_stretch>> spare_stretches_;
   std::atomic<bool> stopping_{false};
   std::vector<std::thread> workers_;
 };
