@@ -23,8 +23,8 @@ std::size_t block_store::open_block(std::size_t pass, std::size_t room) {
   block& b = blocks_.emplace_back();
   // Room for a full block at once, from one written before when no reader
   // holds it any more: fresh memory would be given fresh pages every time.
-  b.capacity = std::max(2 * block_limit_, room);
-  if (b.capacity == 2 * block_limit_ && !spare_.empty()) {
+  b.capacity = std::max(block_limit_, room);
+  if (b.capacity == block_limit_ && !spare_.empty()) {
     b.memory = std::move(spare_.back());
     spare_.pop_back();
   } else {
@@ -54,7 +54,7 @@ void block_store::write_block(block& b) {
   b.offset = file_end_;
   file_end_ += b.size;
   // Readers that hold the block's place keep its memory until they are done.
-  if (b.memory.use_count() == 1 && b.capacity == 2 * block_limit_)
+  if (b.memory.use_count() == 1 && b.capacity == block_limit_)
     spare_.push_back(std::move(b.memory));
   b.memory.reset();
 }

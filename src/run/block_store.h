@@ -40,8 +40,8 @@ struct slice_place {
 class block_store {
  public:
   // Blocks for `passes` passes; a block is written once it holds
-  // block_limit bytes, to the cache file made in `folder` with the first
-  // block written.
+  // block_limit bytes, or when the next slice does not fit in it, to the
+  // cache file made in `folder` with the first block written.
   block_store(std::size_t passes, std::size_t block_limit, cache_folder& folder);
   block_store(const block_store&) = delete;
   block_store& operator=(const block_store&) = delete;

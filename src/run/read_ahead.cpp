@@ -15,6 +15,9 @@ namespace {
 constexpr std::int64_t decoding_memory = std::int64_t{128} << 20;
 // A compressed input is foreseen to decompress to this many times its size.
 constexpr std::int64_t compression_ratio = 4;
+// A worker spills the stars it files at least this often: what waits to be
+// grouped and encoded is a worker's own memory, held from input to input.
+constexpr std::size_t worker_gather_limit = 64 * 1024;
 // What is handed back is kept for the next inputs, unless it has grown past
 // this (one large input should not hold its memory for the rest of the run).
 constexpr std::size_t kept_capacity = std::size_t{4} << 20;
@@ -229,7 +232,7 @@ std::unique_ptr<prepared_stretch> read_ahead::prepare_here(const std::vector<kep
 }
 
 void read_ahead::work() {
-  workshop shop(plan_, type_, gather_limit_);
+  workshop shop(plan_, type_, std::min(gather_limit_, worker_gather_limit));
   for (;;) {
     sweep_place place;
     job j;

@@ -44,6 +44,7 @@ class area_writer {
   // index into area_names.
   void append(std::uint16_t area, const std::uint8_t* record) {
     std::vector<std::uint8_t>& buffer = pending_[area];
+    if (buffer.capacity() == 0) buffer.reserve(buffer_room);
     const std::size_t size = record_size(type_);
     const std::size_t at = buffer.size();
     buffer.resize(at + size);
@@ -53,6 +54,7 @@ class area_writer {
   // Appends `count` records, back to back at `records`, to area `area`.
   void append_records(std::uint16_t area, const std::uint8_t* records, std::size_t count) {
     std::vector<std::uint8_t>& buffer = pending_[area];
+    if (buffer.capacity() == 0) buffer.reserve(buffer_room);
     buffer.insert(buffer.end(), records, records + count * record_size(type_));
     if (buffer.size() >= buffer_limit) hand_over(area);
   }
@@ -71,6 +73,8 @@ class area_writer {
  private:
   // An area's buffer is written once it holds this many bytes.
   static constexpr std::size_t buffer_limit = 64 * 1024;
+  // A buffer's room: the limit and the record that reaches it.
+  static constexpr std::size_t buffer_room = buffer_limit + 16;
   struct background;
 
   // Writes the area's buffered records, or has a background writer write
