@@ -134,11 +134,11 @@ bool tycho_decoder::parse_line(std::string_view line, tycho_file_kind kind,
 read_problem tycho_reader::decode(std::size_t input, const std::string& path, record_type type,
                                   star_sink& sink) {
   shortfall_ = {};
-  if (read_problem problem = load_tycho_file(path, tycho_lines_)) return problem;
+  if (read_problem problem = load_tycho_file(path, lines_)) return problem;
   const tycho_file_kind kind = tycho2_input_kind(input);
   tycho_star parsed;
   std::int64_t line_number = 0;
-  for (const std::string& line : tycho_lines_) {
+  for (const std::string_view line : lines_) {
     ++line_number;
     if (!decoder_.parse_line(line, kind, parsed)) {
       // Counted, the first by its 1-based line number.

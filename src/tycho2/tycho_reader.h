@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "catalogue/catalogue.h"
 #include "tycho2/tycho_file.h"
@@ -60,7 +59,7 @@ class tycho_reader final : public input_decoder {
 
  private:
   const tycho_decoder decoder_;
-  std::vector<std::string> tycho_lines_;
+  tycho_lines lines_;
 };
 
 }  // namespace star290
