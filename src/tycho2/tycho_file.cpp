@@ -1,5 +1,7 @@
 #include "tycho2/tycho_file.h"
 
+#include <emmintrin.h>
+
 #include <bit>
 #include <cerrno>
 #include <cstddef>
@@ -13,9 +15,6 @@
 
 namespace star290 {
 namespace {
-
-static_assert(std::endian::native == std::endian::little,
-              "the scan for line ends reads eight bytes at a time, the first lowest");
 
 // Decodes a text where it lies into lines, one byte per UTF-16 code unit.
 // Whatever is read from the text is read before anything is written over it:
@@ -79,23 +78,20 @@ bool is_plain(char c) {
 }
 
 // The index of the first byte from `i` on that is not plain (CR, LF or not
-// ASCII), or bytes.size(). A line of the catalogue is scanned eight bytes at
-// a time.
+// ASCII), or bytes.size(). The text is scanned sixteen bytes at a time with
+// SSE2, which every x86-64 processor has (the program needs the x87 unit of
+// one anyway).
 std::size_t end_of_plain_run(std::string_view bytes, std::size_t i) {
-  constexpr std::uint64_t ones = 0x0101010101010101;
-  constexpr std::uint64_t high_bits = 0x8080808080808080;
   const std::size_t n = bytes.size();
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes.data() + i, 8);
-    const std::uint64_t lf = word ^ (ones * '\n');
-    const std::uint64_t cr = word ^ (ones * '\r');
-    // The high bit of a byte is set for a byte that is not ASCII, and for the
-    // first byte that is LF or CR; a later byte may be marked falsely through
-    // the borrow of the subtraction, never an earlier one, so the lowest mark
-    // is the first byte that is not plain.
-    const std::uint64_t marks = (word | ((lf - ones) & ~lf) | ((cr - ones) & ~cr)) & high_bits;
-    if (marks != 0) return i + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+    const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(block, lf), _mm_cmpeq_epi8(block, cr));
+    // The high bit of each byte: set for a line end and for a byte that is not ASCII.
+    const int marks = _mm_movemask_epi8(_mm_or_si128(block, ends));
+    if (marks != 0)
+      return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(marks)));
   }
   while (i < n && is_plain(bytes[i])) ++i;
   return i;

@@ -87,9 +87,9 @@ TEST(SplitTychoText, LineEndsAndEncodings) {
   }
 }
 
-// Lines of every length up to three words of the scan, so that a line end
-// or a character to replace falls at every place in a word, and the text
-// after each has to move down by one to three bytes.
+// Lines of every length up to a block and a half of the scan, so that a line
+// end or a character to replace falls at every place in a block, and the
+// text after each has to move down by one to three bytes.
 TEST(SplitTychoText, LineEndsAtEveryPlaceOfAWord) {
   for (const char* end : {"\n", "\r", "\r\n"}) {
     for (const char* mark : {"", "\xEF\xBB\xBF"}) {
