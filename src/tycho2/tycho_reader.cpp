@@ -11,6 +11,7 @@
 #include "stardb/area_format.h"
 #include "stardb/partition.h"
 #include "tycho2/tycho2_catalogue.h"
+#include "tycho2/tycho_fields.h"
 
 namespace star290 {
 namespace {
@@ -48,8 +49,8 @@ std::string_view field(std::string_view line, std::size_t column, std::size_t wi
 // V in tenths; nothing when the line gives no usable magnitude.
 std::optional<std::int32_t> mag10_from_magnitudes(std::string_view line,
                                                   const tycho_layout& layout) {
-  const parsed_number<long double> bt = parse_real(field(line, layout.bt_column, 6));
-  const parsed_number<long double> vt = parse_real(field(line, layout.vt_column, 6));
+  const parsed_number<long double> bt = read_real_field(field(line, layout.bt_column, 6));
+  const parsed_number<long double> vt = read_real_field(field(line, layout.vt_column, 6));
   long double v_ext = 0.0L;
   if (bt.ok && vt.ok) {
     v_ext = vt.value - 0.09L * (bt.value - vt.value);
@@ -77,9 +78,9 @@ tycho_decoder::tycho_decoder(double epoch)
 bool tycho_decoder::parse_line(std::string_view line, tycho_file_kind kind,
                                tycho_star& star) const {
   const tycho_layout& layout = kind == tycho_file_kind::main ? main_layout : supplement_layout;
-  const parsed_number<std::int32_t> tyc1 = parse_int(field(line, 1, 4));
-  const parsed_number<std::int32_t> tyc2 = parse_int(field(line, 6, 5));
-  const parsed_number<std::int32_t> tyc3 = parse_int(field(line, 12, 1));
+  const parsed_number<std::int32_t> tyc1 = read_int_field(field(line, 1, 4));
+  const parsed_number<std::int32_t> tyc2 = read_int_field(field(line, 6, 5));
+  const parsed_number<std::int32_t> tyc3 = read_int_field(field(line, 12, 1));
   star.tyc1 = tyc1.value;
   star.tyc2 = tyc2.value;
   star.tyc3 = tyc3.value;
@@ -91,13 +92,13 @@ bool tycho_decoder::parse_line(std::string_view line, tycho_file_kind kind,
   long double pm_dec = 0.0L;
   if (layout.has_position_flag && field(line, 14, 1) == "X") {
     // Only the observed position exists; the star does not move.
-    ra = parse_real(field(line, 153, 12));
-    dec = parse_real(field(line, 166, 12));
+    ra = read_real_field(field(line, 153, 12));
+    dec = read_real_field(field(line, 166, 12));
   } else {
-    ra = parse_real(field(line, 16, 12));
-    dec = parse_real(field(line, 29, 12));
-    pm_ra = parse_real(field(line, 42, 7)).value;
-    pm_dec = parse_real(field(line, 50, 7)).value;
+    ra = read_real_field(field(line, 16, 12));
+    dec = read_real_field(field(line, 29, 12));
+    pm_ra = read_real_field(field(line, 42, 7)).value;
+    pm_dec = read_real_field(field(line, 50, 7)).value;
   }
   // Numbers that name no Tycho-2 star would give the star another's
   // identifier, or a UCAC4 one.
