@@ -36,6 +36,14 @@ class tycho_decoder {
   bool parse_line(std::string_view line, tycho_file_kind kind, tycho_star& star) const;
 
  private:
+  friend class tycho_reader;
+
+  // parse_line, the star carried to the epoch only when `wanted(star.mag10)`
+  // holds for its usable line; else star.ra and star.dec keep their values.
+  template <typename Wanted>
+  bool parse_line_if(std::string_view line, tycho_file_kind kind, tycho_star& star,
+                     Wanted wanted) const;
+
   long double main_years_;        // epoch - 2000, in extended precision
   long double supplement_years_;  // epoch - 1991.25
 };
