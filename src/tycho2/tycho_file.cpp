@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "io/compressed_input.h"
@@ -14,6 +15,9 @@
 #include "io/io_error.h"
 
 namespace star290 {
+
+static_assert(std::forward_iterator<tycho_lines::iterator>);
+
 namespace {
 
 // Decodes a text where it lies into lines, one byte per UTF-16 code unit.

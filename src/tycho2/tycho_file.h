@@ -17,10 +17,12 @@ namespace star290 {
 class tycho_lines {
  public:
   // Goes through the lines in order; each is a view into the list's buffer,
-  // valid until the list is replaced or released.
+  // valid until the list is replaced or released. A forward iterator whose
+  // lines are values, so an input iterator to code written before C++20.
   class iterator {
    public:
-    using iterator_category = std::forward_iterator_tag;
+    using iterator_concept = std::forward_iterator_tag;
+    using iterator_category = std::input_iterator_tag;
     using value_type = std::string_view;
     using difference_type = std::ptrdiff_t;
     using pointer = void;
