@@ -1,5 +1,6 @@
 // Google Benchmark figures for the two innermost loops: decoding one UCAC4
-// record and parsing one Tycho-2 line; and the cosine they call.
+// record and parsing one Tycho-2 line; splitting a Tycho-2 text into lines;
+// and the cosine they call.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "numbers/extended_cosine.h"
+#include "tycho2/tycho_file.h"
 #include "tycho2/tycho_reader.h"
 #include "ucac4/zone_reader.h"
 
@@ -45,6 +47,22 @@ void parse_tycho2_line(benchmark::State& state) {
   }
 }
 BENCHMARK(parse_tycho2_line);
+
+// A text of a thousand such lines with CR LF ends split into lines, a line
+// an item. Each round splits a fresh copy, as a load hands over the bytes it
+// read.
+void split_tycho2_text(benchmark::State& state) {
+  constexpr int line_count = 1000;
+  std::string text;
+  for (int i = 0; i < line_count; ++i) text += line + "\r\n";
+  star290::tycho_lines lines;
+  for (auto _ : state) {
+    star290::split_tycho_text(text, lines);
+    benchmark::DoNotOptimize(lines.size());
+  }
+  state.SetItemsProcessed(state.iterations() * line_count);
+}
+BENCHMARK(split_tycho2_text);
 
 // Declinations of stars spread evenly over the sky.
 std::vector<double> sky_declinations() {

@@ -11,6 +11,7 @@
 #include "stardb/area_format.h"
 #include "stardb/partition.h"
 #include "tycho2/tycho2_catalogue.h"
+#include "tycho2/tycho_fields.h"
 
 namespace star290 {
 namespace {
@@ -48,8 +49,8 @@ std::string_view field(std::string_view line, std::size_t column, std::size_t wi
 // V in tenths; nothing when the line gives no usable magnitude.
 std::optional<std::int32_t> mag10_from_magnitudes(std::string_view line,
                                                   const tycho_layout& layout) {
-  const parsed_number<long double> bt = parse_real(field(line, layout.bt_column, 6));
-  const parsed_number<long double> vt = parse_real(field(line, layout.vt_column, 6));
+  const parsed_number<long double> bt = read_real_field(field(line, layout.bt_column, 6));
+  const parsed_number<long double> vt = read_real_field(field(line, layout.vt_column, 6));
   long double v_ext = 0.0L;
   if (bt.ok && vt.ok) {
     v_ext = vt.value - 0.09L * (bt.value - vt.value);
@@ -74,12 +75,13 @@ tycho_decoder::tycho_decoder(double epoch)
     : main_years_(static_cast<long double>(epoch) - main_layout.catalogue_epoch),
       supplement_years_(static_cast<long double>(epoch) - supplement_layout.catalogue_epoch) {}
 
-bool tycho_decoder::parse_line(std::string_view line, tycho_file_kind kind,
-                               tycho_star& star) const {
+template <typename Wanted>
+bool tycho_decoder::parse_line_if(std::string_view line, tycho_file_kind kind, tycho_star& star,
+                                  Wanted wanted) const {
   const tycho_layout& layout = kind == tycho_file_kind::main ? main_layout : supplement_layout;
-  const parsed_number<std::int32_t> tyc1 = parse_int(field(line, 1, 4));
-  const parsed_number<std::int32_t> tyc2 = parse_int(field(line, 6, 5));
-  const parsed_number<std::int32_t> tyc3 = parse_int(field(line, 12, 1));
+  const parsed_number<std::int32_t> tyc1 = read_int_field(field(line, 1, 4));
+  const parsed_number<std::int32_t> tyc2 = read_int_field(field(line, 6, 5));
+  const parsed_number<std::int32_t> tyc3 = read_int_field(field(line, 12, 1));
   star.tyc1 = tyc1.value;
   star.tyc2 = tyc2.value;
   star.tyc3 = tyc3.value;
@@ -91,13 +93,13 @@ bool tycho_decoder::parse_line(std::string_view line, tycho_file_kind kind,
   long double pm_dec = 0.0L;
   if (layout.has_position_flag && field(line, 14, 1) == "X") {
     // Only the observed position exists; the star does not move.
-    ra = parse_real(field(line, 153, 12));
-    dec = parse_real(field(line, 166, 12));
+    ra = read_real_field(field(line, 153, 12));
+    dec = read_real_field(field(line, 166, 12));
   } else {
-    ra = parse_real(field(line, 16, 12));
-    dec = parse_real(field(line, 29, 12));
-    pm_ra = parse_real(field(line, 42, 7)).value;
-    pm_dec = parse_real(field(line, 50, 7)).value;
+    ra = read_real_field(field(line, 16, 12));
+    dec = read_real_field(field(line, 29, 12));
+    pm_ra = read_real_field(field(line, 42, 7)).value;
+    pm_dec = read_real_field(field(line, 50, 7)).value;
   }
   // Numbers that name no Tycho-2 star would give the star another's
   // identifier, or a UCAC4 one.
@@ -119,6 +121,7 @@ bool tycho_decoder::parse_line(std::string_view line, tycho_file_kind kind,
     star.mag10.reset();
     return false;
   }
+  if (!wanted(star.mag10)) return true;
 
   const long double years = kind == tycho_file_kind::main ? main_years_ : supplement_years_;
   star.dec =
@@ -131,23 +134,31 @@ bool tycho_decoder::parse_line(std::string_view line, tycho_file_kind kind,
   return true;
 }
 
+bool tycho_decoder::parse_line(std::string_view line, tycho_file_kind kind,
+                               tycho_star& star) const {
+  return parse_line_if(line, kind, star, [](const std::optional<std::int32_t>&) { return true; });
+}
+
 read_problem tycho_reader::decode(std::size_t input, const std::string& path, record_type type,
                                   star_sink& sink) {
   shortfall_ = {};
-  if (read_problem problem = load_tycho_file(path, tycho_lines_)) return problem;
+  if (read_problem problem = load_tycho_file(path, lines_)) return problem;
   const tycho_file_kind kind = tycho2_input_kind(input);
+  // Only a star that is handed over needs its position at the epoch.
+  const auto handed_over = [&sink](const std::optional<std::int32_t>& mag10) {
+    return mag10 && magnitude_writable(*mag10) && sink.wants(*mag10);
+  };
   tycho_star parsed;
   std::int64_t line_number = 0;
-  for (const std::string& line : tycho_lines_) {
+  for (const std::string_view line : lines_) {
     ++line_number;
-    if (!decoder_.parse_line(line, kind, parsed)) {
+    if (!decoder_.parse_line_if(line, kind, parsed, handed_over)) {
       // Counted, the first by its 1-based line number.
       if (shortfall_.unusable_lines++ == 0) shortfall_.first_unusable_line = line_number;
       continue;
     }
-    if (!parsed.mag10) continue;
+    if (!handed_over(parsed.mag10)) continue;
     const std::int32_t mag10 = *parsed.mag10;
-    if (!magnitude_writable(mag10) || !sink.wants(mag10)) continue;
     if (!sink.take(
             decoded_star{mag10, area_index(parsed.ra, parsed.dec),
                          make_record(type, tycho2_star_id(parsed.tyc1, parsed.tyc2, parsed.tyc3),

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "catalogue/catalogue.h"
 #include "tycho2/tycho_file.h"
@@ -37,6 +36,14 @@ class tycho_decoder {
   bool parse_line(std::string_view line, tycho_file_kind kind, tycho_star& star) const;
 
  private:
+  friend class tycho_reader;
+
+  // parse_line, the star carried to the epoch only when `wanted(star.mag10)`
+  // holds for its usable line; else star.ra and star.dec keep their values.
+  template <typename Wanted>
+  bool parse_line_if(std::string_view line, tycho_file_kind kind, tycho_star& star,
+                     Wanted wanted) const;
+
   long double main_years_;        // epoch - 2000, in extended precision
   long double supplement_years_;  // epoch - 1991.25
 };
@@ -60,7 +67,7 @@ class tycho_reader final : public input_decoder {
 
  private:
   const tycho_decoder decoder_;
-  std::vector<std::string> tycho_lines_;
+  tycho_lines lines_;
 };
 
 }  // namespace star290

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -12,6 +13,15 @@ namespace {
 
 using testing::temp_dir;
 using lines_t = std::vector<std::string>;
+
+// The lines of a list as strings, read by index; going through the list
+// gives the same.
+lines_t strings(const tycho_lines& lines) {
+  lines_t by_index;
+  for (std::size_t i = 0; i < lines.size(); ++i) by_index.emplace_back(lines[i]);
+  EXPECT_EQ(lines_t(lines.begin(), lines.end()), by_index);
+  return by_index;
+}
 
 struct split_case {
   const char* name;
@@ -64,11 +74,38 @@ TEST(SplitTychoText, LineEndsAndEncodings) {
       {"UTF-16 BE", utf16(u"a\nb\u20AC 7\n", false), {"a", "b? 7"}},
       {"UTF-16 odd trailing byte", utf16(u"ab", true) + "c", {"ab"}},
       {"UTF-16 unit 0x0A0D is no line end", utf16(u"a\u0A0Db", true), {"a?b"}},
+      {"UTF-8 lines after shorter characters",
+       "\xEF\xBB\xBF\xF0\x9F\x98\x80"
+       "ab\r\n\xC3\xA9\rcd\n\xE2\x82\xAC",
+       {"??ab", "?", "cd", "?"}},
   };
+  tycho_lines lines;
+  ASSERT_TRUE(split_tycho_text("left\nover", lines));
   for (const split_case& c : cases) {
-    lines_t lines = {"left over"};
     EXPECT_TRUE(split_tycho_text(c.bytes, lines)) << c.name;
-    EXPECT_EQ(lines, c.lines) << c.name;
+    EXPECT_EQ(strings(lines), c.lines) << c.name;
+  }
+}
+
+// Lines of every length up to a block and a half of the scan, so that a line
+// end or a character to replace falls at every place in a block, and the
+// text after each has to move down by one to three bytes.
+TEST(SplitTychoText, LineEndsAtEveryPlaceOfAWord) {
+  for (const char* end : {"\n", "\r", "\r\n"}) {
+    for (const char* mark : {"", "\xEF\xBB\xBF"}) {
+      const std::string other = *mark == '\0' ? "\xFF" : "\xC3\xA9";
+      for (std::size_t k = 0; k <= 24; ++k) {
+        const std::string a(k, 'a');
+        const std::string b(k, 'b');
+        const std::string c(k, 'c');
+        // The last line has no end, and is no line at all when empty.
+        lines_t expected{a, b + "?" + c};
+        if (k > 0) expected.push_back(a);
+        tycho_lines lines;
+        ASSERT_TRUE(split_tycho_text(mark + a + end + b + other + c + end + a, lines));
+        EXPECT_EQ(strings(lines), expected) << k << " " << (*mark != '\0');
+      }
+    }
   }
 }
 
@@ -84,30 +121,35 @@ TEST(SplitTychoText, InvalidUtf8AfterMarkFails) {
       "\xEF\xBB\xBF\x80",  // stray continuation byte
   };
   for (const char* bytes : cases) {
-    lines_t lines = {"left over"};
+    tycho_lines lines;
+    ASSERT_TRUE(split_tycho_text("left\nover", lines));
     EXPECT_FALSE(split_tycho_text(bytes, lines)) << bytes;
     EXPECT_TRUE(lines.empty()) << bytes;
   }
 }
 
 TEST(LoadTychoFile, ReadsRealCatalogueLines) {
-  lines_t lines;
-  const read_problem problem =
-      load_tycho_file((testing::test_data_dir() / "tyc2.dat.00.head").string(), lines);
+  const std::string path = (testing::test_data_dir() / "tyc2.dat.00.head").string();
+  tycho_lines lines;
+  const read_problem problem = load_tycho_file(path, lines);
   ASSERT_FALSE(problem) << problem->reason;
   ASSERT_EQ(lines.size(), 20u);
-  for (const std::string& line : lines) EXPECT_EQ(line.size(), 206u);
+  for (const std::string_view line : lines) EXPECT_EQ(line.size(), 206u);
   EXPECT_EQ(lines[0].substr(0, 12), "0001 00008 1");
   EXPECT_EQ(lines[19].substr(0, 4), "0001");
+
+  lines_t copied;
+  ASSERT_FALSE(load_tycho_file(path, copied));
+  EXPECT_EQ(copied, strings(lines));
 }
 
 TEST(LoadTychoFile, ReplacesEarlierLines) {
   temp_dir dir;
   testing::write_text(dir / "a.dat", "one\r\ntwo\r\n");
   testing::write_text(dir / "empty.dat", "");
-  lines_t lines;
+  tycho_lines lines;
   ASSERT_FALSE(load_tycho_file((dir / "a.dat").string(), lines));
-  EXPECT_EQ(lines, (lines_t{"one", "two"}));
+  EXPECT_EQ(strings(lines), (lines_t{"one", "two"}));
   ASSERT_FALSE(load_tycho_file((dir / "empty.dat").string(), lines));
   EXPECT_TRUE(lines.empty());
 }
@@ -127,7 +169,8 @@ TEST(LoadTychoFile, FailureLeavesAnEmptyList) {
       {dir.path().string(), testing::folder_as_file_text},  // a folder
   };
   for (const failing& c : cases) {
-    lines_t lines{"from the file before"};
+    tycho_lines lines;
+    ASSERT_TRUE(split_tycho_text("from the file\nbefore", lines));
     const read_problem problem = load_tycho_file(c.path, lines);
     ASSERT_TRUE(problem) << c.path;
     EXPECT_EQ(problem->reason, c.error) << c.path;
