@@ -17,6 +17,7 @@
 
 #include "app/main_form.h"
 #include "app/start_driver.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ bool only_prints(int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  star290::give_large_blocks_back();
   if (only_prints(argc, argv)) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   QApplication::setApplicationVersion(STAR290_VERSION);

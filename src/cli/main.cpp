@@ -35,6 +35,7 @@
 #include "io/path_text.h"
 #include "numbers/extended_precision.h"
 #include "numbers/numbers.h"
+#include "platform/memory.h"
 #include "run/conversion_run.h"
 #include "sample/sample_catalogue.h"
 
@@ -342,6 +343,7 @@ std::optional<int> check_names(const CLI::App& app, int argc, const char* const*
 
 int main(int argc, const char* const* argv) {
   use_extended_precision();
+  give_large_blocks_back();
 #ifdef _WIN32
   // dump's rows end in "\n" as on Linux, not the console's "\r\n".
   _setmode(_fileno(stdout), _O_BINARY);

@@ -27,7 +27,7 @@ fields fields_of(record_type type, const cached_star& star) {
 
 }  // namespace
 
-void encode_slice(record_type type, const std::vector<cached_star>& stars,
+void encode_slice(record_type type, std::span<const cached_star> stars,
                   std::vector<std::uint8_t>& out) {
   using namespace cache_coding;
   fields low, high;

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "catalogue/decoded_star.h"
@@ -30,7 +31,7 @@ struct cached_star {
 };
 
 // Appends the encoded slice of `stars` (records of `type`) to `out`.
-void encode_slice(record_type type, const std::vector<cached_star>& stars,
+void encode_slice(record_type type, std::span<const cached_star> stars,
                   std::vector<std::uint8_t>& out);
 
 namespace cache_coding {

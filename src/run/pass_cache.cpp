@@ -28,7 +28,7 @@ pass_cache::pass_cache(std::vector<magnitude_window> plan,
       type_(type),
       writer_(writer),
       epoch_(epoch),
-      ahead_work_((read_ahead_workers() + 4) * read_ahead::read_work),
+      ahead_jobs_(static_cast<std::size_t>(read_ahead_workers()) + 4),
       folder_(std::move(temp_parent)),
       // The blocks waiting in memory, one a pass, follow the gather limit, so
       // that small limits (in tests) write blocks often too.
@@ -89,7 +89,7 @@ void pass_cache::plan_ahead(sweep_place here, const run_settings& settings) {
     read_ahead& ahead;
     ~starter() { ahead.start(); }
   } start{*ahead_};
-  while (frontier_.pass < passes_ && ahead_->waiting() + stretch_work_ < ahead_work_) {
+  while (frontier_.pass < passes_ && ahead_->waiting() < ahead_jobs_) {
     const sweep_place place = frontier_;
     const run_catalogue& listed = catalogues_[place.input.catalogue];
     if (!foreseen_[place.input.catalogue].first) {

@@ -88,7 +88,9 @@ class pass_cache {
   record_type type_;
   area_writer& writer_;
   double epoch_;
-  std::int64_t ahead_work_;  // the work asked for ahead, at most (read_ahead::waiting)
+  // Inputs read afresh and stretches asked for ahead, at most: a few more
+  // than the workers, each a worker's while.
+  std::size_t ahead_jobs_;
   std::int64_t kept_records_ = 0;
   std::int64_t records_read_ = 0;
   std::uint64_t kept_serials_ = 0;

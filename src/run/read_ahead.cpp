@@ -18,9 +18,11 @@ constexpr std::int64_t compression_ratio = 4;
 // A worker spills the stars it files at least this often: what waits to be
 // grouped and encoded is a worker's own memory, held from input to input.
 constexpr std::size_t worker_gather_limit = 64 * 1024;
-// What is handed back is kept for the next inputs, unless it has grown past
-// this (one large input should not hold its memory for the rest of the run).
-constexpr std::size_t kept_capacity = std::size_t{4} << 20;
+// What is handed back is kept for the next inputs, a few of them, unless it
+// has grown past this (one large input should not hold its memory for the
+// rest of the run).
+constexpr std::size_t kept_capacity = std::size_t{2} << 20;
+constexpr std::size_t spares = 4;
 
 // Files stars until the input has more than a limit, or the workers are told
 // to stop.
@@ -98,7 +100,6 @@ void read_ahead::add(sweep_place place, job asked) {
   std::lock_guard lock(mutex_);
   if (outcomes_.count(place) != 0) return;
   asked.number = ++jobs_;
-  waiting_ += asked.work;
   outcomes_[place].asked = std::move(asked);
   // Places are asked for in sweep order, after those queued.
   queue_.push_back(place);
@@ -121,7 +122,6 @@ void read_ahead::start() {
 void read_ahead::want_read(sweep_place place, const std::string& path) {
   job asked;
   asked.path = path;
-  asked.work = read_work;
   add(place, std::move(asked));
 }
 
@@ -129,17 +129,14 @@ void read_ahead::want_kept(std::vector<kept_place> places) {
   if (places.empty()) return;
   job asked;
   asked.kept = true;
-  for (const kept_place& kept : places) {
-    for (const slice_place& slice : kept.slices) asked.work += slice.bytes;
-  }
   const sweep_place first = places.front().place;
   asked.places = std::move(places);
   add(first, std::move(asked));
 }
 
-std::int64_t read_ahead::waiting() const {
+std::size_t read_ahead::waiting() const {
   std::lock_guard lock(mutex_);
-  return waiting_;
+  return outcomes_.size();
 }
 
 void read_ahead::give_back(std::unique_ptr<prepared_input> input) {
@@ -150,7 +147,7 @@ void read_ahead::give_back(std::unique_ptr<prepared_input> input) {
   input->id = {};
   input->shortfall = {};
   std::lock_guard lock(mutex_);
-  if (spare_inputs_.size() < 2 * workers_.size()) spare_inputs_.push_back(std::move(input));
+  if (spare_inputs_.size() < spares) spare_inputs_.push_back(std::move(input));
 }
 
 void read_ahead::give_back(std::unique_ptr<prepared_stretch> stretch) {
@@ -164,16 +161,14 @@ void read_ahead::give_back(std::unique_ptr<prepared_stretch> stretch) {
 void read_ahead::drop_after(sweep_place place) {
   std::lock_guard lock(mutex_);
   while (!queue_.empty() && place < queue_.back()) queue_.pop_back();
-  for (auto o = outcomes_.upper_bound(place); o != outcomes_.end(); o = outcomes_.erase(o))
-    waiting_ -= o->second.asked.work;
+  outcomes_.erase(outcomes_.upper_bound(place), outcomes_.end());
 }
 
 void read_ahead::drop_before(sweep_place place) {
   // The run has passed these places: what was asked for them is of no use.
   // A worker that is preparing one finds it gone when it is done.
   while (!queue_.empty() && queue_.front() < place) queue_.pop_front();
-  for (auto o = outcomes_.begin(); o != outcomes_.end() && o->first < place; o = outcomes_.erase(o))
-    waiting_ -= o->second.asked.work;
+  outcomes_.erase(outcomes_.begin(), outcomes_.lower_bound(place));
 }
 
 bool read_ahead::take_done(sweep_place place, outcome& taken, job* asked) {
@@ -182,7 +177,6 @@ bool read_ahead::take_done(sweep_place place, outcome& taken, job* asked) {
   const auto found = outcomes_.find(place);
   if (found == outcomes_.end()) return false;
   outcome& o = found->second;
-  waiting_ -= o.asked.work;
   if (!o.running && !o.done) {
     // Not begun yet. It is at the front of the queue: everything before it
     // is dropped, and places are queued in sweep order.

@@ -102,10 +102,8 @@ class read_ahead {
   void start();
   // Drops what was asked for after `place`: the run has changed course.
   void drop_after(sweep_place place);
-  // The work asked for and not taken yet, in bytes: the slices of the kept
-  // stretches, and read_work for each input read afresh.
-  std::int64_t waiting() const;
-  static constexpr std::int64_t read_work = std::int64_t{1} << 20;
+  // The inputs to read afresh and stretches asked for and not taken yet.
+  std::size_t waiting() const;
 
   // The input read afresh for `place`, waiting while it is being prepared;
   // null when the run must read it itself: it was not asked for, not begun

@@ -1,12 +1,13 @@
 #include "run/star_filing.h"
 
 #include <algorithm>
+#include <span>
 
 namespace star290 {
 
 star_filing::star_filing(const std::vector<magnitude_window>& plan, record_type type,
                          std::size_t gather_limit)
-    : type_(type), gather_limit_(std::max<std::size_t>(gather_limit, 1)), gathered_(plan.size()) {
+    : type_(type), gather_limit_(std::max<std::size_t>(gather_limit, 1)) {
   for (const magnitude_window& window : plan) {
     low_.push_back(window.low_bound());
     high_.push_back(window.high_bound());
@@ -14,7 +15,8 @@ star_filing::star_filing(const std::vector<magnitude_window>& plan, record_type 
 }
 
 void star_filing::begin(int pass) {
-  for (std::vector<cached_star>& stars : gathered_) stars.clear();
+  later_.clear();
+  later_pass_.clear();
   now_.clear();
   waiting_ = 0;
   pass_ = pass;
@@ -28,8 +30,12 @@ void star_filing::file(const decoded_star& star) {
   for (auto p = static_cast<std::size_t>(first - high_.begin()); p < high_.size(); ++p) {
     if (low_[p] >= star.mag10) break;
     if (high_[p] < star.mag10) continue;
-    std::vector<cached_star>& to = p == static_cast<std::size_t>(pass_) ? now_ : gathered_[p];
-    to.push_back({star.tag, star.record.bytes});
+    if (p == static_cast<std::size_t>(pass_)) {
+      now_.push_back({star.tag, star.record.bytes});
+    } else {
+      later_.push_back({star.tag, star.record.bytes});
+      later_pass_.push_back(static_cast<std::uint32_t>(p));
+    }
     if (++waiting_ >= gather_limit_) {
       spill();
       if (on_spill) on_spill();
@@ -49,21 +55,33 @@ void star_filing::group_now() {
 
 void star_filing::spill() {
   group_now();
-  for (std::size_t p = static_cast<std::size_t>(pass_) + 1; p < gathered_.size(); ++p) {
-    std::vector<cached_star>& stars = gathered_[p];
-    if (stars.empty()) continue;
-    const std::size_t at = filed_.bytes.size();
-    encode_slice(type_, stars, filed_.bytes);
-    filed_.later.push_back(
-        {p, at, filed_.bytes.size() - at, static_cast<std::int64_t>(stars.size())});
-    stars.clear();
+  if (!later_.empty()) {
+    // A counting sort by pass, stable, so each pass's slice keeps the order
+    // the stars came in.
+    std::vector<std::uint32_t> next(high_.size() + 1, 0);
+    for (const std::uint32_t p : later_pass_) ++next[p + 1];
+    for (std::size_t p = 1; p < next.size(); ++p) next[p] += next[p - 1];
+    const std::vector<std::uint32_t> first = next;
+    by_pass_.resize(later_.size());
+    for (std::size_t i = 0; i < later_.size(); ++i) by_pass_[next[later_pass_[i]]++] = later_[i];
+    for (std::size_t p = static_cast<std::size_t>(pass_) + 1; p < high_.size(); ++p) {
+      const std::span<const cached_star> stars(by_pass_.data() + first[p], first[p + 1] - first[p]);
+      if (stars.empty()) continue;
+      const std::size_t at = filed_.bytes.size();
+      encode_slice(type_, stars, filed_.bytes);
+      filed_.later.push_back(
+          {p, at, filed_.bytes.size() - at, static_cast<std::int64_t>(stars.size())});
+    }
+    later_.clear();
+    later_pass_.clear();
   }
   waiting_ = 0;
 }
 
 void star_filing::spill_pass_at_hand() {
   group_now();
-  for (std::vector<cached_star>& stars : gathered_) stars.clear();
+  later_.clear();
+  later_pass_.clear();
   waiting_ = 0;
 }
 

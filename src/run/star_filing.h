@@ -82,8 +82,11 @@ class star_filing final : public star_sink {
   int pass_ = 0;
   std::size_t waiting_ = 0;  // stars gathered since the last spill
   std::vector<cached_star> now_;
-  // Stars of later passes waiting to be encoded, by pass.
-  std::vector<std::vector<cached_star>> gathered_;
+  // Stars of later passes waiting to be encoded, with their passes, in the
+  // order they came; sorted by pass into by_pass_ when they are.
+  std::vector<cached_star> later_;
+  std::vector<std::uint32_t> later_pass_;
+  std::vector<cached_star> by_pass_;
   std::vector<std::uint8_t> labels_;  // scratch for grouping
   filed_stars filed_;
 };

@@ -58,8 +58,10 @@ area_writer::area_writer(const area_file_set& files, record_type type, int write
         j.bytes.clear();
         lock.lock();
         if (failed && !w.failure) w.failure = std::move(failed);
-        // A buffer grown far past the limit by one large stretch goes.
-        if (j.bytes.capacity() <= 2 * buffer_limit) w.spare.push_back(std::move(j.bytes));
+        // Kept for the next full buffer, but for one grown past its room by a
+        // large stretch, and beyond what the queue can hold.
+        if (j.bytes.capacity() <= buffer_room && w.spare.size() < background::queue_limit)
+          w.spare.push_back(std::move(j.bytes));
         --w.unwritten;
         w.done.notify_all();
       }

@@ -42,9 +42,9 @@ const catalogue& tycho2_catalogue() {
       // catalogues on generated catalogues of 1 and 10 million UCAC4
       // records, sorting none and 0.1.
       .cost_per_byte = 0.75,
-      // The whole file is loaded, its bytes and then its lines, beside the
-      // stars filed from them.
-      .held_per_byte = 2.2,
+      // The whole file is loaded as one text, beside the stars filed from
+      // it.
+      .held_per_byte = 1.2,
   };
   return tycho2;
 }

@@ -4,9 +4,11 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include "platform/memory.h"
 #include "windows_app/main_form.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command) {
+  star290::give_large_blocks_back();
   // The folder chooser is a COM object, and Explorer is reached through the shell.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
