@@ -37,6 +37,10 @@ std::vector<std::string> plain_lines(std::string_view bytes) {
   return lines;
 }
 
+std::vector<std::string> strings_of(const tycho_lines& lines) {
+  return {lines.begin(), lines.end()};
+}
+
 bool starts_with(std::string_view bytes, std::string_view mark) {
   return bytes.substr(0, mark.size()) == mark;
 }
@@ -95,8 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace star290::fuzz;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
-  std::vector<std::string> lines;
-  const bool decoded = split_tycho_text(bytes, lines);
+  tycho_lines split;
+  const bool decoded = split_tycho_text(std::string(bytes), split);
+  const std::vector<std::string> lines = strings_of(split);
   check_lines(lines, size);
   if (!decoded) FUZZ_CHECK(lines.empty());
 
@@ -107,12 +112,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(decoded && lines == plain_lines(bytes.substr(3)));
 
   // Loading the same bytes from a file gives the same list.
-  std::vector<std::string> loaded{"left over from the file before"};
+  tycho_lines loaded;
+  FUZZ_CHECK(split_tycho_text("left over from the file before", loaded));
   const memory_file file(bytes);
   const read_problem problem = load_tycho_file(file.path(), loaded);
   FUZZ_CHECK(!problem == decoded);
   if (problem) FUZZ_CHECK(!problem->reason.empty() && problem->path == file.path());
-  FUZZ_CHECK(loaded == lines);
+  FUZZ_CHECK(strings_of(loaded) == lines);
 
   if (decoded) {
     decode(file.path(), lines, true);

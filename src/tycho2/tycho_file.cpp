@@ -189,10 +189,6 @@ read_problem read_input_bytes(const std::string& path, std::string& bytes) {
   return problem;
 }
 
-std::vector<std::string> strings_of(const tycho_lines& lines) {
-  return {lines.begin(), lines.end()};
-}
-
 }  // namespace
 
 void tycho_lines::release() {
@@ -222,13 +218,6 @@ bool split_tycho_text(std::string text, tycho_lines& lines) {
   return true;
 }
 
-bool split_tycho_text(std::string_view bytes, std::vector<std::string>& lines) {
-  tycho_lines split;
-  const bool decoded = split_tycho_text(std::string(bytes), split);
-  lines = strings_of(split);
-  return decoded;
-}
-
 read_problem load_tycho_file(const std::string& path, tycho_lines& lines) {
   // Release the previous file first: only one file is held at a time.
   lines.release();
@@ -242,14 +231,6 @@ read_problem load_tycho_file(const std::string& path, tycho_lines& lines) {
     problem = input_problem{path, ENOMEM, "Out of memory"};
   }
   if (problem) lines.release();
-  return problem;
-}
-
-read_problem load_tycho_file(const std::string& path, std::vector<std::string>& lines) {
-  std::vector<std::string>().swap(lines);
-  tycho_lines loaded;
-  const read_problem problem = load_tycho_file(path, loaded);
-  lines = strings_of(loaded);
   return problem;
 }
 

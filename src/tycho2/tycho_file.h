@@ -83,9 +83,6 @@ class tycho_lines {
 // `lines` empty.
 bool split_tycho_text(std::string text, tycho_lines& lines);
 
-// The same split, each line copied into a string of its own.
-bool split_tycho_text(std::string_view bytes, std::vector<std::string>& lines);
-
 // Replaces `lines` by the file's lines (split_tycho_text), letting the lines
 // held before go first, so that one list never holds two files. When the
 // file is missing, its gzip or bzip2 form (path + ".gz", ".bz2") is read
@@ -93,8 +90,5 @@ bool split_tycho_text(std::string_view bytes, std::vector<std::string>& lines);
 // the list is left empty (the caller beeps and shows the error) and the
 // problem names `path`.
 read_problem load_tycho_file(const std::string& path, tycho_lines& lines);
-
-// The same load, each line copied into a string of its own.
-read_problem load_tycho_file(const std::string& path, std::vector<std::string>& lines);
 
 }  // namespace star290

@@ -137,10 +137,6 @@ TEST(LoadTychoFile, ReadsRealCatalogueLines) {
   for (const std::string_view line : lines) EXPECT_EQ(line.size(), 206u);
   EXPECT_EQ(lines[0].substr(0, 12), "0001 00008 1");
   EXPECT_EQ(lines[19].substr(0, 4), "0001");
-
-  lines_t copied;
-  ASSERT_FALSE(load_tycho_file(path, copied));
-  EXPECT_EQ(copied, strings(lines));
 }
 
 TEST(LoadTychoFile, ReplacesEarlierLines) {
