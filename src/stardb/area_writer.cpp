@@ -23,7 +23,8 @@ struct area_writer::background {
   static constexpr std::size_t queue_limit = 64;
 
   std::mutex mutex;
-  std::condition_variable work;  // a job is queued, or the writers stop
+  // Each writer's: a job is queued for it, or the writers stop.
+  std::vector<std::condition_variable> work;
   std::condition_variable done;  // a job is done
   std::vector<std::deque<job>> queues;
   std::size_t unwritten = 0;  // jobs queued or being written
@@ -39,12 +40,13 @@ area_writer::area_writer(const area_file_set& files, record_type type, int write
   background_ = std::make_unique<background>();
   background& b = *background_;
   b.queues.resize(static_cast<std::size_t>(writers));
+  b.work = std::vector<std::condition_variable>(b.queues.size());
   for (std::size_t k = 0; k < b.queues.size(); ++k) {
     b.threads.emplace_back([this, k] {
       background& w = *background_;
       std::unique_lock lock(w.mutex);
       for (;;) {
-        w.work.wait(lock, [&] { return w.stopping || !w.queues[k].empty(); });
+        w.work[k].wait(lock, [&] { return w.stopping || !w.queues[k].empty(); });
         if (w.queues[k].empty()) return;
         background::job j = std::move(w.queues[k].front());
         w.queues[k].pop_front();
@@ -84,7 +86,7 @@ area_writer::~area_writer() {
       b.stopping = true;
     }
     // They write what is queued, then stop.
-    b.work.notify_all();
+    for (std::condition_variable& queued : b.work) queued.notify_one();
     for (std::thread& thread : b.threads) thread.join();
   }
   // The files close quietly with their binary_file.
@@ -113,10 +115,10 @@ void area_writer::queue(std::size_t area) {
     next = std::move(b.spare.back());
     b.spare.pop_back();
   }
-  std::deque<background::job>& queue = b.queues[area % b.queues.size()];
-  queue.push_back({area, std::exchange(buffer, std::move(next))});
+  const std::size_t writer = area % b.queues.size();
+  b.queues[writer].push_back({area, std::exchange(buffer, std::move(next))});
   ++b.unwritten;
-  b.work.notify_all();
+  b.work[writer].notify_one();
 }
 
 void area_writer::flush() {
