@@ -6,7 +6,7 @@
 
 namespace star290 {
 
-void group_by_area(record_type type, const std::vector<cached_star>& stars, area_runs& out,
+void group_by_area(record_type type, std::span<const cached_star> stars, area_runs& out,
                    std::vector<std::uint8_t>& labels) {
   if (stars.empty()) return;
   const std::size_t size = record_size(type);
@@ -35,7 +35,8 @@ void group_by_area(record_type type, const std::vector<cached_star>& stars, area
     for (std::uint32_t i = first; i < end;) {
       std::uint32_t j = i + 1;
       while (j < end && labels[j] == labels[i]) ++j;
-      out.runs.push_back({static_cast<std::uint16_t>(area), labels[i] != 0, j - i});
+      if (labels[i] != 0) out.labelled.push_back(static_cast<std::uint32_t>(out.runs.size()));
+      out.runs.push_back({static_cast<std::uint16_t>(area), j - i});
       i = j;
     }
     first = end;
@@ -43,24 +44,39 @@ void group_by_area(record_type type, const std::vector<cached_star>& stars, area
   out.stars += static_cast<std::int64_t>(stars.size());
 }
 
-void deliver_runs(area_writer& writer, star_delivery& to, record_type type,
-                  std::span<const area_run> runs, const std::uint8_t* records) {
-  const std::size_t size = record_size(type);
-  const std::uint8_t* record = records;
-  for (const area_run& run : runs) {
-    if (!run.labelled || to.labelled_left_out == nullptr) {
-      writer.append_records(run.area, record, run.count);
-      to.count(run.count);
-      record += std::size_t{run.count} * size;
-      continue;
+void deliver_runs(area_writer& writer, star_delivery& to, const runs_to_deliver& which,
+                  std::vector<std::uint32_t>& left_out) {
+  const std::vector<area_stretch>& runs = which.runs.runs;
+  const std::vector<std::uint32_t>& labelled = which.runs.labelled;
+  left_out.clear();
+  std::int64_t written = 0;
+  std::uint32_t record = 0;  // the number of the run's first record among those delivered
+  auto next_labelled = std::lower_bound(labelled.begin(), labelled.end(), which.first);
+  for (std::size_t i = which.first; i < which.first + which.count; ++i) {
+    const std::uint32_t count = runs[i].count;
+    if (next_labelled != labelled.end() && *next_labelled == i) {
+      ++next_labelled;
+      // The rule is asked again for every labelled star, as it is written.
+      for (std::uint32_t k = 0; k < count; ++k) {
+        if (to.admits(label_bit)) {
+          ++written;
+        } else {
+          left_out.push_back(record + k);
+        }
+      }
+    } else {
+      written += count;
     }
-    // The rule is asked again for every labelled star, as it is written.
-    for (std::uint32_t i = 0; i < run.count; ++i, record += size) {
-      if (!to.admits(label_bit)) continue;
-      writer.append(run.area, record);
-      to.count();
-    }
+    record += count;
   }
+  to.count(static_cast<std::int32_t>(written));
+  writer.append(std::span(runs).subspan(which.first, which.count),
+                which.runs.records.data() + which.first_byte, left_out, which.owner);
+}
+
+void deliver_runs(area_writer& writer, star_delivery& to, const area_runs& runs,
+                  std::vector<std::uint32_t>& left_out) {
+  deliver_runs(writer, to, {runs, 0, runs.runs.size(), 0, nullptr}, left_out);
 }
 
 }  // namespace star290

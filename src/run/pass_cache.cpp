@@ -125,14 +125,17 @@ void pass_cache::plan_ahead(sweep_place here, const run_settings& settings) {
   }
 }
 
-void pass_cache::keep_filed(filed_stars& filed, kept_input& kept, star_delivery& to) {
-  deliver_runs(writer_, to, type_, filed.now);
+void pass_cache::keep_filed(filed_stars& filed, kept_input& kept, star_delivery& to,
+                            std::shared_ptr<const void> owner) {
+  const bool owned = owner != nullptr;
+  deliver_runs(writer_, to, {filed.now, 0, filed.now.runs.size(), 0, std::move(owner)}, left_out_);
   for (const filed_stars::slice& slice : filed.later) {
     kept.slices[slice.pass - static_cast<std::size_t>(kept.first_pass)].push_back(
         store_.add_slice(slice.pass, filed.bytes.data() + slice.at, slice.size));
     kept_records_ += slice.stars;
   }
-  filed.clear();
+  // An owner's stars wait for the writer; a copy is done with.
+  if (!owned) filed.clear();
 }
 
 void pass_cache::deliver_kept(sweep_place here, const kept_input& kept, star_delivery& to) {
@@ -141,7 +144,6 @@ void pass_cache::deliver_kept(sweep_place here, const kept_input& kept, star_del
   // begins here.
   std::size_t part = taken_ ? taken_->find(here, next_part_) : 0;
   if (!taken_ || part == taken_->parts.size()) {
-    ahead_->give_back(std::move(taken_));
     taken_ = ahead_->take_kept(here);
     part = taken_ ? taken_->find(here, 0) : 0;
   }
@@ -149,13 +151,13 @@ void pass_cache::deliver_kept(sweep_place here, const kept_input& kept, star_del
     // Not foreseen, or foreseen from a copy kept before: read here.
     const std::unique_ptr<prepared_stretch> own =
         ahead_->prepare_here({{here, kept.serial, places_of(kept, here.pass)}});
-    deliver_runs(writer_, to, type_, own->runs);
+    deliver_runs(writer_, to, own->runs, left_out_);
     records_read_ += own->parts.front().stars_read;
     return;
   }
   const prepared_stretch::part& p = taken_->parts[part];
-  deliver_runs(writer_, to, type_, std::span(taken_->runs.runs).subspan(p.first_run, p.runs),
-               taken_->runs.records.data() + p.first_byte);
+  // The stretch stays with the writer until its records are copied.
+  deliver_runs(writer_, to, {taken_->runs, p.first_run, p.runs, p.first_byte, taken_}, left_out_);
   records_read_ += p.stars_read;
   next_part_ = part + 1;
 }
@@ -164,12 +166,11 @@ read_problem pass_cache::read_afresh(sweep_place here, const std::string& path, 
   auto kept = std::make_unique<kept_input>();
   kept->first_pass = here.pass + 1;
   kept->slices.resize(static_cast<std::size_t>(passes_ - here.pass - 1));
-  if (std::unique_ptr<prepared_input> prepared = ahead_->take_read(here, path)) {
-    keep_filed(prepared->filed, *kept, to);
+  if (std::shared_ptr<prepared_input> prepared = ahead_->take_read(here, path)) {
+    keep_filed(prepared->filed, *kept, to, prepared);
     shortfall_ = prepared->shortfall;
     // The file is the one decoded: taking it has just identified it again.
     kept->id = prepared->id;
-    ahead_->give_back(std::move(prepared));
   } else {
     // A decoder of its own for this input: nothing it reads with (a file's
     // lines) stays held after it.
@@ -184,7 +185,7 @@ read_problem pass_cache::read_afresh(sweep_place here, const std::string& path, 
       // Not kept when unreadable: every pass tries the file again, as
       // re-reading does, and writes the stars it gave of this pass.
       filing_.spill_pass_at_hand();
-      deliver_runs(writer_, to, type_, filing_.filed().now);
+      deliver_runs(writer_, to, filing_.filed().now, left_out_);
       filing_.filed().clear();
       return problem;
     }

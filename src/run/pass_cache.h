@@ -75,8 +75,10 @@ class pass_cache {
   read_problem read_afresh(sweep_place here, const std::string& path, star_delivery& to);
   void deliver_kept(sweep_place here, const kept_input& kept, star_delivery& to);
   // Writes the stars of the pass at hand that `filed` holds and keeps its
-  // later slices in the blocks, noted in `kept`; `filed` is emptied.
-  void keep_filed(filed_stars& filed, kept_input& kept, star_delivery& to);
+  // later slices in the blocks, noted in `kept`. `owner`, when there is one,
+  // keeps `filed` for the writer; else it is copied, and emptied.
+  void keep_filed(filed_stars& filed, kept_input& kept, star_delivery& to,
+                  std::shared_ptr<const void> owner = nullptr);
   std::vector<slice_place> places_of(const kept_input& kept, int pass) const;
   // Asks the read-ahead for what comes after `here`.
   void plan_ahead(sweep_place here, const run_settings& settings);
@@ -102,8 +104,9 @@ class pass_cache {
   std::vector<kept_place> stretch_;
   std::int64_t stretch_work_ = 0;
   // The stretch the run is appending from, and its next input's part.
-  std::unique_ptr<prepared_stretch> taken_;
+  std::shared_ptr<const prepared_stretch> taken_;
   std::size_t next_part_ = 0;
+  std::vector<std::uint32_t> left_out_;  // scratch for deliver_runs
   // Declared in the order they are needed, so that they go in reverse: the
   // read-ahead's workers stop before anything else, the cache file is
   // closed before its folder goes.

@@ -18,11 +18,6 @@ constexpr std::int64_t compression_ratio = 4;
 // A worker spills the stars it files at least this often: what waits to be
 // grouped and encoded is a worker's own memory, held from input to input.
 constexpr std::size_t worker_gather_limit = 64 * 1024;
-// What is handed back is kept for the next inputs, a few of them, unless it
-// has grown past this (one large input should not hold its memory for the
-// rest of the run).
-constexpr std::size_t kept_capacity = std::size_t{2} << 20;
-constexpr std::size_t spares = 4;
 
 // Files stars until the input has more than a limit, or the workers are told
 // to stop.
@@ -137,25 +132,6 @@ void read_ahead::want_kept(std::vector<kept_place> places) {
 std::size_t read_ahead::waiting() const {
   std::lock_guard lock(mutex_);
   return outcomes_.size();
-}
-
-void read_ahead::give_back(std::unique_ptr<prepared_input> input) {
-  if (!input || input->filed.now.records.capacity() > kept_capacity ||
-      input->filed.bytes.capacity() > kept_capacity)
-    return;
-  input->filed.clear();
-  input->id = {};
-  input->shortfall = {};
-  std::lock_guard lock(mutex_);
-  if (spare_inputs_.size() < spares) spare_inputs_.push_back(std::move(input));
-}
-
-void read_ahead::give_back(std::unique_ptr<prepared_stretch> stretch) {
-  if (!stretch || stretch->runs.records.capacity() > kept_capacity) return;
-  stretch->runs.clear();
-  stretch->parts.clear();
-  std::lock_guard lock(mutex_);
-  if (spare_stretches_.size() < 2 * workers_.size()) spare_stretches_.push_back(std::move(stretch));
 }
 
 void read_ahead::drop_after(sweep_place place) {
@@ -291,15 +267,7 @@ void read_ahead::prepare(workshop& shop, sweep_place place, const job& j, outcom
 
 std::unique_ptr<prepared_stretch> read_ahead::prepare_kept(workshop& shop,
                                                            const std::vector<kept_place>& places) {
-  std::unique_ptr<prepared_stretch> stretch;
-  {
-    std::lock_guard lock(mutex_);
-    if (!spare_stretches_.empty()) {
-      stretch = std::move(spare_stretches_.back());
-      spare_stretches_.pop_back();
-    }
-  }
-  if (!stretch) stretch = std::make_unique<prepared_stretch>();
+  auto stretch = std::make_unique<prepared_stretch>();
   for (const kept_place& kept : places) {
     prepared_stretch::part& part = stretch->parts.emplace_back();
     part.place = kept.place;
@@ -324,15 +292,7 @@ std::unique_ptr<prepared_stretch> read_ahead::prepare_kept(workshop& shop,
 
 std::unique_ptr<prepared_input> read_ahead::prepare_read(workshop& shop, sweep_place place,
                                                          const std::string& path) {
-  std::unique_ptr<prepared_input> input;
-  {
-    std::lock_guard lock(mutex_);
-    if (!spare_inputs_.empty()) {
-      input = std::move(spare_inputs_.back());
-      spare_inputs_.pop_back();
-    }
-  }
-  if (!input) input = std::make_unique<prepared_input>();
+  auto input = std::make_unique<prepared_input>();
   if (!identify(path, input->id)) return nullptr;
   const file_identity before = input->id;
   const catalogue& c = catalogues_[place.input.catalogue].description;
@@ -351,9 +311,8 @@ std::unique_ptr<prepared_input> read_ahead::prepare_read(workshop& shop, sweep_p
   limited_filing sink(shop.filing, star_limit_, stopping_);
   if (decoder->decode(place.input.input, path, type_, sink) || !sink.complete()) return nullptr;
   shop.filing.spill();
-  // The filed stars change places with the input's empty storage, which the
-  // next input filed here fills.
-  std::swap(input->filed, shop.filing.filed());
+  input->filed = std::move(shop.filing.filed());
+  shop.filing.filed().clear();
   input->shortfall = decoder->shortfall();
   // A file that changed while it was read is left to the run.
   if (!identify(path, input->id) || !(input->id == before)) return nullptr;

@@ -122,10 +122,6 @@ class read_ahead {
   // the caller's).
   std::unique_ptr<prepared_stretch> prepare_here(const std::vector<kept_place>& places);
 
-  // Hands back what the run has appended, for its memory to be used again.
-  void give_back(std::unique_ptr<prepared_input> input);
-  void give_back(std::unique_ptr<prepared_stretch> stretch);
-
  private:
   struct job {
     std::uint64_t number = 0;  // tells a job from one asked for again at its place
@@ -179,8 +175,6 @@ class read_ahead {
   std::int64_t waiting_ = 0;   // the work asked for and not taken
   std::size_t unstarted_ = 0;  // jobs queued since start()
   std::int64_t held_ = 0;      // bytes the inputs being decoded hold, as foreseen
-  std::vector<std::unique_ptr<prepared_input>> spare_inputs_;
-  std::vector<std::unique_ptr<prepared_stretch>> spare_stretches_;
   std::atomic<bool> stopping_{false};
   std::vector<std::thread> workers_;
 };

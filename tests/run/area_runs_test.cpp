@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,13 +40,18 @@ TEST(AreaRuns, GroupKeepsEachAreasOrderAndCutsWhereTheLabelChanges) {
   std::vector<std::uint8_t> labels;
   group_by_area(type, stars, runs, labels);
   // A second call goes behind the first, area by area.
-  group_by_area(type, {star(9, 7), star(10, 3, true)}, runs, labels);
+  const std::vector<cached_star> more = {star(9, 7), star(10, 3, true)};
+  group_by_area(type, more, runs, labels);
 
   const std::vector<std::tuple<int, bool, int>> want = {
       {0, true, 1},  {3, false, 2},   {7, false, 1}, {7, true, 2},
       {7, false, 1}, {289, false, 1}, {3, true, 1},  {7, false, 1}};
   std::vector<std::tuple<int, bool, int>> got;
-  for (const area_run& run : runs.runs) got.emplace_back(run.area, run.labelled, run.count);
+  for (std::size_t i = 0; i < runs.runs.size(); ++i) {
+    const bool labelled =
+        std::find(runs.labelled.begin(), runs.labelled.end(), i) != runs.labelled.end();
+    got.emplace_back(runs.runs[i].area, labelled, runs.runs[i].count);
+  }
   EXPECT_EQ(got, want);
   // The records follow the runs: 8 | 2 5 | 1 | 3 4 | 6 | 7 | 10 | 9.
   std::vector<int> order;
@@ -87,8 +94,11 @@ TEST_F(AreaRunsDelivered, WritesWhatTheRuleAdmitsAndAsksItForEachLabelledStar) {
   const std::function<bool()> left_out = [&] { return ++asked != 2; };
   star_delivery to{stars_done, &uc4_stars, &left_out};
   {
-    area_writer writer(files_, type);
-    deliver_runs(writer, to, type, runs);
+    // Handed over with an owner, to writers on other threads.
+    area_writer writer(files_, type, 2);
+    const auto owner = std::make_shared<area_runs>(runs);
+    std::vector<std::uint32_t> scratch;
+    deliver_runs(writer, to, {*owner, 0, owner->runs.size(), 0, owner}, scratch);
     writer.flush();
   }
   EXPECT_EQ(asked, 3);

@@ -255,30 +255,58 @@ TEST_F(appender_test, area_writer_opens_each_file_once_across_passes) {
   EXPECT_EQ(read_bytes(files_.path_of(area_c)), header_of(area_c));
 }
 
-// A stretch of records appended at once ends up as the same records appended
-// one by one, whether it fits the area's buffer or goes past it.
-TEST_F(appender_test, area_writer_takes_stretches_beyond_its_buffer_in_order) {
-  const auto area = static_cast<std::uint16_t>(
-      std::find(area_names.begin(), area_names.end(), area_b) - area_names.begin());
-  area_writer writer(files_, record_type::short_record);
-  bytes want = header_of(area_b);
-  int n = 0;
-  // 64 KiB of 7-byte records is 9,362 and a bit: stretches below, at and far
-  // beyond it, each followed by a single record.
-  for (const std::size_t count : {3, 9000, 1, 9363, 0, 40000, 2}) {
-    bytes stretch;
-    for (std::size_t i = 0; i < count; ++i) {
-      const bytes record = record_of(++n, record_type::short_record);
-      stretch.insert(stretch.end(), record.begin(), record.end());
+// Stretches of records appended at once end up as the same records appended
+// one by one, whether they fit the area's buffer or go past it, on the
+// caller's thread or on background writers, with the records left out that
+// the caller names.
+TEST_F(appender_test, area_writer_takes_stretches_in_order_leaving_out_what_it_is_told) {
+  const auto index_of = [](const std::string& area) {
+    return static_cast<std::uint16_t>(std::find(area_names.begin(), area_names.end(), area) -
+                                      area_names.begin());
+  };
+  for (const int writers : {0, 2}) {
+    SCOPED_TRACE(std::to_string(writers) + " background writers");
+    for (const std::string& area : {area_a, area_b})
+      write_bytes(files_.path_of(area), header_of(area));
+    area_writer writer(files_, record_type::short_record, writers);
+    bytes want_a = header_of(area_a);
+    bytes want_b = header_of(area_b);
+    int n = 0;
+    // 64 KiB of 7-byte records is 9,362 and a bit: stretches below, at and
+    // far beyond it, in two areas, each handed over with a single record.
+    for (const std::uint32_t count : {3u, 9000u, 1u, 9363u, 0u, 40000u, 2u}) {
+      const std::vector<area_stretch> stretches = {{index_of(area_a), count},
+                                                   {index_of(area_b), 5}};
+      bytes records;
+      std::vector<std::uint32_t> left_out;
+      for (std::uint32_t i = 0; i < count + 5; ++i) {
+        const bytes record = record_of(++n, record_type::short_record);
+        records.insert(records.end(), record.begin(), record.end());
+        // Every 7th record, and the first of area b, is left out.
+        if (i % 7 == 3 || i == count) {
+          left_out.push_back(i);
+          continue;
+        }
+        bytes& want = i < count ? want_a : want_b;
+        want.insert(want.end(), record.begin(), record.end());
+      }
+      // An owner keeps the records where they are; records without one are
+      // copied at once, and the caller may reuse its buffer.
+      if (n % 2 == 0) {
+        auto owned = std::make_shared<const bytes>(records);
+        writer.append(stretches, owned->data(), left_out, owned);
+      } else {
+        writer.append(stretches, records.data(), left_out);
+        records.assign(records.size(), 0);
+      }
+      const bytes one = record_of(++n, record_type::short_record);
+      writer.append(index_of(area_a), one.data());
+      want_a.insert(want_a.end(), one.begin(), one.end());
     }
-    writer.append_records(area, stretch.data(), count);
-    const bytes one = record_of(++n, record_type::short_record);
-    writer.append(area, one.data());
-    want.insert(want.end(), stretch.begin(), stretch.end());
-    want.insert(want.end(), one.begin(), one.end());
+    writer.flush();
+    EXPECT_EQ(read_bytes(files_.path_of(area_a)), want_a);
+    EXPECT_EQ(read_bytes(files_.path_of(area_b)), want_b);
   }
-  writer.flush();
-  EXPECT_EQ(read_bytes(files_.path_of(area_b)), want);
 }
 
 }  // namespace
