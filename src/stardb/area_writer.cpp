@@ -26,11 +26,13 @@ constexpr std::size_t batches_queued = 64;
 // areas' records from; or, with none, the mark of a flush.
 struct area_writer::batch {
   struct part {
-    std::vector<area_stretch> stretches;
+    std::span<const area_stretch> stretches;
     const std::uint8_t* records = nullptr;
     std::vector<std::uint32_t> left_out;
-    std::shared_ptr<const void> owner;  // keeps the records
-    std::vector<std::uint8_t> copied;   // the records, when they came without an owner
+    std::shared_ptr<const void> owner;  // keeps the stretches and the records
+    // The stretches and the records, when they came without an owner.
+    std::vector<area_stretch> copied_stretches;
+    std::vector<std::uint8_t> copied_records;
   };
   std::vector<part> parts;
   std::size_t bytes = 0;
@@ -135,17 +137,19 @@ void area_writer::append(std::span<const area_stretch> stretches, const std::uin
   }
   if (!batch_) batch_ = std::make_shared<batch>();
   batch::part& part = batch_->parts.emplace_back();
-  part.stretches.assign(stretches.begin(), stretches.end());
   part.left_out.assign(left_out.begin(), left_out.end());
   std::size_t count = 0;
   for (const area_stretch& stretch : stretches) count += stretch.count;
   const std::size_t bytes = count * record_size(type_);
   if (owner) {
     part.owner = std::move(owner);
+    part.stretches = stretches;
     part.records = records;
   } else {
-    part.copied.assign(records, records + bytes);
-    part.records = part.copied.data();
+    part.copied_stretches.assign(stretches.begin(), stretches.end());
+    part.copied_records.assign(records, records + bytes);
+    part.stretches = part.copied_stretches;
+    part.records = part.copied_records.data();
   }
   batch_->bytes += bytes;
   if (batch_->bytes < batch_bytes) return;

@@ -51,10 +51,10 @@ class area_writer {
   // Appends `stretches` of records (of the writer's record type), back to
   // back at `records`, each to its area, but for the records numbered in
   // `left_out` (ascending, 0 for the first at `records`). With an owner,
-  // which keeps the records where they are until the writer lets it go,
-  // they may be copied later, on a background writer; without one they are
-  // copied before this returns. The stretches and the list are the
-  // caller's again when it returns.
+  // which keeps the stretches and the records where they are until the
+  // writer lets it go, the records may be copied later, on a background
+  // writer; without one both are copied before this returns. The list is
+  // the caller's again when it returns.
   void append(std::span<const area_stretch> stretches, const std::uint8_t* records,
               std::span<const std::uint32_t> left_out = {},
               std::shared_ptr<const void> owner = nullptr);

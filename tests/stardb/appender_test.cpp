@@ -293,8 +293,12 @@ TEST_F(appender_test, area_writer_takes_stretches_in_order_leaving_out_what_it_i
       // An owner keeps the records where they are; records without one are
       // copied at once, and the caller may reuse its buffer.
       if (n % 2 == 0) {
-        auto owned = std::make_shared<const bytes>(records);
-        writer.append(stretches, owned->data(), left_out, owned);
+        struct held {
+          std::vector<area_stretch> stretches;
+          bytes records;
+        };
+        const auto owned = std::make_shared<const held>(held{stretches, records});
+        writer.append(owned->stretches, owned->records.data(), left_out, owned);
       } else {
         writer.append(stretches, records.data(), left_out);
         records.assign(records.size(), 0);
