@@ -126,16 +126,22 @@ void pass_cache::plan_ahead(sweep_place here, const run_settings& settings) {
 }
 
 void pass_cache::keep_filed(filed_stars& filed, kept_input& kept, star_delivery& to,
-                            std::shared_ptr<const void> owner) {
-  const bool owned = owner != nullptr;
-  deliver_runs(writer_, to, {filed.now, 0, filed.now.runs.size(), 0, std::move(owner)}, left_out_);
+                            bool hand_over) {
+  if (hand_over) {
+    // The stars of the pass go to the writer as they are, in storage of
+    // their own that it lets go once they are copied; the slices are done
+    // with when they are in the blocks.
+    const auto now = std::make_shared<const area_runs>(std::move(filed.now));
+    deliver_runs(writer_, to, {*now, 0, now->runs.size(), 0, now}, left_out_);
+  } else {
+    deliver_runs(writer_, to, filed.now, left_out_);
+  }
   for (const filed_stars::slice& slice : filed.later) {
     kept.slices[slice.pass - static_cast<std::size_t>(kept.first_pass)].push_back(
         store_.add_slice(slice.pass, filed.bytes.data() + slice.at, slice.size));
     kept_records_ += slice.stars;
   }
-  // An owner's stars wait for the writer; a copy is done with.
-  if (!owned) filed.clear();
+  filed.clear();
 }
 
 void pass_cache::deliver_kept(sweep_place here, const kept_input& kept, star_delivery& to) {
@@ -166,8 +172,8 @@ read_problem pass_cache::read_afresh(sweep_place here, const std::string& path, 
   auto kept = std::make_unique<kept_input>();
   kept->first_pass = here.pass + 1;
   kept->slices.resize(static_cast<std::size_t>(passes_ - here.pass - 1));
-  if (std::shared_ptr<prepared_input> prepared = ahead_->take_read(here, path)) {
-    keep_filed(prepared->filed, *kept, to, prepared);
+  if (const std::unique_ptr<prepared_input> prepared = ahead_->take_read(here, path)) {
+    keep_filed(prepared->filed, *kept, to, true);
     shortfall_ = prepared->shortfall;
     // The file is the one decoded: taking it has just identified it again.
     kept->id = prepared->id;

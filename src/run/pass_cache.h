@@ -75,10 +75,10 @@ class pass_cache {
   read_problem read_afresh(sweep_place here, const std::string& path, star_delivery& to);
   void deliver_kept(sweep_place here, const kept_input& kept, star_delivery& to);
   // Writes the stars of the pass at hand that `filed` holds and keeps its
-  // later slices in the blocks, noted in `kept`. `owner`, when there is one,
-  // keeps `filed` for the writer; else it is copied, and emptied.
-  void keep_filed(filed_stars& filed, kept_input& kept, star_delivery& to,
-                  std::shared_ptr<const void> owner = nullptr);
+  // later slices in the blocks, noted in `kept`; `filed` is emptied. With
+  // hand_over, the stars move to the writer as they are; else it copies them
+  // at once (filed is to be filled again).
+  void keep_filed(filed_stars& filed, kept_input& kept, star_delivery& to, bool hand_over = false);
   std::vector<slice_place> places_of(const kept_input& kept, int pass) const;
   // Asks the read-ahead for what comes after `here`.
   void plan_ahead(sweep_place here, const run_settings& settings);
