@@ -53,24 +53,29 @@ std::int32_t tenths_of_millimagnitudes(std::int16_t m) {
 
 ucac4_decoder::ucac4_decoder(double epoch) : years_(static_cast<long double>(epoch) - 2000.0L) {}
 
-ucac4_star ucac4_decoder::decode(const ucac4_fields& fields) const {
-  ucac4_star star;
+ucac4_position ucac4_decoder::position(const ucac4_fields& fields) const {
+  ucac4_position at;
   const long double d =
       ((fields.spd - spd_correction) + (fields.pmdc * years_) / 10.0L) * mas_to_rad - half_pi;
-  star.dec = static_cast<double>(d);
+  at.dec = static_cast<double>(d);
   // The motion in right ascension is divided by the cosine of the declination
   // already stored as a double, correctly rounded.
   const long double a =
-      (years_ * (fields.pmrac / extended_cos(star.dec)) / 10.0L + fields.ra) * mas_to_rad;
-  star.ra = static_cast<double>(a);
+      (years_ * (fields.pmrac / extended_cos(at.dec)) / 10.0L + fields.ra) * mas_to_rad;
+  at.ra = static_cast<double>(a);
+  return at;
+}
 
+std::int32_t ucac4_decoder::mag10(const ucac4_fields& fields) {
   std::int16_t m = fields.magm;
   if (fields.apasm_v < m) m = fields.apasm_v;
   if (fields.maga < m) m = fields.maga;
-  star.mag10 = tenths_of_millimagnitudes(m);
+  return tenths_of_millimagnitudes(m);
+}
 
-  star.tycho2_label = fields.icf >= tycho2_label_flag;
-  return star;
+ucac4_star ucac4_decoder::decode(const ucac4_fields& fields) const {
+  const ucac4_position at = position(fields);
+  return {at.ra, at.dec, mag10(fields), fields.icf >= tycho2_label_flag};
 }
 
 zone_file_stream::~zone_file_stream() { close(); }
@@ -191,14 +196,19 @@ read_problem ucac4_reader::decode(std::size_t input, const std::string& path, re
     // A file shorter than one record still has its first record read, which
     // fails with "Stream read error".
     stream_.read(ucac4_record_.data(), ucac4_record_size);
-    const ucac4_star star = decoder_.decode(decode_ucac4_fields(ucac4_record_.data()));
+    const ucac4_fields fields = decode_ucac4_fields(ucac4_record_.data());
     ++ucac4_index;
-    if (!magnitude_writable(star.mag10) || !sink.wants(star.mag10)) continue;
-    const auto tag = static_cast<std::uint16_t>(area_index(star.ra, star.dec) |
-                                                (star.tycho2_label ? label_bit : 0));
-    if (!sink.take(decoded_star{star.mag10, tag,
+    // The magnitude first: a star that cannot be written or is not wanted
+    // needs no position.
+    const std::int32_t mag10 = ucac4_decoder::mag10(fields);
+    if (!magnitude_writable(mag10) || !sink.wants(mag10)) continue;
+    const ucac4_position at = decoder_.position(fields);
+    const bool labelled = fields.icf >= tycho2_label_flag;
+    const auto tag =
+        static_cast<std::uint16_t>(area_index(at.ra, at.dec) | (labelled ? label_bit : 0));
+    if (!sink.take(decoded_star{mag10, tag,
                                 make_record(type, ucac4_star_id(zone, ucac4_index),
-                                            normalize_angle(star.ra), star.dec, star.mag10)}))
+                                            normalize_angle(at.ra), at.dec, mag10)}))
       return std::nullopt;
   } while (compressed ? stream_.can_read(ucac4_record_size) : ucac4_index < ucac4_count);
   // Compressed data found damaged ends the zone as an unreadable file whose

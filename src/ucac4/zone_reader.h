@@ -27,12 +27,24 @@ struct ucac4_star {
   bool tycho2_label = false;
 };
 
+// A record's position at the target epoch, in radians (ra not normalized).
+struct ucac4_position {
+  double ra = 0.0;
+  double dec = 0.0;
+};
+
 // Decodes records with their positions carried from J2000.0 to one target
 // epoch, given once: the years of motion are formed when it is made.
 class ucac4_decoder {
  public:
   explicit ucac4_decoder(double epoch);
+  // The whole star: position, magnitude and label.
   ucac4_star decode(const ucac4_fields& fields) const;
+  // The magnitude alone, mag10 before the label is applied: a star that is
+  // not wanted costs no more than this.
+  static std::int32_t mag10(const ucac4_fields& fields);
+  // The position alone.
+  ucac4_position position(const ucac4_fields& fields) const;
 
  private:
   long double years_;  // epoch - 2000, in extended precision
