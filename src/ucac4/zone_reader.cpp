@@ -173,6 +173,23 @@ void zone_file_stream::close() {
   size_ = 0;
 }
 
+namespace {
+
+// A wanted star waiting for its position: its fields, its magnitude and its
+// running number in the zone.
+struct waiting_star {
+  ucac4_fields fields;
+  std::int32_t mag10 = 0;
+  std::int32_t number = 0;
+};
+
+// Positions are formed for this many wanted stars at a time: each is a long
+// chain of extended arithmetic, and chains that follow one another without
+// the records' encoding between them are overlapped by the processor.
+constexpr std::size_t batch_size = 8;
+
+}  // namespace
+
 read_problem ucac4_reader::decode(std::size_t input, const std::string& path, record_type type,
                                   star_sink& sink) {
   const auto zone = static_cast<std::int32_t>(input + 1);
@@ -191,8 +208,35 @@ read_problem ucac4_reader::decode(std::size_t input, const std::string& path, re
                                ? 0
                                : static_cast<std::int32_t>(
                                      stream_.size() / static_cast<std::int64_t>(ucac4_record_size));
+  std::array<waiting_star, batch_size> waiting;
+  std::size_t waiting_count = 0;
+  // Hands the waiting stars over in file order; false when the sink wants no
+  // more.
+  const auto hand_over = [&] {
+    std::array<ucac4_position, batch_size> at;
+    for (std::size_t i = 0; i < waiting_count; ++i) at[i] = decoder_.position(waiting[i].fields);
+    for (std::size_t i = 0; i < waiting_count; ++i) {
+      const waiting_star& star = waiting[i];
+      const bool labelled = star.fields.icf >= tycho2_label_flag;
+      const auto tag =
+          static_cast<std::uint16_t>(area_index(at[i].ra, at[i].dec) | (labelled ? label_bit : 0));
+      if (!sink.take(decoded_star{star.mag10, tag,
+                                  make_record(type, ucac4_star_id(zone, star.number),
+                                              normalize_angle(at[i].ra), at[i].dec, star.mag10)}))
+        return false;
+    }
+    waiting_count = 0;
+    return true;
+  };
+  // A read that refills the buffer may fail: every star read before it is
+  // handed over first, so that a failure finds the sink as it would one star
+  // at a time.
+  const auto hand_over_before_refill = [&] {
+    return stream_.buffered() >= ucac4_record_size || hand_over();
+  };
   std::int32_t ucac4_index = 0;
-  do {
+  for (bool more = true; more;) {
+    if (!hand_over_before_refill()) return std::nullopt;
     // A file shorter than one record still has its first record read, which
     // fails with "Stream read error".
     stream_.read(ucac4_record_.data(), ucac4_record_size);
@@ -201,16 +245,18 @@ read_problem ucac4_reader::decode(std::size_t input, const std::string& path, re
     // The magnitude first: a star that cannot be written or is not wanted
     // needs no position.
     const std::int32_t mag10 = ucac4_decoder::mag10(fields);
-    if (!magnitude_writable(mag10) || !sink.wants(mag10)) continue;
-    const ucac4_position at = decoder_.position(fields);
-    const bool labelled = fields.icf >= tycho2_label_flag;
-    const auto tag =
-        static_cast<std::uint16_t>(area_index(at.ra, at.dec) | (labelled ? label_bit : 0));
-    if (!sink.take(decoded_star{mag10, tag,
-                                make_record(type, ucac4_star_id(zone, ucac4_index),
-                                            normalize_angle(at.ra), at.dec, mag10)}))
-      return std::nullopt;
-  } while (compressed ? stream_.can_read(ucac4_record_size) : ucac4_index < ucac4_count);
+    if (magnitude_writable(mag10) && sink.wants(mag10)) {
+      waiting[waiting_count++] = {fields, mag10, ucac4_index};
+      if (waiting_count == batch_size && !hand_over()) return std::nullopt;
+    }
+    if (compressed) {
+      if (!hand_over_before_refill()) return std::nullopt;
+      more = stream_.can_read(ucac4_record_size);
+    } else {
+      more = ucac4_index < ucac4_count;
+    }
+  }
+  if (!hand_over()) return std::nullopt;
   // Compressed data found damaged ends the zone as an unreadable file whose
   // records before the damage were read; a zone read through tells how many
   // bytes of a record cut short it left out.

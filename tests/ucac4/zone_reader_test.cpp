@@ -12,6 +12,7 @@
 #include "io/io_error.h"
 #include "stardb/area_format.h"
 #include "stardb/partition.h"
+#include "support/file_faults.h"
 #include "support/handed_stars.h"
 #include "support/temp_dir.h"
 #include "ucac4/ucac4_catalogue.h"
@@ -310,11 +311,41 @@ TEST_F(ZoneReaderTest, RecordsStraddlingBufferFillsAreReadWhole) {
 }
 
 TEST_F(ZoneReaderTest, StopsWhenNoMoreStarsAreWanted) {
-  write_zone_file(path, {record_of_mag10(125), record_of_mag10(125), record_of_mag10(125)});
+  // Stops at once wherever the last wanted star lies: early, at the end of a
+  // buffer fill, or after it.
+  write_zone_file(path, std::vector<zone_record>(400, record_of_mag10(125)));
+  for (const std::size_t wanted : {2u, 8u, 9u, 157u, 158u, 399u}) {
+    handed_stars handed;
+    handed.wanted = wanted;
+    EXPECT_FALSE(reader.decode(6, path.string(), record_type::standard_record, handed));
+    ASSERT_EQ(handed.stars.size(), wanted);
+    EXPECT_EQ(numbers(handed.stars).back(), static_cast<std::int32_t>(wanted));
+    EXPECT_EQ(open_descriptors(), descriptors);
+  }
+}
+
+TEST_F(ZoneReaderTest, AFailedReadFindsEveryStarBeforeItHandedOver) {
+  // The second fill of the buffer fails: the stars of the 157 whole records
+  // of the first are all with the sink when the error comes, every fifth
+  // record too faint to be written.
+  std::vector<zone_record> records;
+  for (std::int32_t i = 0; i < 400; ++i) {
+    records.push_back(record_of_mag10(i % 5 == 2 ? 240 : 125));
+  }
+  write_zone_file(path, records);
   handed_stars handed;
-  handed.wanted = 2;
-  EXPECT_FALSE(reader.decode(6, path.string(), record_type::standard_record, handed));
-  EXPECT_EQ(numbers(handed.stars), (std::vector<std::int32_t>{1, 2}));
+  {
+    const testing::file_faults faults(
+        {{testing::file_call::read, 2, path.string(), testing::fault_effect::fail, EIO}});
+    try {
+      reader.decode(6, path.string(), record_type::standard_record, handed);
+      ADD_FAILURE() << "no error";
+    } catch (const io_error& e) {
+      EXPECT_EQ(e.code(), EIO);
+    }
+  }
+  ASSERT_EQ(handed.stars.size(), 126u);
+  EXPECT_EQ(numbers(handed.stars).back(), 157);
   EXPECT_EQ(open_descriptors(), descriptors);
 }
 
