@@ -43,10 +43,13 @@ constexpr std::int32_t tycho2_label_flag = 100000000;
 // same way.
 std::int32_t tenths_of_millimagnitudes(std::int16_t m) {
   const std::int32_t shifted = m + 32800;  // 328 hundreds: never negative
-  std::int32_t q = shifted / 100;
+  const std::int32_t q = shifted / 100;
   const std::int32_t r = shifted % 100;
-  if (r > 50 || (r == 50 && (q & 1) != 0)) ++q;
-  return q - 328;
+  // Up beyond a half, and at a half to the even neighbour. Without a branch:
+  // the remainders come in no order a predictor could learn.
+  const std::int32_t up =
+      static_cast<std::int32_t>(r > 50) | (static_cast<std::int32_t>(r == 50) & q);
+  return q + (up & 1) - 328;
 }
 
 }  // namespace
