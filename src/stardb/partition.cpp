@@ -214,6 +214,10 @@ constexpr long double loop_limit = two_pi_l * 1048576.0L;
 }  // namespace
 
 double normalize_angle(double x) {
+  // Already in range, as nearly every right ascension is: no step would
+  // change it (-0 included, which no step reaches either).
+  if (x >= 0.0 && x <= two_pi_d) [[likely]]
+    return x;
   if (!std::isfinite(x)) return 0.0;
   if (std::fabs(static_cast<long double>(x)) > loop_limit) {
     // fmodl is exact: the remainder lies within one turn of the range.
