@@ -242,8 +242,8 @@ read_problem ucac4_reader::decode(std::size_t input, const std::string& path, re
     if (!hand_over_before_refill()) return std::nullopt;
     // A file shorter than one record still has its first record read, which
     // fails with "Stream read error".
-    stream_.read(ucac4_record_.data(), ucac4_record_size);
-    const ucac4_fields fields = decode_ucac4_fields(ucac4_record_.data());
+    const ucac4_fields fields =
+        decode_ucac4_fields(stream_.next(ucac4_record_size, ucac4_record_.data()));
     ++ucac4_index;
     // The magnitude first: a star that cannot be written or is not wanted
     // needs no position.

@@ -79,6 +79,18 @@ class zone_file_stream {
   // Reads exactly `count` bytes; a read beyond the end throws io_error
   // "Stream read error", an operating system failure its own io_error.
   void read(std::uint8_t* out, std::size_t count);
+  // Reads as read() does, but hands the bytes over where they lie when the
+  // buffer holds them whole: the pointer is into the buffer, valid until the
+  // next read, or else `spare`, read into.
+  const std::uint8_t* next(std::size_t count, std::uint8_t* spare) {
+    if (buffer_end_ - buffer_pos_ >= count) [[likely]] {
+      const std::uint8_t* bytes = buffer_.data() + buffer_pos_;
+      buffer_pos_ += count;
+      return bytes;
+    }
+    read(spare, count);
+    return spare;
+  }
   void close();
 
  private:
@@ -118,7 +130,8 @@ class ucac4_reader final : public input_decoder {
  private:
   const ucac4_decoder decoder_;
   zone_file_stream stream_;
-  std::array<std::uint8_t, ucac4_record_size> ucac4_record_{};  // decoded in place
+  // A record that straddles two fills of the buffer, put together.
+  std::array<std::uint8_t, ucac4_record_size> ucac4_record_{};
 };
 
 }  // namespace star290
