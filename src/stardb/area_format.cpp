@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "numbers/extended_precision.h"
@@ -290,21 +291,25 @@ bool names_tycho2_star(std::int32_t tyc1, std::int32_t tyc2) {
 
 star_record make_record(record_type type, std::int32_t id, double normalized_ra, double dec,
                         std::int32_t mag10) {
-  star_record record;
-  std::uint8_t* p = record.bytes.data();
+  // The record, its size byte included, is put together in two integers,
+  // lowest byte first as on every x86, and copied in whole: stores of the
+  // single fields would be read back as one by the caller, which the
+  // processor cannot forward.
+  static_assert(sizeof(star_record) == 12 && offsetof(star_record, size) == 11);
+  const std::uint64_t fields = ra_field(normalized_ra) |
+                               static_cast<std::uint64_t>(dec_field(dec)) << 24 |
+                               static_cast<std::uint64_t>(magnitude_byte(mag10)) << 48;
+  std::uint64_t low = fields;
+  std::uint64_t high = 0;
   if (type == record_type::standard_record) {
-    store_int32_le(p, id);
-    p += 4;
+    low = static_cast<std::uint32_t>(id) | fields << 32;
+    high = fields >> 32;
   }
-  // Each field goes in as one four-byte store, lowest byte first as on
-  // every x86, the next field's overwriting the fourth: nothing is written
-  // past the record's last byte.
-  const std::uint32_t ra = ra_field(normalized_ra);
-  const std::uint32_t de = dec_field(dec);
-  std::memcpy(p, &ra, sizeof ra);
-  std::memcpy(p + 3, &de, sizeof de);
-  p[6] = magnitude_byte(mag10);
-  record.size = static_cast<std::uint8_t>(p + 7 - record.bytes.data());
+  const auto high_and_size = static_cast<std::uint32_t>(high | record_size(type) << 24);
+  star_record record;
+  auto* bytes = static_cast<unsigned char*>(static_cast<void*>(&record));
+  std::memcpy(bytes, &low, sizeof low);
+  std::memcpy(bytes + sizeof low, &high_and_size, sizeof high_and_size);
   return record;
 }
 
