@@ -143,10 +143,10 @@ struct discarding_sink final : star290::star_sink {
 
 // The reader over a whole zone file, per record: `sorted` picks the file,
 // `window` a sink that wants only the stars of 15.0 < mag <= 15.5, as a
-// pass of a sorted run does, or every star.
-void read_zone(benchmark::State& state, bool sorted, bool window) {
+// pass of a sorted run does, or every star; the stars carried to `epoch`.
+void read_zone(benchmark::State& state, bool sorted, bool window, double epoch) {
   const zone_file zone(sorted);
-  star290::ucac4_reader reader{star290::ucac4_decoder{2017.0}};
+  star290::ucac4_reader reader{star290::ucac4_decoder{epoch}};
   discarding_sink every;
   discarding_sink pass(star290::magnitude_window{15.0, 0.5});
   star290::star_sink& sink = window ? static_cast<star290::star_sink&>(pass) : every;
@@ -158,9 +158,10 @@ void read_zone(benchmark::State& state, bool sorted, bool window) {
       benchmark::Counter(static_cast<double>(state.iterations()) * zone_file::records,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK_CAPTURE(read_zone, sky, false, false);
-BENCHMARK_CAPTURE(read_zone, band, true, false);
-BENCHMARK_CAPTURE(read_zone, sky_one_pass, false, true);
+BENCHMARK_CAPTURE(read_zone, sky, false, false, 2017.0);
+BENCHMARK_CAPTURE(read_zone, band, true, false, 2017.0);
+BENCHMARK_CAPTURE(read_zone, sky_one_pass, false, true, 2017.0);
+BENCHMARK_CAPTURE(read_zone, sky_at_j2000, false, false, 2000.0);
 
 }  // namespace
 
