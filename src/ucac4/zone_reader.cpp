@@ -54,7 +54,8 @@ std::int32_t tenths_of_millimagnitudes(std::int16_t m) {
 
 }  // namespace
 
-ucac4_decoder::ucac4_decoder(double epoch) : years_(static_cast<long double>(epoch) - 2000.0L) {}
+ucac4_decoder::ucac4_decoder(double epoch)
+    : years_(static_cast<long double>(epoch) - 2000.0L), at_j2000_(years_ == 0.0L) {}
 
 ucac4_position ucac4_decoder::position(const ucac4_fields& fields) const {
   ucac4_position at;
@@ -66,6 +67,16 @@ ucac4_position ucac4_decoder::position(const ucac4_fields& fields) const {
   const long double a =
       (years_ * (fields.pmrac / extended_cos(at.dec)) / 10.0L + fields.ra) * mas_to_rad;
   at.ra = static_cast<double>(a);
+  return at;
+}
+
+// With no years both motion terms are zeros of either sign: the cosine is
+// finite and never zero. Adding a zero leaves the south pole distance less
+// the correction as it is (never zero itself), and ra too, 0 as +0.
+ucac4_position ucac4_decoder::unmoved_position(const ucac4_fields& fields) {
+  ucac4_position at;
+  at.dec = static_cast<double>((fields.spd - spd_correction) * mas_to_rad - half_pi);
+  at.ra = static_cast<double>(fields.ra * mas_to_rad);
   return at;
 }
 
@@ -217,7 +228,13 @@ read_problem ucac4_reader::decode(std::size_t input, const std::string& path, re
   // more.
   const auto hand_over = [&] {
     std::array<ucac4_position, batch_size> at;
-    for (std::size_t i = 0; i < waiting_count; ++i) at[i] = decoder_.position(waiting[i].fields);
+    if (decoder_.at_j2000()) {
+      for (std::size_t i = 0; i < waiting_count; ++i) {
+        at[i] = ucac4_decoder::unmoved_position(waiting[i].fields);
+      }
+    } else {
+      for (std::size_t i = 0; i < waiting_count; ++i) at[i] = decoder_.position(waiting[i].fields);
+    }
     for (std::size_t i = 0; i < waiting_count; ++i) {
       const waiting_star& star = waiting[i];
       const bool labelled = star.fields.icf >= tycho2_label_flag;

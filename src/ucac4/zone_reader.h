@@ -45,9 +45,16 @@ class ucac4_decoder {
   static std::int32_t mag10(const ucac4_fields& fields);
   // The position alone.
   ucac4_position position(const ucac4_fields& fields) const;
+  // Whether the target epoch is J2000.0 itself: every position is then the
+  // catalogue's, as unmoved_position gives it.
+  bool at_j2000() const { return at_j2000_; }
+  // The position at J2000.0, with the same bits as position() gives there:
+  // the motions it leaves out are zeros, which add nothing.
+  static ucac4_position unmoved_position(const ucac4_fields& fields);
 
  private:
   long double years_;  // epoch - 2000, in extended precision
+  bool at_j2000_;
 };
 
 // A sequential reader over one zone file with a 12288-byte buffer. When the
