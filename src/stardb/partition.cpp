@@ -117,14 +117,14 @@ constexpr std::size_t most_cells = 32;
 
 struct partition_tables {
   // zone_start[z]: the first declination of zone z; -inf for zone 1, and
-  // +inf as the start of a zone 19 that no declination reaches.
-  std::array<double, 20> zone_start{};
+  // +inf as the start of the zones 19 and 20 that no declination reaches.
+  std::array<double, 21> zone_start{};
   // The zone of each grid point -2 + i/16.
   std::array<std::uint8_t, grid_size> zone_guess{};
-  // cell_start[z - 1][k]: the first right ascension of cell k + 1 of zone z;
-  // -inf for cell 1, +inf from the first cell that no right ascension below
-  // 2pi reaches.
-  std::array<std::array<double, most_cells + 2>, 18> cell_start{};
+  // cell_start[z - 1][k + 1]: the first right ascension of the cell k + 1 of
+  // zone z, for k from -1 on: -inf for the cells 0 and 1, +inf from the first
+  // cell that no right ascension below 2pi reaches.
+  std::array<std::array<double, most_cells + 4>, 18> cell_start{};
   // The cells per radian of each zone, for a first guess of the cell.
   std::array<double, 18> cells_per_radian{};
 };
@@ -134,7 +134,7 @@ struct partition_tables {
   const extended_precision_scope precision;
   partition_tables t;
   t.zone_start[1] = -infinity;
-  t.zone_start[19] = infinity;
+  t.zone_start[19] = t.zone_start[20] = infinity;
   for (int z = 2; z <= 18; ++z) {
     t.zone_start[static_cast<std::size_t>(z)] = first_reaching(
         -grid_limit, grid_limit, [z](double dec) { return zone_by_degrees(dec) >= z; });
@@ -145,11 +145,11 @@ struct partition_tables {
   }
   for (std::size_t z = 0; z < zone_cells.size(); ++z) {
     const std::int32_t cells = zone_cells[z];
-    std::array<double, most_cells + 2>& start = t.cell_start[z];
+    std::array<double, most_cells + 4>& start = t.cell_start[z];
     start.fill(infinity);
-    start[0] = -infinity;
+    start[0] = start[1] = -infinity;
     for (std::int32_t c = 2; c <= cells + 1 && cell_by_turns(cells, two_pi_d) >= c; ++c) {
-      start[static_cast<std::size_t>(c - 1)] = first_reaching(
+      start[static_cast<std::size_t>(c)] = first_reaching(
           0.0, two_pi_d, [cells, c](double ra) { return cell_by_turns(cells, ra) >= c; });
     }
     t.cells_per_radian[z] = static_cast<double>(cells) / (2.0 * std::numbers::pi);
@@ -176,25 +176,29 @@ area_cell area_of(double ra, double dec) {
   if (std::isnan(dec)) return {1, 1};
   const partition_tables& t = tables();
 
+  // The guess and the starts of its zone, the next and the one after are
+  // looked up at once; the declination lies in one of the first two, or the
+  // guess gives way.
   const double d = std::clamp(dec, -grid_limit, grid_limit);
-  auto zone = static_cast<std::size_t>(
+  const auto guess = static_cast<std::size_t>(
       t.zone_guess[static_cast<std::size_t>(static_cast<int>((d + grid_limit) * grid_steps))]);
-  zone += d >= t.zone_start[zone + 1] ? 1 : 0;
+  const double* zone_from = &t.zone_start[guess];
+  auto zone = guess + (d >= zone_from[1] ? 1 : 0);
   // The sum rounded may land a declination just below a grid point on it.
-  if (!(d >= t.zone_start[zone] && d < t.zone_start[zone + 1])) [[unlikely]] {
+  if (!(d >= zone_from[0] && d < zone_from[2])) [[unlikely]] {
     zone = static_cast<std::size_t>(zone_by_degrees(dec));
   }
 
   // Outside [0, 2pi) counts as 0, and so does a right ascension that is not
   // a number.
   if (!(ra >= 0.0 && ra <= two_pi_d)) ra = 0.0;
-  const std::array<double, most_cells + 2>& start = t.cell_start[zone - 1];
-  // The product of doubles is within a cell of the right one: a step either
-  // way, then the check.
-  auto k = static_cast<std::size_t>(static_cast<int>(ra * t.cells_per_radian[zone - 1]));
-  k += ra >= start[k + 1] ? 1 : 0;
-  k -= ra < start[k] ? 1 : 0;
-  if (!(ra >= start[k] && ra < start[k + 1])) [[unlikely]] {
+  // The product of doubles is within a cell of the right one: the starts of
+  // the cells before, at and after it and of the one beyond are looked up at
+  // once, then the right one counted.
+  const auto near = static_cast<std::size_t>(static_cast<int>(ra * t.cells_per_radian[zone - 1]));
+  const double* cell_from = &t.cell_start[zone - 1][near];
+  const std::size_t k = near - 1 + (ra >= cell_from[1] ? 1 : 0) + (ra >= cell_from[2] ? 1 : 0);
+  if (!(ra >= cell_from[0] && ra < cell_from[3])) [[unlikely]] {
     return {static_cast<int>(zone), cell_by_turns(zone_cells[zone - 1], ra)};
   }
   return {static_cast<int>(zone), static_cast<int>(k) + 1};
