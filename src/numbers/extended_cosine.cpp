@@ -410,6 +410,36 @@ constexpr std::uint64_t inverse_6 = inverse(6), inverse_120 = inverse(120),
 // times 2^(e - 16383 - 63) for its exponent field e.
 constexpr int extended_bias = 16383;
 
+// The integer path: whether it could decide, and then the result.
+[[gnu::always_inline]] inline bool integer_path(double x, long double& result) {
+  const double a = std::fabs(x);
+  if (!(a >= detail::integer_low && a <= detail::integer_high)) return false;
+  const u128 r = integer_cos(a);
+  // cos a >= cos 1.5625 > 2^-7: the top bit is among the first 7.
+  const int lz = std::countl_zero(high_half(r));
+  const int rest_bits = 64 - lz;  // the bits below the 64 kept
+  const std::uint64_t rest = (low_half(r) << lz) >> lz;
+  const std::uint64_t half = std::uint64_t{1} << (rest_bits - 1);
+  // The true value may lie on the other side of the midpoint: undecided.
+  if (rest - half + detail::integer_cos_error <= 2 * detail::integer_cos_error) return false;
+  const std::uint64_t up = rest > half ? 1 : 0;
+  const auto significand = static_cast<std::uint64_t>(r >> rest_bits) + up;
+  // The value is significand * 2^(-64-lz), the significand with its top bit
+  // set: the very fields of the 80-bit format, put in place rather than
+  // converted and scaled. Rounding up past the top (only just below a power
+  // of two) leaves 0, and the value 2^-lz.
+  std::uint64_t fraction = significand;
+  auto exponent = static_cast<std::uint16_t>(extended_bias - 1 - lz);
+  if (significand == 0) [[unlikely]] {
+    fraction = std::uint64_t{1} << 63;
+    ++exponent;
+  }
+  std::memcpy(&result, &fraction, sizeof fraction);
+  std::memcpy(reinterpret_cast<unsigned char*>(&result) + sizeof fraction, &exponent,
+              sizeof exponent);
+  return true;
+}
+
 }  // namespace
 
 namespace detail {
@@ -434,34 +464,7 @@ namespace detail {
 //   units. All together below 2^40 units, and the bound used is twice that.
 u128 integer_cos_fixed(double x) { return integer_cos(x); }
 
-bool extended_cos_integer(double x, long double& result) {
-  const double a = std::fabs(x);
-  if (!(a >= integer_low && a <= integer_high)) return false;
-  const u128 r = integer_cos(a);
-  // cos a >= cos 1.5625 > 2^-7: the top bit is among the first 7.
-  const int lz = std::countl_zero(high_half(r));
-  const int rest_bits = 64 - lz;  // the bits below the 64 kept
-  const std::uint64_t rest = (low_half(r) << lz) >> lz;
-  const std::uint64_t half = std::uint64_t{1} << (rest_bits - 1);
-  // The true value may lie on the other side of the midpoint: undecided.
-  if (rest - half + integer_cos_error <= 2 * integer_cos_error) return false;
-  const std::uint64_t up = rest > half ? 1 : 0;
-  const auto significand = static_cast<std::uint64_t>(r >> rest_bits) + up;
-  // The value is significand * 2^(-64-lz), the significand with its top bit
-  // set: the very fields of the 80-bit format, put in place rather than
-  // converted and scaled. Rounding up past the top (only just below a power
-  // of two) leaves 0, and the value 2^-lz.
-  std::uint64_t fraction = significand;
-  auto exponent = static_cast<std::uint16_t>(extended_bias - 1 - lz);
-  if (significand == 0) [[unlikely]] {
-    fraction = std::uint64_t{1} << 63;
-    ++exponent;
-  }
-  std::memcpy(&result, &fraction, sizeof fraction);
-  std::memcpy(reinterpret_cast<unsigned char*>(&result) + sizeof fraction, &exponent,
-              sizeof exponent);
-  return true;
-}
+bool extended_cos_integer(double x, long double& result) { return integer_path(x, result); }
 
 bool extended_cos_fast(double x, long double& result) {
   const cosine_tables& tab = tables();
@@ -544,15 +547,33 @@ long double extended_cos_slow(double x) {
 
 }  // namespace detail
 
-long double extended_cos(double x) {
-  long double result;
-  // Nearly every declination takes the first path.
-  if (detail::extended_cos_integer(x, result)) return result;
+namespace {
+
+// The paths after the integer one, for the arguments it leaves.
+[[gnu::noinline]] long double beyond_integer_path(double x) {
   const long double ax = std::fabs(static_cast<long double>(x));
   if (ax < tiny_argument) return 1.0L;
   if (!(ax <= fast_limit)) return std::cos(static_cast<long double>(x));
+  long double result;
   if (detail::extended_cos_fast(x, result)) return result;
   return detail::extended_cos_slow(x);
+}
+
+}  // namespace
+
+long double extended_cos(double x) {
+  long double result;
+  // Nearly every declination takes the first path.
+  if (integer_path(x, result)) [[likely]]
+    return result;
+  return beyond_integer_path(x);
+}
+
+void extended_cos_each(const double* x, long double* out, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!integer_path(x[i], out[i])) [[unlikely]]
+      out[i] = beyond_integer_path(x[i]);
+  }
 }
 
 }  // namespace star290

@@ -57,16 +57,21 @@ std::int32_t tenths_of_millimagnitudes(std::int16_t m) {
 ucac4_decoder::ucac4_decoder(double epoch)
     : years_(static_cast<long double>(epoch) - 2000.0L), at_j2000_(years_ == 0.0L) {}
 
+double ucac4_decoder::declination(const ucac4_fields& fields) const {
+  return static_cast<double>(
+      ((fields.spd - spd_correction) + (fields.pmdc * years_) / 10.0L) * mas_to_rad - half_pi);
+}
+
+// The motion in right ascension is divided by the cosine of the declination
+// already stored as a double, correctly rounded.
+double ucac4_decoder::right_ascension(const ucac4_fields& fields, long double cos_dec) const {
+  return static_cast<double>((years_ * (fields.pmrac / cos_dec) / 10.0L + fields.ra) * mas_to_rad);
+}
+
 ucac4_position ucac4_decoder::position(const ucac4_fields& fields) const {
   ucac4_position at;
-  const long double d =
-      ((fields.spd - spd_correction) + (fields.pmdc * years_) / 10.0L) * mas_to_rad - half_pi;
-  at.dec = static_cast<double>(d);
-  // The motion in right ascension is divided by the cosine of the declination
-  // already stored as a double, correctly rounded.
-  const long double a =
-      (years_ * (fields.pmrac / extended_cos(at.dec)) / 10.0L + fields.ra) * mas_to_rad;
-  at.ra = static_cast<double>(a);
+  at.dec = declination(fields);
+  at.ra = right_ascension(fields, extended_cos(at.dec));
   return at;
 }
 
@@ -233,7 +238,15 @@ read_problem ucac4_reader::decode(std::size_t input, const std::string& path, re
         at[i] = ucac4_decoder::unmoved_position(waiting[i].fields);
       }
     } else {
-      for (std::size_t i = 0; i < waiting_count; ++i) at[i] = decoder_.position(waiting[i].fields);
+      // In three rounds: no chain waits for the one before it.
+      std::array<double, batch_size> dec;
+      std::array<long double, batch_size> cos_dec;
+      for (std::size_t i = 0; i < waiting_count; ++i)
+        dec[i] = decoder_.declination(waiting[i].fields);
+      extended_cos_each(dec.data(), cos_dec.data(), waiting_count);
+      for (std::size_t i = 0; i < waiting_count; ++i) {
+        at[i] = {decoder_.right_ascension(waiting[i].fields, cos_dec[i]), dec[i]};
+      }
     }
     for (std::size_t i = 0; i < waiting_count; ++i) {
       const waiting_star& star = waiting[i];

@@ -45,6 +45,11 @@ class ucac4_decoder {
   static std::int32_t mag10(const ucac4_fields& fields);
   // The position alone.
   ucac4_position position(const ucac4_fields& fields) const;
+  // The same position in two halves, for stars taken a batch at a time: the
+  // declination, then the right ascension given extended_cos of that
+  // declination.
+  double declination(const ucac4_fields& fields) const;
+  double right_ascension(const ucac4_fields& fields, long double cos_dec) const;
   // Whether the target epoch is J2000.0 itself: every position is then the
   // catalogue's, as unmoved_position gives it.
   bool at_j2000() const { return at_j2000_; }
