@@ -130,12 +130,14 @@ class ucac4_reader final : public input_decoder {
   // and hands every star with a writable magnitude to `sink`, its identifier
   // made from the zone and its running number in the file, and label_bit
   // set for a star carrying the Tycho-2 label. The stars go over a few at a
-  // time, but a read that fails finds all those before it with the sink. The records are counted
-  // from the file's size; the bytes of a record cut short at its end are left out and counted in
-  // shortfall(), yet a file shorter than one record has its first record read, which throws
-  // io_error "Stream read error". A compressed zone holds as many records as its data has whole
-  // records; one found damaged part way ends after its last whole record before the damage, with
-  // the damage as its problem (part_way, naming the compressed file).
+  // time, but a read that fails finds all those before it with the sink.
+  // The records are counted from the file's size; the bytes of a record cut
+  // short at its end are left out and counted in shortfall(), yet a file
+  // shorter than one record has its first record read, which throws
+  // io_error "Stream read error". A compressed zone holds as many records as
+  // its data has whole records; one found damaged part way ends after its
+  // last whole record before the damage, with the damage as its problem
+  // (part_way, naming the compressed file).
   read_problem decode(std::size_t input, const std::string& path, record_type type,
                       star_sink& sink) override;
 
