@@ -218,12 +218,13 @@ namespace {
 
 // The same fields from one product of doubles where it cannot be mistaken.
 //
-// For a scale s below 2^24 the extended quotient q = (x * s) / c, each step
-// rounded to 64 bits, lies within 2^-63 |q| of the real x s / c; the double
-// product x * k, k = s / c rounded to a double, within 2^-52 + 2^-64 of it.
-// The two are thus less than 2^24 * 2^-51.9 < 2^-27 apart. Unless the
-// product's fraction lies within twice that of a half, q rounds to the same
-// integer as the product; a product that near a half takes the extended way.
+// The extended quotient q = (x * s) / c, each step rounded to 64 bits, lies
+// within 2^-63 of the real v = x s / c, relatively; the double product
+// x * k, k = s / c rounded to a double (in two steps), within 2^-52 + 2^-64.
+// With |v| below 2^24 the two are less than 2^24 (2^-52 + 2^-63 + 2^-64)
+// < 2^-27 apart. Unless the product's fraction lies within twice that of a
+// half, q rounds to the same integer as the product; a product that near a
+// half takes the extended way.
 constexpr double half_margin = 0x1p-26;
 constexpr double ra_per_radian = static_cast<double>(ra_scale / two_pi_l);
 constexpr double dec_per_radian = static_cast<double>(dec_scale / half_pi_l);

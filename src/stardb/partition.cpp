@@ -121,9 +121,9 @@ struct partition_tables {
   std::array<double, 21> zone_start{};
   // The zone of each grid point -2 + i/16.
   std::array<std::uint8_t, grid_size> zone_guess{};
-  // cell_start[z - 1][k + 1]: the first right ascension of the cell k + 1 of
-  // zone z, for k from -1 on: -inf for the cells 0 and 1, +inf from the first
-  // cell that no right ascension below 2pi reaches.
+  // cell_start[z - 1][c]: the first right ascension of cell c of zone z;
+  // -inf for cell 1 and a cell 0 before it, +inf from the first cell that no
+  // right ascension below 2pi reaches.
   std::array<std::array<double, most_cells + 4>, 18> cell_start{};
   // The cells per radian of each zone, for a first guess of the cell.
   std::array<double, 18> cells_per_radian{};
@@ -197,7 +197,7 @@ area_cell area_of(double ra, double dec) {
   // once, then the right one counted.
   const auto near = static_cast<std::size_t>(static_cast<int>(ra * t.cells_per_radian[zone - 1]));
   const double* cell_from = &t.cell_start[zone - 1][near];
-  const std::size_t k = near - 1 + (ra >= cell_from[1] ? 1 : 0) + (ra >= cell_from[2] ? 1 : 0);
+  const std::size_t k = near + (ra >= cell_from[1] ? 1 : 0) + (ra >= cell_from[2] ? 1 : 0) - 1;
   if (!(ra >= cell_from[0] && ra < cell_from[3])) [[unlikely]] {
     return {static_cast<int>(zone), cell_by_turns(zone_cells[zone - 1], ra)};
   }
