@@ -1,18 +1,26 @@
 // Google Benchmark figures for the two innermost loops: decoding one UCAC4
 // record and parsing one Tycho-2 line; splitting a Tycho-2 text into lines;
-// and the cosine they call.
+// the cosine they call; and a whole zone file read into finished stars,
+// record, area and all.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "numbers/extended_cosine.h"
 #include "tycho2/tycho_file.h"
 #include "tycho2/tycho_reader.h"
 #include "ucac4/zone_reader.h"
+#include "ucac4/zone_record.h"
 
 namespace {
 
@@ -90,6 +98,88 @@ void cosine_extended(benchmark::State& state) {
   }
 }
 BENCHMARK(cosine_extended);
+
+// A zone file of stars spread evenly over the sky, as the records of a dealt
+// catalogue come, or sorted by declination, as a real zone's lie in a narrow
+// band one after another. Proper motions up to 60 mas/yr, magnitudes from 7
+// to 19, one star in a hundred with the Tycho-2 label. Written once into the
+// temporary folder, and read from the page cache.
+class zone_file {
+ public:
+  static constexpr int records = 65536;
+
+  explicit zone_file(bool sorted_by_declination) {
+    path_ = (std::filesystem::temp_directory_path() /
+             ("star290_micro_bench_" + std::to_string(::getpid()) +
+              (sorted_by_declination ? "_band" : "_sky")))
+                .string();
+    std::mt19937_64 random(sorted_by_declination ? 78 : 290);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<star290::ucac4_fields> stars(records);
+    for (star290::ucac4_fields& f : stars) {
+      const double dec = std::asin(2.0 * unit(random) - 1.0);
+      f.ra = static_cast<std::int32_t>(unit(random) * 1295999999.0);
+      f.spd = static_cast<std::int32_t>((dec + M_PI / 2) * 648000000.0 / M_PI);
+      f.magm = static_cast<std::int16_t>(7000 + 12000 * unit(random));
+      f.maga = static_cast<std::int16_t>(f.magm + 100);
+      f.apasm_v = 20000;
+      f.pmrac = static_cast<std::int16_t>(1200 * unit(random) - 600);
+      f.pmdc = static_cast<std::int16_t>(1200 * unit(random) - 600);
+      f.icf = unit(random) < 0.01 ? 300000000 : 0;
+    }
+    if (sorted_by_declination) {
+      std::sort(stars.begin(), stars.end(),
+                [](const auto& a, const auto& b) { return a.spd < b.spd; });
+    }
+    std::vector<std::uint8_t> bytes(stars.size() * star290::ucac4_record_size);
+    for (std::size_t i = 0; i < stars.size(); ++i) {
+      star290::encode_ucac4_fields(stars[i], bytes.data() + i * star290::ucac4_record_size);
+    }
+    std::ofstream(path_, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  }
+  ~zone_file() { std::filesystem::remove(path_); }
+  zone_file(const zone_file&) = delete;
+  zone_file& operator=(const zone_file&) = delete;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Takes every star, or those of one window, and keeps nothing.
+struct discarding_sink final : star290::star_sink {
+  discarding_sink() = default;
+  explicit discarding_sink(const star290::magnitude_window& window) : star_sink(window) {}
+  bool take(const star290::decoded_star& star) override {
+    benchmark::DoNotOptimize(star);
+    return true;
+  }
+};
+
+// The reader over a whole zone file, per record: `sorted` picks the file,
+// `window` a sink that wants only the stars of 15.0 < mag <= 15.5, as a
+// pass of a sorted run does, or every star; the stars carried to `epoch`.
+void read_zone(benchmark::State& state, bool sorted, bool window, double epoch) {
+  const zone_file zone(sorted);
+  star290::ucac4_reader reader{star290::ucac4_decoder{epoch}};
+  discarding_sink every;
+  discarding_sink pass(star290::magnitude_window{15.0, 0.5});
+  star290::star_sink& sink = window ? static_cast<star290::star_sink&>(pass) : every;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        reader.decode(0, zone.path(), star290::record_type::standard_record, sink));
+  }
+  state.counters["per_record"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * zone_file::records,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK_CAPTURE(read_zone, sky, false, false, 2017.0);
+BENCHMARK_CAPTURE(read_zone, band, true, false, 2017.0);
+BENCHMARK_CAPTURE(read_zone, sky_one_pass, false, true, 2017.0);
+BENCHMARK_CAPTURE(read_zone, sky_at_j2000, false, false, 2000.0);
 
 }  // namespace
 

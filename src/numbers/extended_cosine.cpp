@@ -343,7 +343,8 @@ struct integer_tables {
   std::array<u128, integer_last + 1> cos_j, sin_j;
 };
 
-integer_tables make_integer_tables() {
+// Out of line: the accessor below stays a test of the guard where it is inlined.
+[[gnu::noinline]] integer_tables make_integer_tables() {
   integer_tables t{};
   const int fraction = fixed(working_limbs).fraction_bits();
   for (int j = 1; j <= integer_last; ++j) {
@@ -355,7 +356,7 @@ integer_tables make_integer_tables() {
   return t;
 }
 
-const integer_tables& the_integer_tables() {
+inline const integer_tables& the_integer_tables() {
   static const integer_tables t = make_integer_tables();
   return t;
 }
@@ -373,7 +374,8 @@ constexpr std::uint64_t inverse_6 = inverse(6), inverse_120 = inverse(120),
 // and its error. No branch depends on the argument's bits.
 [[gnu::always_inline]] inline u128 integer_cos(double a) {
   const integer_tables& tab = the_integer_tables();
-  const auto a60 = static_cast<std::uint64_t>(std::fabs(a) * 0x1p60);  // exact
+  // Exact, and below 2^61: a signed conversion needs no correction.
+  const auto a60 = static_cast<std::uint64_t>(static_cast<std::int64_t>(std::fabs(a) * 0x1p60));
   const std::uint64_t j = (a60 + (std::uint64_t{1} << 51)) >> 52;
   const std::uint64_t t_bits = a60 - (j << 52);        // t 2^60 in two's complement
   const std::uint64_t t_sign = 0 - (t_bits >> 63);     // all ones when t < 0
@@ -404,9 +406,39 @@ constexpr std::uint64_t inverse_6 = inverse(6), inverse_120 = inverse(120),
   return c - cg - s_sin_t;
 }
 
-// 2^(-64-lz) for lz = 0..7, exact.
-constexpr std::array<long double, 8> fixed_scale = {0x1p-64L, 0x1p-65L, 0x1p-66L, 0x1p-67L,
-                                                    0x1p-68L, 0x1p-69L, 0x1p-70L, 0x1p-71L};
+// An 80-bit long double is its 64-bit significand, leading bit included,
+// times 2^(e - 16383 - 63) for its exponent field e.
+constexpr int extended_bias = 16383;
+
+// The integer path: whether it could decide, and then the result.
+[[gnu::always_inline]] inline bool integer_path(double x, long double& result) {
+  const double a = std::fabs(x);
+  if (!(a >= detail::integer_low && a <= detail::integer_high)) return false;
+  const u128 r = integer_cos(a);
+  // cos a >= cos 1.5625 > 2^-7: the top bit is among the first 7.
+  const int lz = std::countl_zero(high_half(r));
+  const int rest_bits = 64 - lz;  // the bits below the 64 kept
+  const std::uint64_t rest = (low_half(r) << lz) >> lz;
+  const std::uint64_t half = std::uint64_t{1} << (rest_bits - 1);
+  // The true value may lie on the other side of the midpoint: undecided.
+  if (rest - half + detail::integer_cos_error <= 2 * detail::integer_cos_error) return false;
+  const std::uint64_t up = rest > half ? 1 : 0;
+  const auto significand = static_cast<std::uint64_t>(r >> rest_bits) + up;
+  // The value is significand * 2^(-64-lz), the significand with its top bit
+  // set: the very fields of the 80-bit format, put in place rather than
+  // converted and scaled. Rounding up past the top (only just below a power
+  // of two) leaves 0, and the value 2^-lz.
+  std::uint64_t fraction = significand;
+  auto exponent = static_cast<std::uint16_t>(extended_bias - 1 - lz);
+  if (significand == 0) [[unlikely]] {
+    fraction = std::uint64_t{1} << 63;
+    ++exponent;
+  }
+  std::memcpy(&result, &fraction, sizeof fraction);
+  std::memcpy(reinterpret_cast<unsigned char*>(&result) + sizeof fraction, &exponent,
+              sizeof exponent);
+  return true;
+}
 
 }  // namespace
 
@@ -432,30 +464,7 @@ namespace detail {
 //   units. All together below 2^40 units, and the bound used is twice that.
 u128 integer_cos_fixed(double x) { return integer_cos(x); }
 
-bool extended_cos_integer(double x, long double& result) {
-  const double a = std::fabs(x);
-  if (!(a >= integer_low && a <= integer_high)) return false;
-  const u128 r = integer_cos(a);
-  // cos a >= cos 1.5625 > 2^-7: the top bit is among the first 7.
-  const int lz = std::countl_zero(high_half(r));
-  const int rest_bits = 64 - lz;  // the bits below the 64 kept
-  const std::uint64_t rest = (low_half(r) << lz) >> lz;
-  const std::uint64_t half = std::uint64_t{1} << (rest_bits - 1);
-  // The true value may lie on the other side of the midpoint: undecided.
-  if (rest - half + integer_cos_error <= 2 * integer_cos_error) return false;
-  const std::uint64_t up = rest > half ? 1 : 0;
-  const auto significand = static_cast<std::uint64_t>(r >> rest_bits) + up;
-  // The significand has its top bit set; as a signed integer it converts
-  // without the correction an unsigned one needs. Rounding up past the top
-  // (only just below a power of two) leaves 0.
-  long double value =
-      static_cast<long double>(static_cast<std::int64_t>(significand ^ (std::uint64_t{1} << 63))) +
-      0x1p63L;
-  if (significand == 0) [[unlikely]]
-    value = 0x1p64L;
-  result = value * fixed_scale[static_cast<std::size_t>(lz)];
-  return true;
-}
+bool extended_cos_integer(double x, long double& result) { return integer_path(x, result); }
 
 bool extended_cos_fast(double x, long double& result) {
   const cosine_tables& tab = tables();
@@ -538,15 +547,33 @@ long double extended_cos_slow(double x) {
 
 }  // namespace detail
 
-long double extended_cos(double x) {
-  long double result;
-  // Nearly every declination takes the first path.
-  if (detail::extended_cos_integer(x, result)) return result;
+namespace {
+
+// The paths after the integer one, for the arguments it leaves.
+[[gnu::noinline]] long double beyond_integer_path(double x) {
   const long double ax = std::fabs(static_cast<long double>(x));
   if (ax < tiny_argument) return 1.0L;
   if (!(ax <= fast_limit)) return std::cos(static_cast<long double>(x));
+  long double result;
   if (detail::extended_cos_fast(x, result)) return result;
   return detail::extended_cos_slow(x);
+}
+
+}  // namespace
+
+long double extended_cos(double x) {
+  long double result;
+  // Nearly every declination takes the first path.
+  if (integer_path(x, result)) [[likely]]
+    return result;
+  return beyond_integer_path(x);
+}
+
+void extended_cos_each(const double* x, long double* out, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!integer_path(x[i], out[i])) [[unlikely]]
+      out[i] = beyond_integer_path(x[i]);
+  }
 }
 
 }  // namespace star290

@@ -38,9 +38,15 @@
 // Needs x87 arithmetic rounding to 64 bits (the default on x86 Linux).
 #pragma once
 
+#include <cstddef>
+
 namespace star290 {
 
 long double extended_cos(double x);
+
+// extended_cos of each of the `count` values at x, into out: the very values
+// a call for each gives, the arguments taken in one call.
+void extended_cos_each(const double* x, long double* out, std::size_t count);
 
 namespace detail {
 

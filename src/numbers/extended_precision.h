@@ -22,6 +22,20 @@ inline void use_extended_precision() {
   __asm__ volatile("fldcw %0" : : "m"(word));
 }
 
+// Gives the calling thread a 64-bit significand while it lives and puts the
+// control word it found back when it goes: for tables of extended values
+// computed once, by whichever thread comes first.
+class extended_precision_scope {
+ public:
+  extended_precision_scope() : saved_(x87_control_word()) { use_extended_precision(); }
+  ~extended_precision_scope() { __asm__ volatile("fldcw %0" : : "m"(saved_)); }
+  extended_precision_scope(const extended_precision_scope&) = delete;
+  extended_precision_scope& operator=(const extended_precision_scope&) = delete;
+
+ private:
+  std::uint16_t saved_;
+};
+
 // x rounded to the nearest integer, ties to even (the x87 rounding mode every
 // thread runs in), as llrintl gives it, without a call into the C library:
 // one fistp. A value that is not a number or beyond the 64-bit range gives

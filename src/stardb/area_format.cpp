@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 #include "numbers/extended_precision.h"
 #include "numbers/little_endian.h"
@@ -186,18 +188,21 @@ header_bytes build_header(bool tycho2_selected, bool ucac4_selected, std::string
   return header;
 }
 
-field24 encode_ra(double a) {
+namespace {
+
+// The fields as defined, in extended precision.
+[[gnu::noinline]] std::uint32_t extended_ra_field(double a) {
   const long double q = static_cast<long double>(a) * ra_scale / two_pi_l;
   // Clamping before rounding gives the same field as after it, and keeps
   // NaN and out-of-range values away from llrintl.
-  if (!(q > 0.0L)) return low_three_bytes(0);
-  if (q >= ra_scale) return low_three_bytes(ra_scale);
-  return low_three_bytes(static_cast<std::uint32_t>(nearest_int64(q)));
+  if (!(q > 0.0L)) return 0;
+  if (q >= ra_scale) return ra_scale;
+  return static_cast<std::uint32_t>(nearest_int64(q));
 }
 
-field24 encode_dec(double dec) {
+[[gnu::noinline]] std::uint32_t extended_dec_field(double dec) {
   const long double q = static_cast<long double>(dec_scale) * dec / half_pi_l;
-  if (std::isnan(q)) return low_three_bytes(0);
+  if (std::isnan(q)) return 0;
   // Beyond a pole the formula leaves the 24-bit range; the nearest
   // representable value keeps the star on its own side of the equator.
   std::int64_t field = 0;
@@ -208,8 +213,64 @@ field24 encode_dec(double dec) {
   } else {
     field = nearest_int64(q);
   }
-  return low_three_bytes(static_cast<std::uint32_t>(field));
+  return static_cast<std::uint32_t>(field) & 0xFFFFFFu;
 }
+
+// The same fields from one product of doubles where it cannot be mistaken.
+//
+// The extended quotient q = (x * s) / c, each step rounded to 64 bits, lies
+// within 2^-63 of the real v = x s / c, relatively; the double product
+// x * k, k = s / c rounded to a double (in two steps), within 2^-52 + 2^-64.
+// With |v| below 2^24 the two are less than 2^24 (2^-52 + 2^-63 + 2^-64)
+// < 2^-27 apart. Unless the product's fraction lies within twice that of a
+// half, q rounds to the same integer as the product; a product that near a
+// half takes the extended way.
+constexpr double half_margin = 0x1p-26;
+constexpr double ra_per_radian = static_cast<double>(ra_scale / two_pi_l);
+constexpr double dec_per_radian = static_cast<double>(dec_scale / half_pi_l);
+
+// The integer nearest to a product 0 <= p < 2^24, or -1 when it lies too
+// near a half to tell.
+std::int32_t nearest_when_clear(double p) {
+  const auto whole = static_cast<std::int32_t>(p);
+  const double fraction = p - whole;  // exact
+  if (std::fabs(fraction - 0.5) < half_margin) return -1;
+  return whole + (fraction > 0.5 ? 1 : 0);
+}
+
+// Right ascensions in [0, 2pi) and declinations within the poles never meet a
+// clamp of the definitions: the product decides them.
+constexpr double two_pi_d = 0x1.921fb54442d18p+2;   // the largest double below 2pi
+constexpr double half_pi_d = 0x1.921fb54442d18p+0;  // the largest double below pi/2
+static_assert(static_cast<long double>(two_pi_d) < two_pi_l &&
+              static_cast<long double>(half_pi_d) < half_pi_l);
+
+std::uint32_t ra_field(double a) {
+  if (a >= 0.0 && a <= two_pi_d) {
+    const std::int32_t n = nearest_when_clear(a * ra_per_radian);
+    if (n >= 0) [[likely]]
+      return static_cast<std::uint32_t>(n);
+  }
+  return extended_ra_field(a);
+}
+
+// In the low 24 bits, two's complement.
+std::uint32_t dec_field(double dec) {
+  const double magnitude = std::fabs(dec);
+  if (magnitude <= half_pi_d) {
+    // Both roundings are symmetric about zero.
+    const std::int32_t n = nearest_when_clear(magnitude * dec_per_radian);
+    if (n >= 0) [[likely]]
+      return static_cast<std::uint32_t>(dec < 0.0 ? -n : n) & 0xFFFFFFu;
+  }
+  return extended_dec_field(dec);
+}
+
+}  // namespace
+
+field24 encode_ra(double a) { return low_three_bytes(ra_field(a)); }
+
+field24 encode_dec(double dec) { return low_three_bytes(dec_field(dec)); }
 
 std::uint8_t magnitude_byte(std::int32_t mag10) { return static_cast<std::uint8_t>(mag10); }
 
@@ -231,16 +292,25 @@ bool names_tycho2_star(std::int32_t tyc1, std::int32_t tyc2) {
 
 star_record make_record(record_type type, std::int32_t id, double normalized_ra, double dec,
                         std::int32_t mag10) {
-  star_record record;
-  std::size_t n = 0;
+  // The record, its size byte included, is put together in two integers,
+  // lowest byte first as on every x86, and copied in whole: stores of the
+  // single fields would be read back as one by the caller, which the
+  // processor cannot forward.
+  static_assert(sizeof(star_record) == 12 && offsetof(star_record, size) == 11);
+  const std::uint64_t fields = ra_field(normalized_ra) |
+                               static_cast<std::uint64_t>(dec_field(dec)) << 24 |
+                               static_cast<std::uint64_t>(magnitude_byte(mag10)) << 48;
+  std::uint64_t low = fields;
+  std::uint64_t high = 0;
   if (type == record_type::standard_record) {
-    store_int32_le(record.bytes.data(), id);
-    n += 4;
+    low = static_cast<std::uint32_t>(id) | fields << 32;
+    high = fields >> 32;
   }
-  for (const std::uint8_t b : encode_ra(normalized_ra)) record.bytes[n++] = b;
-  for (const std::uint8_t b : encode_dec(dec)) record.bytes[n++] = b;
-  record.bytes[n++] = magnitude_byte(mag10);
-  record.size = static_cast<std::uint8_t>(n);
+  const auto high_and_size = static_cast<std::uint32_t>(high | record_size(type) << 24);
+  star_record record;
+  auto* bytes = static_cast<unsigned char*>(static_cast<void*>(&record));
+  std::memcpy(bytes, &low, sizeof low);
+  std::memcpy(bytes + sizeof low, &high_and_size, sizeof high_and_size);
   return record;
 }
 

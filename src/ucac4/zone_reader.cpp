@@ -43,34 +43,58 @@ constexpr std::int32_t tycho2_label_flag = 100000000;
 // same way.
 std::int32_t tenths_of_millimagnitudes(std::int16_t m) {
   const std::int32_t shifted = m + 32800;  // 328 hundreds: never negative
-  std::int32_t q = shifted / 100;
+  const std::int32_t q = shifted / 100;
   const std::int32_t r = shifted % 100;
-  if (r > 50 || (r == 50 && (q & 1) != 0)) ++q;
-  return q - 328;
+  // Up beyond a half, and at a half to the even neighbour. Without a branch:
+  // the remainders come in no order a predictor could learn.
+  const std::int32_t up =
+      static_cast<std::int32_t>(r > 50) | (static_cast<std::int32_t>(r == 50) & q);
+  return q + (up & 1) - 328;
 }
 
 }  // namespace
 
-ucac4_decoder::ucac4_decoder(double epoch) : years_(static_cast<long double>(epoch) - 2000.0L) {}
+ucac4_decoder::ucac4_decoder(double epoch)
+    : years_(static_cast<long double>(epoch) - 2000.0L), at_j2000_(years_ == 0.0L) {}
 
-ucac4_star ucac4_decoder::decode(const ucac4_fields& fields) const {
-  ucac4_star star;
-  const long double d =
-      ((fields.spd - spd_correction) + (fields.pmdc * years_) / 10.0L) * mas_to_rad - half_pi;
-  star.dec = static_cast<double>(d);
-  // The motion in right ascension is divided by the cosine of the declination
-  // already stored as a double, correctly rounded.
-  const long double a =
-      (years_ * (fields.pmrac / extended_cos(star.dec)) / 10.0L + fields.ra) * mas_to_rad;
-  star.ra = static_cast<double>(a);
+double ucac4_decoder::declination(const ucac4_fields& fields) const {
+  return static_cast<double>(
+      ((fields.spd - spd_correction) + (fields.pmdc * years_) / 10.0L) * mas_to_rad - half_pi);
+}
 
+// The motion in right ascension is divided by the cosine of the declination
+// already stored as a double, correctly rounded.
+double ucac4_decoder::right_ascension(const ucac4_fields& fields, long double cos_dec) const {
+  return static_cast<double>((years_ * (fields.pmrac / cos_dec) / 10.0L + fields.ra) * mas_to_rad);
+}
+
+ucac4_position ucac4_decoder::position(const ucac4_fields& fields) const {
+  ucac4_position at;
+  at.dec = declination(fields);
+  at.ra = right_ascension(fields, extended_cos(at.dec));
+  return at;
+}
+
+// With no years both motion terms are zeros of either sign: the cosine is
+// finite and never zero. Adding a zero leaves the south pole distance less
+// the correction as it is (never zero itself), and ra too, 0 as +0.
+ucac4_position ucac4_decoder::unmoved_position(const ucac4_fields& fields) {
+  ucac4_position at;
+  at.dec = static_cast<double>((fields.spd - spd_correction) * mas_to_rad - half_pi);
+  at.ra = static_cast<double>(fields.ra * mas_to_rad);
+  return at;
+}
+
+std::int32_t ucac4_decoder::mag10(const ucac4_fields& fields) {
   std::int16_t m = fields.magm;
   if (fields.apasm_v < m) m = fields.apasm_v;
   if (fields.maga < m) m = fields.maga;
-  star.mag10 = tenths_of_millimagnitudes(m);
+  return tenths_of_millimagnitudes(m);
+}
 
-  star.tycho2_label = fields.icf >= tycho2_label_flag;
-  return star;
+ucac4_star ucac4_decoder::decode(const ucac4_fields& fields) const {
+  const ucac4_position at = position(fields);
+  return {at.ra, at.dec, mag10(fields), fields.icf >= tycho2_label_flag};
 }
 
 zone_file_stream::~zone_file_stream() { close(); }
@@ -168,6 +192,23 @@ void zone_file_stream::close() {
   size_ = 0;
 }
 
+namespace {
+
+// A wanted star waiting for its position: its fields, its magnitude and its
+// running number in the zone.
+struct waiting_star {
+  ucac4_fields fields;
+  std::int32_t mag10 = 0;
+  std::int32_t number = 0;
+};
+
+// Positions are formed for this many wanted stars at a time: each is a long
+// chain of extended arithmetic, and chains that follow one another without
+// the records' encoding between them are overlapped by the processor.
+constexpr std::size_t batch_size = 8;
+
+}  // namespace
+
 read_problem ucac4_reader::decode(std::size_t input, const std::string& path, record_type type,
                                   star_sink& sink) {
   const auto zone = static_cast<std::int32_t>(input + 1);
@@ -186,21 +227,69 @@ read_problem ucac4_reader::decode(std::size_t input, const std::string& path, re
                                ? 0
                                : static_cast<std::int32_t>(
                                      stream_.size() / static_cast<std::int64_t>(ucac4_record_size));
+  std::array<waiting_star, batch_size> waiting;
+  std::size_t waiting_count = 0;
+  // Hands the waiting stars over in file order; false when the sink wants no
+  // more.
+  const auto hand_over = [&] {
+    std::array<ucac4_position, batch_size> at;
+    if (decoder_.at_j2000()) {
+      for (std::size_t i = 0; i < waiting_count; ++i) {
+        at[i] = ucac4_decoder::unmoved_position(waiting[i].fields);
+      }
+    } else {
+      // In three rounds: no chain waits for the one before it.
+      std::array<double, batch_size> dec;
+      std::array<long double, batch_size> cos_dec;
+      for (std::size_t i = 0; i < waiting_count; ++i)
+        dec[i] = decoder_.declination(waiting[i].fields);
+      extended_cos_each(dec.data(), cos_dec.data(), waiting_count);
+      for (std::size_t i = 0; i < waiting_count; ++i) {
+        at[i] = {decoder_.right_ascension(waiting[i].fields, cos_dec[i]), dec[i]};
+      }
+    }
+    for (std::size_t i = 0; i < waiting_count; ++i) {
+      const waiting_star& star = waiting[i];
+      const bool labelled = star.fields.icf >= tycho2_label_flag;
+      const auto tag =
+          static_cast<std::uint16_t>(area_index(at[i].ra, at[i].dec) | (labelled ? label_bit : 0));
+      if (!sink.take(decoded_star{star.mag10, tag,
+                                  make_record(type, ucac4_star_id(zone, star.number),
+                                              normalize_angle(at[i].ra), at[i].dec, star.mag10)}))
+        return false;
+    }
+    waiting_count = 0;
+    return true;
+  };
+  // A read that refills the buffer may fail: every star read before it is
+  // handed over first, so that a failure finds the sink as it would one star
+  // at a time.
+  const auto hand_over_before_refill = [&] {
+    return stream_.buffered() >= ucac4_record_size || hand_over();
+  };
   std::int32_t ucac4_index = 0;
-  do {
+  for (bool more = true; more;) {
+    if (!hand_over_before_refill()) return std::nullopt;
     // A file shorter than one record still has its first record read, which
     // fails with "Stream read error".
-    stream_.read(ucac4_record_.data(), ucac4_record_size);
-    const ucac4_star star = decoder_.decode(decode_ucac4_fields(ucac4_record_.data()));
+    const ucac4_fields fields =
+        decode_ucac4_fields(stream_.next(ucac4_record_size, ucac4_record_.data()));
     ++ucac4_index;
-    if (!magnitude_writable(star.mag10) || !sink.wants(star.mag10)) continue;
-    const auto tag = static_cast<std::uint16_t>(area_index(star.ra, star.dec) |
-                                                (star.tycho2_label ? label_bit : 0));
-    if (!sink.take(decoded_star{star.mag10, tag,
-                                make_record(type, ucac4_star_id(zone, ucac4_index),
-                                            normalize_angle(star.ra), star.dec, star.mag10)}))
-      return std::nullopt;
-  } while (compressed ? stream_.can_read(ucac4_record_size) : ucac4_index < ucac4_count);
+    // The magnitude first: a star that cannot be written or is not wanted
+    // needs no position.
+    const std::int32_t mag10 = ucac4_decoder::mag10(fields);
+    if (magnitude_writable(mag10) && sink.wants(mag10)) {
+      waiting[waiting_count++] = {fields, mag10, ucac4_index};
+      if (waiting_count == batch_size && !hand_over()) return std::nullopt;
+    }
+    if (compressed) {
+      if (!hand_over_before_refill()) return std::nullopt;
+      more = stream_.can_read(ucac4_record_size);
+    } else {
+      more = ucac4_index < ucac4_count;
+    }
+  }
+  if (!hand_over()) return std::nullopt;
   // Compressed data found damaged ends the zone as an unreadable file whose
   // records before the damage were read; a zone read through tells how many
   // bytes of a record cut short it left out.

@@ -98,6 +98,26 @@ TEST(ExtendedCos, IsCorrectlyRoundedAtTheEdges) {
   }
 }
 
+TEST(ExtendedCos, EachGivesTheValuesOfOneCallEach) {
+  // Every path: the integer one, near zero, beyond four, the fast one and
+  // the values that are no number.
+  std::vector<double> xs = sample_declinations(5000);
+  for (const double x :
+       {0.0, 1e-300, 0x1p-9, 1.57, 3.0, -3.5, 17.45, 1e22, std::numeric_limits<double>::infinity(),
+        std::numeric_limits<double>::quiet_NaN()})
+    xs.push_back(x);
+  std::vector<long double> each(xs.size());
+  extended_cos_each(xs.data(), each.data(), xs.size());
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    const long double one = extended_cos(xs[i]);
+    if (std::isnan(one)) {
+      EXPECT_TRUE(std::isnan(each[i])) << xs[i];
+    } else {
+      EXPECT_EQ(each[i], one) << std::hexfloat << xs[i];
+    }
+  }
+}
+
 TEST(ExtendedCos, LeavesArgumentsBeyondFourToTheCLibrary) {
   const double xs[] = {std::nextafter(4.0, 5.0), -17.45, 1e22, 1e308};
   for (const double x : xs) {

@@ -39,5 +39,21 @@ TEST(ExtendedPrecision, AWorkerThreadGetsTheFullSignificandBack) {
   EXPECT_EQ(x87_control_word() & 0x0300, 0x0300);
 }
 
+TEST(ExtendedPrecision, AScopeLendsTheFullSignificandAndGivesTheWordBack) {
+  long double inside = 0;
+  long double after = 0;
+  std::thread worker([&] {
+    set_double_precision();
+    {
+      const extended_precision_scope precision;
+      inside = one_plus_last_bit();
+    }
+    after = one_plus_last_bit();
+  });
+  worker.join();
+  EXPECT_EQ(inside, 0x1.0000000000000002p0L);
+  EXPECT_EQ(after, 1.0L);
+}
+
 }  // namespace
 }  // namespace star290

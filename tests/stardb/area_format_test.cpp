@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "numbers/extended_precision.h"
 #include "stardb/partition.h"
 
 namespace star290 {
@@ -171,6 +174,57 @@ TEST(Encoding, RoundTripsWithinHalfAUnit) {
   EXPECT_EQ(ra_from_field(16777215), two_pi_d);
 }
 
+// The fields as designed, in extended precision.
+std::uint32_t reference_ra_field(double a) {
+  const long double q = static_cast<long double>(a) * 16777215 / two_pi_l;
+  if (!(q > 0.0L)) return 0;
+  if (q >= 16777215) return 16777215;
+  return static_cast<std::uint32_t>(nearest_int64(q));
+}
+
+std::int32_t reference_dec_field(double dec) {
+  const long double q = 8388607.0L * dec / half_pi_l;
+  if (std::isnan(q)) return 0;
+  if (q <= -8388608.0L) return -8388608;
+  if (q >= 8388607) return 8388607;
+  return static_cast<std::int32_t>(nearest_int64(q));
+}
+
+TEST(Encoding, MatchesTheExtendedFormulaBitForBit) {
+  // The doubles nearest to every 37th place where a field steps up, and on
+  // either side of them: there the extended quotient lies within a hair of a
+  // half. Then a million values over each range and its ends.
+  std::vector<double> ras, decs;
+  const auto add_around = [](std::vector<double>& to, double x) {
+    for (int i = 0; i < 4; ++i) x = std::nextafter(x, -10.0);
+    for (int i = 0; i < 9; ++i, x = std::nextafter(x, 10.0)) to.push_back(x);
+  };
+  for (std::int64_t k = 0; k <= 16777215; k += 37)
+    add_around(ras, static_cast<double>((k + 0.5L) * two_pi_l / 16777215.0L));
+  for (std::int64_t k = -8388608; k <= 8388607; k += 37) {
+    add_around(decs, static_cast<double>((k + 0.5L) * half_pi_l / 8388607.0L));
+  }
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> turn(-0.1, 6.4);
+  std::uniform_real_distribution<double> across(-1.7, 1.7);
+  for (int i = 0; i < 1000000; ++i) {
+    ras.push_back(turn(random));
+    decs.push_back(across(random));
+  }
+  for (const double x : {0.0, -0.0, two_pi_d, half_pi_d, -half_pi_d, pi_d})
+    for (std::vector<double>* to : {&ras, &decs}) add_around(*to, x);
+  int wrong = 0;
+  for (const double a : ras) {
+    if (decode_ra_field(encode_ra(a).data()) != reference_ra_field(a) && ++wrong <= 10)
+      ADD_FAILURE() << std::hexfloat << "ra " << a;
+  }
+  for (const double dec : decs) {
+    if (decode_dec_field(encode_dec(dec).data()) != reference_dec_field(dec) && ++wrong <= 10)
+      ADD_FAILURE() << std::hexfloat << "dec " << dec;
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST(Decoding, SignExtendsTheDeclination) {
   const std::uint8_t lowest[] = {0x00, 0x00, 0x80};
   const std::uint8_t minus_one[] = {0xFF, 0xFF, 0xFF};
@@ -232,6 +286,8 @@ TEST(MakeRecord, PinsBothRecordLayouts) {
   const star_record short_record =
       make_record(record_type::short_record, 12345, pi_d, -half_pi_d, -20);
   EXPECT_EQ(of(short_record), (bytes{0xFF, 0xFF, 0x7F, 0x01, 0x00, 0x80, 0xEC}));
+  EXPECT_TRUE(std::all_of(short_record.bytes.begin() + 7, short_record.bytes.end(),
+                          [](std::uint8_t b) { return b == 0; }));
   const star_record standard =
       make_record(record_type::standard_record, tycho2_star_id(4628, 237, 3), 0.0, half_pi_d, 100);
   EXPECT_EQ(of(standard),

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numeric>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -134,6 +136,104 @@ TEST(AreaOf, TruncatesTheTurnsAtEveryCellBoundary) {
       }
     }
   }
+}
+
+// The areas as designed, every comparison in extended precision; area_of
+// must choose the very same zone and cell for every pair of doubles.
+area_cell reference_area(double ra, double dec) {
+  if (std::isnan(dec)) return {1, 1};
+  if (static_cast<long double>(dec) > half_pi_l) dec = half_pi_d;
+  if (static_cast<long double>(dec) < -half_pi_l) dec = -half_pi_d;
+  const long double degrees = static_cast<long double>(dec) * 180.0L / pi_l;
+  int zone = 1;
+  while (zone < 18 && !(degrees < static_cast<long double>(zone_boundaries[zone]))) ++zone;
+  if (static_cast<long double>(ra) >= two_pi_l) ra = 0.0;
+  if (ra < 0.0 || std::isnan(ra)) ra = 0.0;
+  const long double turns =
+      static_cast<long double>(cells_per_zone[static_cast<std::size_t>(zone - 1)]) *
+      static_cast<long double>(ra) / two_pi_l;
+  return {zone, static_cast<int>(static_cast<std::int64_t>(turns)) + 1};
+}
+
+// x and the `count` doubles on either side of it.
+std::vector<double> around(double x, int count) {
+  std::vector<double> xs = {x};
+  double up = x, down = x;
+  for (int i = 0; i < count; ++i) {
+    up = std::nextafter(up, inf);
+    down = std::nextafter(down, -inf);
+    xs.push_back(up);
+    xs.push_back(down);
+  }
+  return xs;
+}
+
+void expect_reference_areas(const std::vector<double>& ras, const std::vector<double>& decs,
+                            const char* what) {
+  int wrong = 0;
+  for (const double dec : decs) {
+    for (const double ra : ras) {
+      const area_cell area = area_of(ra, dec);
+      const area_cell expected = reference_area(ra, dec);
+      if ((area.zone != expected.zone || area.cell != expected.cell) && ++wrong <= 10) {
+        ADD_FAILURE() << what << std::hexfloat << ": ra " << ra << " dec " << dec << " gives "
+                      << area.zone << "/" << area.cell << " instead of " << expected.zone << "/"
+                      << expected.cell;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0) << what;
+}
+
+TEST(AreaOf, ChoosesTheAreasOfTheExtendedComparisonsBitForBit) {
+  // Declinations: the doubles around each zone boundary's crossing in
+  // degrees, around the poles, zero and the +-2 radians beyond which all is
+  // polar, on a 1/64 radian grid, and the values that are no position.
+  std::vector<double> decs;
+  const auto add = [](std::vector<double>& to, const std::vector<double>& xs) {
+    to.insert(to.end(), xs.begin(), xs.end());
+  };
+  for (int z = 1; z < 18; ++z) {
+    const auto boundary = static_cast<long double>(zone_boundaries[static_cast<std::size_t>(z)]);
+    add(decs, around(static_cast<double>(boundary * pi_l / 180.0L), 40));
+  }
+  for (const double x : {0.0, -0.0, half_pi_d, -half_pi_d, 2.0, -2.0}) add(decs, around(x, 12));
+  for (int i = -128; i <= 128; ++i) add(decs, around(i / 64.0, 2));
+  add(decs, {1e300, -1e300, inf, -inf, nan_d});
+  expect_reference_areas({0.0, 1.0, 3.0, 6.0}, decs, "declinations");
+
+  // Right ascensions around every cell edge of every zone, around 0 and
+  // 2pi, and beyond; each zone at its middle and at both its ends.
+  std::vector<double> ras;
+  for (const int n : std::set<int>(cells_per_zone.begin(), cells_per_zone.end())) {
+    for (int c = 0; c <= n; ++c) add(ras, around(static_cast<double>(c * two_pi_l / n), 6));
+  }
+  add(ras, {-1.0, -1e-300, 7.0, 1e300, inf, -inf, nan_d});
+  std::vector<double> zone_decs;
+  for (int z = 1; z <= 18; ++z) {
+    const long double low = zone_boundaries[static_cast<std::size_t>(z - 1)];
+    const long double high = zone_boundaries[static_cast<std::size_t>(z)];
+    for (const long double at : {low + 1e-9L, (low + high) / 2, high - 1e-9L})
+      zone_decs.push_back(static_cast<double>(at * pi_l / 180.0L));
+  }
+  expect_reference_areas(ras, zone_decs, "right ascensions");
+
+  // A million positions over the sky, a few of them beyond a pole or a turn.
+  std::mt19937_64 random(290);
+  std::uniform_real_distribution<double> sine(-1.0, 1.0);
+  std::uniform_real_distribution<double> turn(-0.01, 6.3);
+  std::uniform_real_distribution<double> wide(-2.5, 2.5);
+  int wrong = 0;
+  for (int i = 0; i < 1000000; ++i) {
+    const double ra = turn(random);
+    const double dec = i % 16 == 0 ? wide(random) : std::asin(sine(random));
+    const area_cell area = area_of(ra, dec);
+    const area_cell expected = reference_area(ra, dec);
+    if ((area.zone != expected.zone || area.cell != expected.cell) && ++wrong <= 10) {
+      ADD_FAILURE() << std::hexfloat << "ra " << ra << " dec " << dec;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 // The plain single-turn loop; normalize_angle must match it bit for bit

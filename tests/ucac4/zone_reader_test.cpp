@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "io/io_error.h"
 #include "stardb/area_format.h"
 #include "stardb/partition.h"
+#include "support/file_faults.h"
 #include "support/handed_stars.h"
 #include "support/temp_dir.h"
 #include "ucac4/ucac4_catalogue.h"
@@ -101,6 +104,43 @@ TEST(Ucac4DecodeTest, AtEpoch2000NoMotionIsApplied) {
   const ucac4_star s = ucac4_decoder(2000.0).decode(f);
   EXPECT_EQ(s.dec, static_cast<double>((200000000 - 0.00025L) * K - H));
   EXPECT_EQ(s.ra, static_cast<double>(1234567890 * K));
+}
+
+TEST(Ucac4DecodeTest, AtJ2000TheUnmovedPositionHasTheBitsOfTheFullFormula) {
+  // The reader leaves the zero motion terms out at J2000.0; every star must
+  // still get the very doubles the whole formula gives, whatever its motion.
+  const ucac4_decoder at_j2000(2000.0);
+  ASSERT_TRUE(at_j2000.at_j2000());
+  EXPECT_FALSE(ucac4_decoder(2000.0000001).at_j2000());
+  std::mt19937 random(2000);
+  std::uniform_int_distribution<std::int32_t> ra(0, 1295999999), spd(0, 648000000);
+  std::uniform_int_distribution<int> motion(-32768, 32767);
+  std::vector<ucac4_fields> cases;
+  for (const std::int32_t r : {0, 1, 1295999999})
+    for (const std::int32_t p : {0, 1, 324000000, 647999999, 648000000})
+      for (const int m : {-32768, -1, 0, 1, 32767}) {
+        ucac4_fields f;
+        f.ra = r;
+        f.spd = p;
+        f.pmrac = f.pmdc = static_cast<std::int16_t>(m);
+        cases.push_back(f);
+      }
+  for (int i = 0; i < 200000; ++i) {
+    ucac4_fields f;
+    f.ra = ra(random);
+    f.spd = spd(random);
+    f.pmrac = static_cast<std::int16_t>(motion(random));
+    f.pmdc = static_cast<std::int16_t>(motion(random));
+    cases.push_back(f);
+  }
+  for (const ucac4_fields& f : cases) {
+    const ucac4_position whole = at_j2000.position(f);
+    const ucac4_position unmoved = ucac4_decoder::unmoved_position(f);
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(unmoved.ra), std::bit_cast<std::uint64_t>(whole.ra))
+        << f.ra << " " << f.pmrac;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(unmoved.dec), std::bit_cast<std::uint64_t>(whole.dec))
+        << f.spd << " " << f.pmdc;
+  }
 }
 
 TEST(Ucac4DecodeTest, ProperMotionCarriesThePositionToTheEpoch) {
@@ -310,11 +350,41 @@ TEST_F(ZoneReaderTest, RecordsStraddlingBufferFillsAreReadWhole) {
 }
 
 TEST_F(ZoneReaderTest, StopsWhenNoMoreStarsAreWanted) {
-  write_zone_file(path, {record_of_mag10(125), record_of_mag10(125), record_of_mag10(125)});
+  // Stops at once wherever the last wanted star lies: early, at the end of a
+  // buffer fill, or after it.
+  write_zone_file(path, std::vector<zone_record>(400, record_of_mag10(125)));
+  for (const std::size_t wanted : {2u, 8u, 9u, 157u, 158u, 399u}) {
+    handed_stars handed;
+    handed.wanted = wanted;
+    EXPECT_FALSE(reader.decode(6, path.string(), record_type::standard_record, handed));
+    ASSERT_EQ(handed.stars.size(), wanted);
+    EXPECT_EQ(numbers(handed.stars).back(), static_cast<std::int32_t>(wanted));
+    EXPECT_EQ(open_descriptors(), descriptors);
+  }
+}
+
+TEST_F(ZoneReaderTest, AFailedReadFindsEveryStarBeforeItHandedOver) {
+  // The second fill of the buffer fails: the stars of the 157 whole records
+  // of the first are all with the sink when the error comes, every fifth
+  // record too faint to be written.
+  std::vector<zone_record> records;
+  for (std::int32_t i = 0; i < 400; ++i) {
+    records.push_back(record_of_mag10(i % 5 == 2 ? 240 : 125));
+  }
+  write_zone_file(path, records);
   handed_stars handed;
-  handed.wanted = 2;
-  EXPECT_FALSE(reader.decode(6, path.string(), record_type::standard_record, handed));
-  EXPECT_EQ(numbers(handed.stars), (std::vector<std::int32_t>{1, 2}));
+  {
+    const testing::file_faults faults(
+        {{testing::file_call::read, 2, path.string(), testing::fault_effect::fail, EIO}});
+    try {
+      reader.decode(6, path.string(), record_type::standard_record, handed);
+      ADD_FAILURE() << "no error";
+    } catch (const io_error& e) {
+      EXPECT_EQ(e.code(), EIO);
+    }
+  }
+  ASSERT_EQ(handed.stars.size(), 126u);
+  EXPECT_EQ(numbers(handed.stars).back(), 157);
   EXPECT_EQ(open_descriptors(), descriptors);
 }
 
