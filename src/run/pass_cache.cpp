@@ -83,7 +83,13 @@ void pass_cache::plan_ahead(sweep_place here, const run_settings& settings) {
   // A stretch still being gathered that the run has come to is asked for
   // now.
   if (!stretch_.empty() && stretch_.front().place <= here) ask_for_stretch();
-  if (changed || frontier_ <= here) frontier_ = after(here);
+  if (changed || frontier_ <= here) {
+    frontier_ = after(here);
+  } else if (ahead_->waiting() > ahead_jobs_ / 2) {
+    // Planned far enough ahead: planning goes on when half of it is taken,
+    // a round of many jobs at once.
+    return;
+  }
   // Whatever way planning ends, the workers hear of what it asked for.
   struct starter {
     read_ahead& ahead;

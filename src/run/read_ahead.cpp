@@ -102,15 +102,16 @@ void read_ahead::add(sweep_place place, job asked) {
 }
 
 void read_ahead::start() {
-  std::size_t jobs = 0;
+  std::size_t wake = 0;
   {
     std::lock_guard lock(mutex_);
-    jobs = std::exchange(unstarted_, 0);
+    // Workers that are busy take the next job when they are done.
+    wake = std::min(std::exchange(unstarted_, 0), idle_);
   }
-  if (jobs >= workers_.size()) {
+  if (wake >= workers_.size()) {
     queued_.notify_all();
   } else {
-    for (std::size_t i = 0; i < jobs; ++i) queued_.notify_one();
+    for (std::size_t i = 0; i < wake; ++i) queued_.notify_one();
   }
 }
 
@@ -208,7 +209,9 @@ void read_ahead::work() {
     job j;
     {
       std::unique_lock lock(mutex_);
+      ++idle_;
       queued_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      --idle_;
       if (stopping_) return;
       place = queue_.front();
       queue_.pop_front();

@@ -174,6 +174,7 @@ class read_ahead {
   std::uint64_t jobs_ = 0;
   std::int64_t waiting_ = 0;   // the work asked for and not taken
   std::size_t unstarted_ = 0;  // jobs queued since start()
+  std::size_t idle_ = 0;       // workers waiting for a job
   std::int64_t held_ = 0;      // bytes the inputs being decoded hold, as foreseen
   std::atomic<bool> stopping_{false};
   std::vector<std::thread> workers_;
