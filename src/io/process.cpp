@@ -4,11 +4,16 @@
 #include <process.h>
 #include <windows.h>
 #else
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #endif
+
+#include <algorithm>
+#include <bit>
+#include <thread>
 
 namespace star290 {
 
@@ -32,6 +37,22 @@ bool may_be_running(long pid) {
 #else
   return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
 #endif
+}
+
+int usable_cores() {
+  int cores = 0;
+#ifdef _WIN32
+  DWORD_PTR process_mask = 0;
+  DWORD_PTR system_mask = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask))
+    cores = std::popcount(static_cast<unsigned long long>(process_mask));
+#else
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
+#endif
+  if (cores <= 0) cores = static_cast<int>(std::thread::hardware_concurrency());
+  return std::max(cores, 1);
 }
 
 }  // namespace star290

@@ -1,6 +1,6 @@
 // This process and others, as far as the files they leave behind need: a
 // temporary folder named after the process that made it can be taken away
-// once that process is gone.
+// once that process is gone. And the cores this process may run on.
 #pragma once
 
 namespace star290 {
@@ -12,5 +12,9 @@ long process_id();
 // (a process of another user, or one the system will not say, counts as
 // running).
 bool may_be_running(long pid);
+
+// The processor cores this process may run on: those of its affinity mask
+// (taskset, a container's share), else those the system has; at least 1.
+int usable_cores();
 
 }  // namespace star290

@@ -1,8 +1,8 @@
 #include "run/pass_cache.h"
 
 #include <algorithm>
-#include <thread>
 
+#include "io/process.h"
 #include "run/run_state.h"
 
 namespace star290 {
@@ -14,7 +14,7 @@ constexpr std::int64_t stretch_bytes = 256 * 1024;
 
 // Every core prepares inputs; the run's thread mostly waits for them.
 int read_ahead_workers() {
-  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return usable_cores();
 }
 
 }  // namespace

@@ -5,11 +5,11 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "io/file_identity.h"
 #include "io/io_error.h"
+#include "io/process.h"
 #include "numbers/numbers.h"
 #include "numbers/pass_plan.h"
 #include "run/catalogue_list.h"
@@ -28,7 +28,7 @@ namespace {
 // database's gigabyte into the files is the most the run's own thread would
 // do otherwise. A few are enough to keep up with every core decoding.
 int area_writing_threads() {
-  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  const int cores = usable_cores();
   return std::clamp(cores / 4, 1, 4);
 }
 

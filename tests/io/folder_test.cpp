@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <sched.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -203,6 +206,24 @@ TEST(MayBeRunning, ThisProcessIsAndOneThatNeverWasIsNot) {
 }
 
 #ifndef _WIN32
+// A process held to fewer cores (taskset, a container) counts those, not
+// the machine's.
+TEST(UsableCores, AreThoseTheProcessMayRunOn) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(usable_cores(), CPU_COUNT(&all));
+  cpu_set_t first;
+  CPU_ZERO(&first);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (!CPU_ISSET(cpu, &all)) continue;
+    CPU_SET(cpu, &first);
+    break;
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof first, &first), 0);
+  EXPECT_EQ(usable_cores(), 1);
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+}
+
 TEST(RemoveFolderTree, TakesAwayLinksNotWhatTheyName) {
   temp_dir dir;
   make_folders(dir / "kept");
