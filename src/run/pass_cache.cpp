@@ -13,9 +13,7 @@ namespace {
 constexpr std::int64_t stretch_bytes = 256 * 1024;
 
 // Every core prepares inputs; the run's thread mostly waits for them.
-int read_ahead_workers() {
-  return usable_cores();
-}
+int read_ahead_workers() { return usable_cores(); }
 
 }  // namespace
 
@@ -56,11 +54,12 @@ std::vector<slice_place> pass_cache::places_of(const kept_input& kept, int pass)
   return places;
 }
 
-void pass_cache::ask_for_stretch() {
-  if (stretch_.empty()) return;
+std::size_t pass_cache::ask_for_stretch() {
+  if (stretch_.empty()) return 0;
   ahead_->want_kept(std::move(stretch_));
   stretch_.clear();
   stretch_work_ = 0;
+  return 1;
 }
 
 void pass_cache::plan_ahead(sweep_place here, const run_settings& settings) {
@@ -83,19 +82,16 @@ void pass_cache::plan_ahead(sweep_place here, const run_settings& settings) {
   // A stretch still being gathered that the run has come to is asked for
   // now.
   if (!stretch_.empty() && stretch_.front().place <= here) ask_for_stretch();
-  if (changed || frontier_ <= here) {
-    frontier_ = after(here);
-  } else if (ahead_->waiting() > ahead_jobs_ / 2) {
-    // Planned far enough ahead: planning goes on when half of it is taken,
-    // a round of many jobs at once.
-    return;
-  }
+  if (changed || frontier_ <= here) frontier_ = after(here);
+  // The jobs asked for and not taken; what this round asks for adds to them.
+  std::size_t waiting = ahead_->waiting();
+  if (waiting >= ahead_jobs_) return;
   // Whatever way planning ends, the workers hear of what it asked for.
   struct starter {
     read_ahead& ahead;
     ~starter() { ahead.start(); }
   } start{*ahead_};
-  while (frontier_.pass < passes_ && ahead_->waiting() < ahead_jobs_) {
+  while (frontier_.pass < passes_ && waiting < ahead_jobs_) {
     const sweep_place place = frontier_;
     const run_catalogue& listed = catalogues_[place.input.catalogue];
     if (!foreseen_[place.input.catalogue].first) {
@@ -107,12 +103,13 @@ void pass_cache::plan_ahead(sweep_place here, const run_settings& settings) {
     }
     const kept_input* kept = kept_.held(place.input);
     if (kept == nullptr || place.pass < kept->first_pass) {
-      ask_for_stretch();
+      waiting += ask_for_stretch();
       // Read afresh in this pass; what the next pass does with an input read
       // in this one, or not readable so far, is not known yet.
       if (place.pass != here.pass) return;
       ahead_->want_read(place, input_path(foreseen_[place.input.catalogue].second,
                                           listed.description.inputs[place.input.input]));
+      ++waiting;
       frontier_ = after(place);
       continue;
     }
@@ -120,12 +117,12 @@ void pass_cache::plan_ahead(sweep_place here, const run_settings& settings) {
     // while; inputs without stars in the pass take no part.
     if (!stretch_.empty() && (stretch_.front().place.pass != place.pass ||
                               stretch_.front().place.input.catalogue != place.input.catalogue))
-      ask_for_stretch();
+      waiting += ask_for_stretch();
     std::vector<slice_place> slices = places_of(*kept, place.pass);
     if (!slices.empty()) {
       for (const slice_place& slice : slices) stretch_work_ += slice.bytes;
       stretch_.push_back({place, kept->serial, std::move(slices)});
-      if (stretch_work_ >= stretch_bytes) ask_for_stretch();
+      if (stretch_work_ >= stretch_bytes) waiting += ask_for_stretch();
     }
     frontier_ = after(place);
   }

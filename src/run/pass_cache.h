@@ -82,7 +82,8 @@ class pass_cache {
   std::vector<slice_place> places_of(const kept_input& kept, int pass) const;
   // Asks the read-ahead for what comes after `here`.
   void plan_ahead(sweep_place here, const run_settings& settings);
-  void ask_for_stretch();
+  // Asks for the stretch being gathered; the jobs that makes, 0 or 1.
+  std::size_t ask_for_stretch();
   sweep_place after(sweep_place place) const;
 
   std::span<const run_catalogue> catalogues_;
