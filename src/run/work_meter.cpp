@@ -10,22 +10,26 @@ namespace {
 // A catalogue's own pace replaces the one foreseen for it once this share of
 // its bytes has been read.
 constexpr double learnt_share = 0.05;
-// Seconds of a catalogue's reading its pace is measured over, at least.
-constexpr double least_span = 1.0;
+// Seconds of a catalogue's reading its pace is measured over, at least: with
+// a worker a core the files come steadily, and the first second is a third
+// of a whole catalogue's reading.
+constexpr double least_span = 0.3;
 
 // What the later passes take on the machine the program is developed on,
 // until they run and show their own pace: a record read back from the cache
 // and appended, and an input file visited (identified, keys polled, progress
 // told) with its share of its pass's end (the pass's records written to the
-// 290 area files). A file costs about 2 us, the difference between sorting
-// 0.1 and 1 (157,662 and 15,674 files visited) on generated and dealt
-// catalogues (bench/generate_catalogue.cpp) of 1 and 10 million UCAC4 records;
-// a record the rest of the 8.6 s the later passes of the full-size catalogue
-// take at sorting 0.1 with the machine otherwise idle (116 million records).
-// The first pass's pace, which depends far more on the disk and on the cores
-// free to decode, is measured in every run and never stands in for them.
-constexpr double later_record_seconds = 71e-9;
-constexpr double later_file_seconds = 2e-6;
+// 290 area files). A file costs about 7.5 us: the later passes of generated
+// and dealt catalogues (bench/generate_catalogue.cpp) of 1.1 million UCAC4
+// records, 157,662 files visited, take 1.0 to 1.3 s at sorting 0.1, a third
+// of it the stat that tells a changed file. A record costs the rest of the
+// 3.4 to 5 s the later passes of the full-size catalogues take (113 to 116
+// million records) with the workers preparing the kept stars and the writers
+// copying them, on 15 cores otherwise idle. The first pass's pace, which depends far
+// more on the disk and on the cores free to decode, is measured in every run
+// and never stands in for them.
+constexpr double later_record_seconds = 25e-9;
+constexpr double later_file_seconds = 7.5e-6;
 
 // A run younger than this, or with less done, has not shown its pace.
 constexpr double pace_seconds = 2.0;

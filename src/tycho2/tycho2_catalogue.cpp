@@ -39,9 +39,10 @@ const catalogue& tycho2_catalogue() {
       // A main file's line with its line end.
       .bytes_per_star = 208,
       // Wall time with reading ahead, beside UCAC4's, in runs of both
-      // catalogues on generated catalogues of 1 and 10 million UCAC4
-      // records, sorting none and 0.1.
-      .cost_per_byte = 0.75,
+      // catalogues at the real catalogue's size on 15 cores: the whole files
+      // are decoded a few at a time (their memory), the zones on every
+      // core.
+      .cost_per_byte = 5.0,
       // The whole file is loaded as one text, beside the stars filed from
       // it.
       .held_per_byte = 1.2,

@@ -137,8 +137,12 @@ TEST(WorkMeter, EachCatalogueLearnsItsOwnPace) {
     now += 0.25;
     meter.file_read(tycho2, 100, 0);
     if (file == 11) {
-      // 8 Tycho-2 files ahead at 0.25 s, and UCAC4 foreseen from that pace.
-      EXPECT_NEAR(left(), 8 * 0.25 + 2000 * 0.0025 / 0.75, 0.1);
+      // 8 Tycho-2 files ahead at 0.25 s, and UCAC4 foreseen from that pace
+      // in the ratio of their costs.
+      EXPECT_NEAR(left(),
+                  8 * 0.25 + 2000 * 0.0025 * ucac4_catalogue().cost_per_byte /
+                                 tycho2_catalogue().cost_per_byte,
+                  0.1);
     }
   }
   for (int file = 0; file < 10; ++file) {  // UCAC4: 0.75 s a file
