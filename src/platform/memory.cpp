@@ -17,8 +17,7 @@ void give_large_blocks_back() {
   // peaks at 520 MB. From 256 KiB on, the batches and stretches handed from
   // thread to thread were mapped too, and their pages faulted in and
   // unmapped, each unmapping interrupting every core, thousands of times a
-  // pass: a sorted run took
-  // a fifth longer, for 10 MB less at its peak.
+  // pass: a sorted run took a fifth longer, for 10 MB less at its peak.
   mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
 #endif
 }
