@@ -35,8 +35,9 @@ add_compile_definitions(__USE_MINGW_ANSI_STDIO=1)
 # libgcc, libstdc++ and winpthread inside the .exe.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-# Tests run under Wine on the build machine.
+# Tests run under Wine on the build machine, each through a launcher that
+# starts again a program Wine ended before it ran.
 find_program(STAR290_WINE NAMES wine wine64)
 if(STAR290_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${STAR290_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-test-run ${STAR290_WINE})
 endif()
