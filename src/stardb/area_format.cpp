@@ -240,10 +240,6 @@ std::int32_t nearest_when_clear(double p) {
 
 // Right ascensions in [0, 2pi) and declinations within the poles never meet a
 // clamp of the definitions: the product decides them.
-constexpr double two_pi_d = 0x1.921fb54442d18p+2;   // the largest double below 2pi
-constexpr double half_pi_d = 0x1.921fb54442d18p+0;  // the largest double below pi/2
-static_assert(static_cast<long double>(two_pi_d) < two_pi_l &&
-              static_cast<long double>(half_pi_d) < half_pi_l);
 
 std::uint32_t ra_field(double a) {
   if (a >= 0.0 && a <= two_pi_d) {

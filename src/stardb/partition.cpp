@@ -30,23 +30,15 @@ constinit const std::array<std::int32_t, 18> cells_per_zone = zone_cells;
 
 namespace {
 
-// Both below their extended counterparts, so a limited declination never
-// reaches the pole in the comparison that follows.
-constexpr double half_pi_d = 1.5707963267948966;
-// The largest double below 2pi; the next one lies above two_pi_l, so for a
-// double ra, ra >= two_pi_l holds exactly when ra > two_pi_d.
-constexpr double two_pi_d = 0x1.921fb54442d18p+2;
-static_assert(static_cast<long double>(two_pi_d) < two_pi_l &&
-              static_cast<long double>(0x1.921fb54442d19p+2) > two_pi_l);
-
 std::string two_digits(int n) {
   return std::string{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
 }
 
 // ---- The areas as defined, in extended precision.
 
-// The zone of a declination, limited to the poles: the boundaries are
-// compared in degrees.
+// The zone of a declination, limited to the poles (to the double below each,
+// so a limited declination never reaches the pole in the comparison): the
+// boundaries are compared in degrees.
 [[gnu::noinline]] int zone_by_degrees(double dec) {
   if (static_cast<long double>(dec) > half_pi_l) dec = half_pi_d;
   if (static_cast<long double>(dec) < -half_pi_l) dec = -half_pi_d;

@@ -14,6 +14,15 @@ namespace star290 {
 inline constexpr long double pi_l = 3.14159265358979323846264338327950288L;
 inline constexpr long double half_pi_l = 1.57079632679489661923132169163975144L;
 inline constexpr long double two_pi_l = 6.28318530717958647692528676655900577L;
+// The largest doubles below pi/2 and 2pi: the next double lies above each
+// extended constant, so for a double x, x >= two_pi_l holds exactly when
+// x > two_pi_d, and likewise for half_pi_l.
+inline constexpr double half_pi_d = 0x1.921fb54442d18p+0;
+inline constexpr double two_pi_d = 0x1.921fb54442d18p+2;
+static_assert(static_cast<long double>(half_pi_d) < half_pi_l &&
+              static_cast<long double>(0x1.921fb54442d19p+0) > half_pi_l);
+static_assert(static_cast<long double>(two_pi_d) < two_pi_l &&
+              static_cast<long double>(0x1.921fb54442d19p+2) > two_pi_l);
 
 // Entry z (1..18) is the upper declination boundary of zone z in degrees;
 // entry 0 (-90) is the lower boundary of zone 1 and is never consulted.
