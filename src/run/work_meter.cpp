@@ -25,9 +25,9 @@ constexpr double least_span = 0.3;
 // of it the stat that tells a changed file. A record costs the rest of the
 // 3.4 to 5 s the later passes of the full-size catalogues take (113 to 116
 // million records) with the workers preparing the kept stars and the writers
-// copying them, on 15 cores otherwise idle. The first pass's pace, which depends far
-// more on the disk and on the cores free to decode, is measured in every run
-// and never stands in for them.
+// copying them, on 15 cores otherwise idle. The first pass's pace, which
+// depends far more on the disk and on the cores free to decode, is measured
+// in every run and never stands in for them.
 constexpr double later_record_seconds = 25e-9;
 constexpr double later_file_seconds = 7.5e-6;
 
