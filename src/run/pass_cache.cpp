@@ -140,8 +140,9 @@ void pass_cache::keep_filed(filed_stars& filed, kept_input& kept, star_delivery&
     deliver_runs(writer_, to, filed.now, left_out_);
   }
   for (const filed_stars::slice& slice : filed.later) {
-    kept.slices[slice.pass - static_cast<std::size_t>(kept.first_pass)].push_back(
-        store_.add_slice(slice.pass, filed.bytes.data() + slice.at, slice.size));
+    auto& of_pass = kept.slices[slice.pass - static_cast<std::size_t>(kept.first_pass)];
+    if (of_pass.empty()) ++kept_slices_;
+    of_pass.push_back(store_.add_slice(slice.pass, filed.bytes.data() + slice.at, slice.size));
     kept_records_ += slice.stars;
   }
   filed.clear();

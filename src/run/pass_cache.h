@@ -67,9 +67,11 @@ class pass_cache {
   const read_shortfall& last_shortfall() const { return shortfall_; }
 
   // Records kept for the later passes, and records read back so far (for
-  // progress).
+  // progress); and the later passes' visits of a kept input that deliver
+  // stars (an input with stars in a pass, once for that pass).
   std::int64_t kept_records() const { return kept_records_; }
   std::int64_t records_read() const { return records_read_; }
+  std::int64_t kept_slices() const { return kept_slices_; }
 
  private:
   read_problem read_afresh(sweep_place here, const std::string& path, star_delivery& to);
@@ -96,6 +98,7 @@ class pass_cache {
   std::size_t ahead_jobs_;
   std::int64_t kept_records_ = 0;
   std::int64_t records_read_ = 0;
+  std::int64_t kept_slices_ = 0;
   std::uint64_t kept_serials_ = 0;
   read_shortfall shortfall_;
   // Where planning ahead goes on, and the settings it foresaw with.

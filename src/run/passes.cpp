@@ -67,10 +67,12 @@ std::int64_t bytes_on_disk(const std::string& path) {
 void count_work(host& h, const progress_counter& progress, const pass_cache* cache, input_id input,
                 std::int64_t records_before) {
   if (cache != nullptr && progress.pass > 1) {
-    progress.work->file_from_cache(cache->records_read() - records_before);
+    progress.work->file_from_cache(input.catalogue, cache->records_read() - records_before);
   } else {
+    work_meter::kept_work kept;
+    if (cache != nullptr) kept = {cache->kept_records(), cache->kept_slices()};
     progress.work->file_read(input.catalogue, progress.input_bytes[input.catalogue][input.input],
-                             cache != nullptr ? cache->kept_records() : 0);
+                             kept);
   }
   h.on_work_done(progress.work->reading());
 }
@@ -278,7 +280,8 @@ void run_passes(host& h, const run_options& options, run_state& run) {
       sizes[input] = bytes_on_disk(input_path(folder, description.inputs[input]));
       about.bytes += sizes[input];
     }
-    input_files += static_cast<int>(sizes.size());
+    about.files = static_cast<int>(sizes.size());
+    input_files += about.files;
   }
   work_meter work(static_cast<int>(plan.size()), ahead, input_files, cache != nullptr, run.begun);
   progress.work = &work;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace star290 {
 namespace {
@@ -16,20 +18,28 @@ constexpr double learnt_share = 0.05;
 constexpr double least_span = 0.3;
 
 // What the later passes take on the machine the program is developed on,
-// until they run and show their own pace: a record read back from the cache
-// and appended, and an input file visited (identified, keys polled, progress
-// told) with its share of its pass's end (the pass's records written to the
-// 290 area files). A file costs about 7.5 us: the later passes of generated
-// and dealt catalogues (bench/generate_catalogue.cpp) of 1.1 million UCAC4
-// records, 157,662 files visited, take 1.0 to 1.3 s at sorting 0.1, a third
-// of it the stat that tells a changed file. A record costs the rest of the
-// 3.4 to 5 s the later passes of the full-size catalogues take (113 to 116
-// million records) with the workers preparing the kept stars and the writers
-// copying them, on 15 cores otherwise idle. The first pass's pace, which
-// depends far more on the disk and on the cores free to decode, is measured
-// in every run and never stands in for them.
-constexpr double later_record_seconds = 25e-9;
-constexpr double later_file_seconds = 7.5e-6;
+// until they run and show their own costs: an input file visited
+// (identified, keys polled, progress told) with its share of its pass's end,
+// a visit that delivers stars (a stretch of the cache read back and handed
+// to the writers) more, and a record read back and appended. Fitted through
+// every pass of ten runs, generated and dealt catalogues
+// (bench/generate_catalogue.cpp) of 1.1 million and 113.8 million UCAC4
+// records at sorting 0.1, on 15 cores otherwise idle: a visit 6.5 us (157,662
+// of them, 1.0 s), a visit with stars 5 us more (63,000 to 104,000 of them),
+// a record 22 ns (12 to 26 ns in the faint passes, dealt catalogues dearer:
+// the record's cost is learnt apart for each catalogue once its records
+// come). The first pass's pace, which depends far more on the disk and on
+// the cores free to decode, is measured in every run and never stands in for
+// them.
+constexpr double later_record_seconds = 22e-9;
+constexpr double later_file_seconds = 6.5e-6;
+constexpr double later_stars_visit_seconds = 5e-6;
+
+// A cost learnt from the work seen replaces the one foreseen as `learnt`
+// (0 to 1) grows.
+double blend(double foreseen, double seen, double learnt) {
+  return foreseen + std::clamp(learnt, 0.0, 1.0) * (seen - foreseen);
+}
 
 // A run younger than this, or with less done, has not shown its pace.
 constexpr double pace_seconds = 2.0;
@@ -50,18 +60,21 @@ work_meter::work_meter(int passes, const std::vector<catalogue_work>& catalogues
       cached_(cached) {
   for (const catalogue_work& c : catalogues) {
     catalogue_pace& pace = catalogues_.emplace_back();
+    pace.files = c.files;
     pace.cost_per_byte = c.cost_per_byte;
     pace.record_bytes = c.record_bytes;
     pace.total_bytes = static_cast<double>(c.bytes);
   }
 }
 
-void work_meter::file_read(std::size_t catalogue, std::int64_t bytes, std::int64_t kept_records) {
+void work_meter::file_read(std::size_t catalogue, std::int64_t bytes, kept_work kept) {
   const double at = now_() - start_;
   catalogue_pace& read = catalogues_[catalogue];
   read.read_bytes += static_cast<double>(bytes);
-  read.kept += kept_records - kept_records_;
-  kept_records_ = kept_records;
+  ++read.files_read;
+  read.kept.records += kept.records - kept_.records;
+  read.kept.visits_with_stars += kept.visits_with_stars - kept_.visits_with_stars;
+  kept_ = kept;
   // The time since the file before belongs to this one; the run's first file
   // also carries the run's setup, and waits while reading ahead begins.
   if (last_read_ >= 0.0) {
@@ -72,21 +85,32 @@ void work_meter::file_read(std::size_t catalogue, std::int64_t bytes, std::int64
   last_read_ = at;
 }
 
-void work_meter::file_from_cache(std::int64_t records) {
-  records_read_ += records;
+void work_meter::cost_fit::add(double weight_kept, double r, double s) {
+  ++seen;
+  files = files * weight_kept + 1.0;
+  records = records * weight_kept + r;
+  records_squared = records_squared * weight_kept + r * r;
+  seconds = seconds * weight_kept + s;
+  records_by_seconds = records_by_seconds * weight_kept + r * s;
+}
+
+void work_meter::file_from_cache(std::size_t catalogue, std::int64_t records) {
   ++files_from_cache_;
   const double at = now_() - start_;
-  const double r = static_cast<double>(records);
   const double seconds = at - last_from_cache_;
   last_from_cache_ = at;
   // The files of the latest pass or so count most: the records of the faint
   // passes were seen to cost a quarter more each than those of the bright.
   const double keep = files_per_pass_ > 0 ? std::exp2(-1.0 / files_per_pass_) : 1.0;
-  later_.files = later_.files * keep + 1.0;
-  later_.records = later_.records * keep + r;
-  later_.records_squared = later_.records_squared * keep + r * r;
-  later_.seconds = later_.seconds * keep + seconds;
-  later_.records_by_seconds = later_.records_by_seconds * keep + r * seconds;
+  if (records == 0) {
+    empty_visits_.add(keep, 0.0, seconds);
+    return;
+  }
+  ++visits_with_stars_;
+  catalogue_pace& of = catalogues_[catalogue];
+  of.records_read += records;
+  ++of.visits_with_stars;
+  of.with_stars.add(std::exp2(-1.0 / std::max(of.files, 1)), static_cast<double>(records), seconds);
 }
 
 void work_meter::pass_done() {
@@ -165,8 +189,9 @@ double work_meter::whole_pass(double elapsed) const {
   return seconds;
 }
 
-double work_meter::foreseen_later(double records, double files) const {
-  return records * later_record_seconds + files * later_file_seconds;
+double work_meter::foreseen_later(double records, double files, double visits_with_stars) const {
+  return records * later_record_seconds + files * later_file_seconds +
+         visits_with_stars * later_stars_visit_seconds;
 }
 
 double work_meter::later_records() const {
@@ -176,19 +201,41 @@ double work_meter::later_records() const {
   double records = 0.0;
   for (const catalogue_pace& own : catalogues_) {
     if (own.read_bytes > 0.0) {
-      records += static_cast<double>(own.kept) * std::max(own.total_bytes / own.read_bytes, 1.0);
+      records +=
+          static_cast<double>(own.kept.records) * std::max(own.total_bytes / own.read_bytes, 1.0);
       continue;
     }
     for (const catalogue_pace& other : catalogues_) {
       if (&other == &own || other.read_bytes <= 0.0) continue;
       if (own.record_bytes > 0.0) {
-        records += static_cast<double>(other.kept) / other.read_bytes * other.record_bytes /
+        records += static_cast<double>(other.kept.records) / other.read_bytes * other.record_bytes /
                    own.record_bytes * own.total_bytes;
       }
       break;
     }
   }
   return records;
+}
+
+double work_meter::later_visits_with_stars() const {
+  // Each catalogue's visits with stars scaled up to all its files; one not
+  // read yet has as many a file as the first other one read.
+  double visits = 0.0;
+  for (const catalogue_pace& own : catalogues_) {
+    const catalogue_pace* like = &own;
+    if (own.files_read == 0) {
+      like = nullptr;
+      for (const catalogue_pace& other : catalogues_) {
+        if (&other != &own && other.files_read > 0) {
+          like = &other;
+          break;
+        }
+      }
+    }
+    if (like == nullptr) continue;
+    visits += static_cast<double>(like->kept.visits_with_stars) / like->files_read * own.files;
+  }
+  return std::min(visits, static_cast<double>(passes_ - 1) * files_per_pass_);
 }
 
 double work_meter::seconds_left_now(double elapsed) const {
@@ -207,57 +254,70 @@ double work_meter::seconds_left_now(double elapsed) const {
   const double later_files = later_passes * files_per_pass_;
   if (passes_done_ == 0) {
     if (bytes_read() <= 0.0) return -1.0;
-    return read_left(elapsed) + foreseen_later(later_records(), later_files);
+    return read_left(elapsed) +
+           foreseen_later(later_records(), later_files, later_visits_with_stars());
   }
   return later_left();
 }
 
+double work_meter::stars_left(const catalogue_pace& c) const {
+  const double records_left = std::max(static_cast<double>(c.kept.records - c.records_read), 0.0);
+  const double visits_left =
+      std::max(static_cast<double>(c.kept.visits_with_stars - c.visits_with_stars), 0.0);
+  double visit_cost = later_file_seconds + later_stars_visit_seconds;
+  double record_cost = later_record_seconds;
+  const cost_fit& f = c.with_stars;
+  if (f.files > 0.0) {
+    // The line through the visits seen, where their records differ enough
+    // to tell its two costs apart; else the foreseen costs scaled alike to
+    // the time they took.
+    double record_fit = -1.0;
+    double visit_fit = -1.0;
+    const double spread = f.files * f.records_squared - f.records * f.records;
+    if (f.seen >= 2 && spread > 0.01 * f.files * f.records_squared) {
+      record_fit = (f.files * f.records_by_seconds - f.records * f.seconds) / spread;
+      visit_fit = (f.seconds - record_fit * f.records) / f.files;
+      if (record_fit < 0.0) {
+        record_fit = 0.0;
+        visit_fit = f.seconds / f.files;
+      } else if (visit_fit < 0.0) {
+        visit_fit = 0.0;
+        record_fit = f.seconds / f.records;
+      }
+    } else {
+      const double foreseen = visit_cost * f.files + record_cost * f.records;
+      const double scale = foreseen > 0.0 ? f.seconds / foreseen : 1.0;
+      record_fit = scale * record_cost;
+      visit_fit = scale * visit_cost;
+    }
+    // A visit's cost is learnt over half a pass of its visits, a record's
+    // over a fifth of its records, as the few records of the bright passes
+    // tell little of the many faint ones.
+    const double fifth_of_records = static_cast<double>(c.kept.records) / 5.0;
+    visit_cost = blend(visit_cost, visit_fit,
+                       static_cast<double>(c.visits_with_stars) / std::max(c.files / 2.0, 1.0));
+    record_cost = blend(
+        record_cost, record_fit,
+        fifth_of_records > 0.0 ? static_cast<double>(c.records_read) / fifth_of_records : 1.0);
+  }
+  return visit_cost * visits_left + record_cost * records_left;
+}
+
 double work_meter::later_left() const {
   const double later_passes = static_cast<double>(passes_ - 1);
-  const double records_left = std::max(static_cast<double>(kept_records_ - records_read_), 0.0);
   const double files_left =
       std::max(later_passes * files_per_pass_ - static_cast<double>(files_from_cache_), 0.0);
-  double record_cost = later_record_seconds;
-  double file_cost = later_file_seconds;
-  const cost_fit& f = later_;
-  if (f.files <= 0.0 || later_passes <= 0.0)
-    return record_cost * records_left + file_cost * files_left;
-  // The line through the files seen, where their records differ enough to
-  // tell the two costs apart; else the foreseen costs scaled alike to the
-  // time they took.
-  double record_fit = -1.0;
-  double file_fit = -1.0;
-  const double spread = f.files * f.records_squared - f.records * f.records;
-  if (f.files >= 2.0 && spread > 0.01 * f.files * f.records_squared) {
-    record_fit = (f.files * f.records_by_seconds - f.records * f.seconds) / spread;
-    file_fit = (f.seconds - record_fit * f.records) / f.files;
-    if (record_fit < 0.0) {
-      record_fit = 0.0;
-      file_fit = f.seconds / f.files;
-    } else if (file_fit < 0.0) {
-      file_fit = 0.0;
-      record_fit = f.seconds / f.records;
-    }
-  } else {
-    const double foreseen = foreseen_later(f.records, f.files);
-    const double scale = foreseen > 0.0 ? f.seconds / foreseen : 1.0;
-    record_fit = scale * record_cost;
-    file_fit = scale * file_cost;
-  }
-  // Each learnt cost replaces the foreseen one as its work is seen: a file's
-  // over half a pass of files, a record's over a fifth of the records, as the
-  // few records of the bright passes tell little of the many faint ones.
-  const double fifth_of_records = static_cast<double>(kept_records_) / 5.0;
-  const double records_learnt =
-      fifth_of_records > 0.0 ? std::min(static_cast<double>(records_read_) / fifth_of_records, 1.0)
-                             : 1.0;
-  const double files_learnt =
-      files_per_pass_ > 0
-          ? std::min(static_cast<double>(files_from_cache_) / (files_per_pass_ / 2.0), 1.0)
-          : 1.0;
-  record_cost += records_learnt * (record_fit - record_cost);
-  file_cost += files_learnt * (file_fit - file_cost);
-  return record_cost * records_left + file_cost * files_left;
+  const double with_stars_left = std::clamp(
+      static_cast<double>(kept_.visits_with_stars - visits_with_stars_), 0.0, files_left);
+  // A visit without stars: the mean of those seen.
+  const cost_fit& e = empty_visits_;
+  const double empty_cost =
+      e.files > 0.0 ? blend(later_file_seconds, e.seconds / e.files,
+                            static_cast<double>(e.seen) / std::max(files_per_pass_ / 2.0, 1.0))
+                    : later_file_seconds;
+  double left = empty_cost * (files_left - with_stars_left);
+  for (const catalogue_pace& c : catalogues_) left += stars_left(c);
+  return left;
 }
 
 work_done work_meter::reading() {

@@ -7,12 +7,16 @@
 // as stored) from the latest half of what it has read of that catalogue, so
 // the slow start of a run (the first files, before reading ahead pays) soon
 // stops counting; a catalogue not read yet is foreseen from another's pace,
-// in the ratio of their costs per byte (catalogue.h). The later passes, which read the cache back
-// (records and files visited), are foreseen from what they take on a typical machine until they run
-// and show the cost of each: a file's from the files visited, a record's from the records read.
-// When every pass reads every file again, each pass is the first again. The share is the time
-// behind over the time behind and ahead, held where an estimate that grows would move it back; the
-// time left is the estimate.
+// in the ratio of their costs per byte (catalogue.h). The later passes read
+// the cache back: files visited, of which the cache tells those that deliver
+// stars, and the records it keeps. They are foreseen from what they take on
+// a typical machine until they run and show their own costs: a visit
+// without stars from those seen, and for each catalogue a visit with stars
+// and a record from its own visits (the records of one catalogue may cost
+// many times another's). When every pass reads every file again, each pass
+// is the first again. The share is the time behind over the time behind and
+// ahead, held where an estimate that grows would move it back; the time left
+// is the estimate.
 //
 // The window and the terminal see only its readings, as work_done events
 // (run_events.h).
@@ -37,13 +41,21 @@ class work_meter {
   using clock = std::function<double()>;
 
   // What the meter knows of a catalogue ahead: the sizes on disk of its
-  // selected input files (0 when it is not selected), and from its
-  // description what a byte of it costs beside the others' and the bytes of
-  // one of its records.
+  // selected input files (0 when it is not selected) and how many they are,
+  // and from its description what a byte of it costs beside the others' and
+  // the bytes of one of its records.
   struct catalogue_work {
     std::int64_t bytes = 0;
+    int files = 0;
     double cost_per_byte = 1.0;
     double record_bytes = 0.0;
+  };
+
+  // What the pass cache keeps for the later passes: records, and visits of a
+  // kept input that deliver stars (an input with stars in a pass).
+  struct kept_work {
+    std::int64_t records = 0;
+    std::int64_t visits_with_stars = 0;
   };
 
   // The run's catalogues, in the order file_read names them, and the count
@@ -54,12 +66,13 @@ class work_meter {
              bool cached, double begun, clock now = {});
 
   // An input file of catalogue `catalogue` read from disk (every file of the
-  // first pass, and of every pass when rereading): its bytes on disk, and the
-  // records the pass cache now keeps for the later passes (0 when
+  // first pass, and of every pass when rereading): its bytes on disk, and
+  // what the pass cache now keeps for the later passes (nothing when
   // rereading).
-  void file_read(std::size_t catalogue, std::int64_t bytes, std::int64_t kept_records);
-  // An input file of a later pass whose stars came from the pass cache.
-  void file_from_cache(std::int64_t records);
+  void file_read(std::size_t catalogue, std::int64_t bytes, kept_work kept);
+  // An input file of catalogue `catalogue` in a later pass, whose stars
+  // (none, or `records`) came from the pass cache.
+  void file_from_cache(std::size_t catalogue, std::int64_t records);
   // A pass has ended.
   void pass_done();
 
@@ -68,13 +81,31 @@ class work_meter {
   work_done reading();
 
  private:
+  // The files of the later passes as points (records, seconds), summed with
+  // the latest pass or so counting most: those without stars for their mean,
+  // those with stars for a straight line, seconds = a visit's cost + records
+  // times a record's cost.
+  struct cost_fit {
+    double files = 0.0, records = 0.0, records_squared = 0.0, seconds = 0.0,
+           records_by_seconds = 0.0;
+    std::int64_t seen = 0;  // files, each counted once
+    void add(double weight_kept, double r, double s);
+  };
+
   // What the meter knows of one catalogue's inputs.
   struct catalogue_pace {
     double cost_per_byte = 1.0;  // beside the other catalogues'
     double record_bytes = 0.0;
     double total_bytes = 0.0;  // of every selected input, one pass
     double read_bytes = 0.0;   // in the pass that reads from disk now
-    std::int64_t kept = 0;     // records kept for the later passes from it
+    int files = 0;
+    int files_read = 0;  // in the pass that reads from disk now
+    kept_work kept;      // kept for the later passes from it
+    // Its files of the later passes: records read back, visits with stars,
+    // and the time those visits took.
+    std::int64_t records_read = 0;
+    std::int64_t visits_with_stars = 0;
+    cost_fit with_stars;
     // Seconds and bytes of its files, summed as they were read (the run's
     // first file left out): where its latest half begins, and its end.
     struct mark {
@@ -98,12 +129,17 @@ class work_meter {
   double read_left(double elapsed) const;
   double whole_pass(double elapsed) const;
   // Seconds the later passes take for this much of their work, as foreseen.
-  double foreseen_later(double records, double files) const;
+  double foreseen_later(double records, double files, double visits_with_stars) const;
   // Seconds the rest of the later passes take, at the costs of a record and
   // of a file foreseen, then learnt as they show.
   double later_left() const;
-  // The records the later passes will read from the cache, as foreseen.
+  // The records the later passes will read from the cache, and their visits
+  // that deliver stars, as foreseen.
   double later_records() const;
+  double later_visits_with_stars() const;
+  // Seconds the rest of a catalogue's visits with stars take, at a visit's
+  // cost and a record's foreseen, then learnt as they show.
+  double stars_left(const catalogue_pace& c) const;
   double seconds_left_now(double elapsed) const;
 
   clock now_;
@@ -113,17 +149,11 @@ class work_meter {
   int files_per_pass_;
   bool cached_;
   int passes_done_ = 0;
-  double last_read_ = -1.0;        // when the latest file was read; -1 before the first
-  std::int64_t kept_records_ = 0;  // as the cache held them at the latest file read
-  std::int64_t records_read_ = 0;  // read back from the cache
+  double last_read_ = -1.0;  // when the latest file was read; -1 before the first
+  kept_work kept_;           // as the cache held it at the latest file read
   std::int64_t files_from_cache_ = 0;
-  // Each file of the later passes as a point (its records, its seconds),
-  // summed for a straight-line fit: seconds = a file's cost + records times
-  // a record's cost.
-  struct cost_fit {
-    double files = 0.0, records = 0.0, records_squared = 0.0, seconds = 0.0,
-           records_by_seconds = 0.0;
-  } later_;
+  std::int64_t visits_with_stars_ = 0;  // of those files
+  cost_fit empty_visits_;
   double last_from_cache_ = 0.0;  // when the latest file of a later pass was done
   double shown_ = 0.0;
 };

@@ -84,11 +84,12 @@ INSTANTIATE_TEST_SUITE_P(Strategies, WorkShare,
                          });
 
 // The meter's view of the two catalogues, from their descriptions.
-std::vector<work_meter::catalogue_work> both(std::int64_t tycho2_bytes, std::int64_t ucac4_bytes) {
+std::vector<work_meter::catalogue_work> both(std::int64_t tycho2_bytes, int tycho2_files,
+                                             std::int64_t ucac4_bytes, int ucac4_files) {
   std::vector<work_meter::catalogue_work> ahead;
-  for (const auto& [c, bytes] :
-       {std::pair{&tycho2_catalogue(), tycho2_bytes}, std::pair{&ucac4_catalogue(), ucac4_bytes}}) {
-    ahead.push_back({bytes, c->cost_per_byte, static_cast<double>(c->bytes_per_star)});
+  for (const auto& [c, bytes, files] : {std::tuple{&tycho2_catalogue(), tycho2_bytes, tycho2_files},
+                                        std::tuple{&ucac4_catalogue(), ucac4_bytes, ucac4_files}}) {
+    ahead.push_back({bytes, files, c->cost_per_byte, static_cast<double>(c->bytes_per_star)});
   }
   return ahead;
 }
@@ -100,7 +101,7 @@ struct clocked_meter {
   double now = 0.0;
   work_meter meter;
   clocked_meter(int passes, std::int64_t ucac4_bytes, int files, bool cached)
-      : meter(passes, both(0, ucac4_bytes), files, cached, 0.0, [this] { return now; }) {}
+      : meter(passes, both(0, 0, ucac4_bytes, files), files, cached, 0.0, [this] { return now; }) {}
   // The time left a display shows at this moment.
   double left() { return meter.reading().seconds_left.value_or(-1.0); }
 };
@@ -112,7 +113,7 @@ TEST(WorkMeter, FirstPassKeepsItsOwnPace) {
   const auto left_after = [](double first_half_seconds) {
     clocked_meter m(172, 2000, 4, true);
     m.now = first_half_seconds;
-    m.meter.file_read(ucac4, 1000, 1000000);
+    m.meter.file_read(ucac4, 1000, {1000000, 0});
     return m.left();
   };
   const double base = left_after(10.0);
@@ -125,17 +126,17 @@ TEST(WorkMeter, FirstPassKeepsItsOwnPace) {
 // quick Tycho-2 is soon foreseen at its own pace.
 TEST(WorkMeter, EachCatalogueLearnsItsOwnPace) {
   double now = 0.0;
-  work_meter meter(1, both(2000, 2000), 40, false, 0.0, [&now] { return now; });
+  work_meter meter(1, both(2000, 20, 2000, 20), 40, false, 0.0, [&now] { return now; });
   const auto left = [&meter] { return meter.reading().seconds_left.value_or(-1.0); };
   now = 3.0;  // the setup and the first file
-  meter.file_read(tycho2, 100, 0);
+  meter.file_read(tycho2, 100, {});
   for (int file = 0; file < 3; ++file) {  // reading ahead still starting
     now += 2.0;
-    meter.file_read(tycho2, 100, 0);
+    meter.file_read(tycho2, 100, {});
   }
   for (int file = 4; file < 20; ++file) {
     now += 0.25;
-    meter.file_read(tycho2, 100, 0);
+    meter.file_read(tycho2, 100, {});
     if (file == 11) {
       // 8 Tycho-2 files ahead at 0.25 s, and UCAC4 foreseen from that pace
       // in the ratio of their costs.
@@ -147,7 +148,7 @@ TEST(WorkMeter, EachCatalogueLearnsItsOwnPace) {
   }
   for (int file = 0; file < 10; ++file) {  // UCAC4: 0.75 s a file
     now += 0.75;
-    meter.file_read(ucac4, 100, 0);
+    meter.file_read(ucac4, 100, {});
   }
   EXPECT_NEAR(left(), 10 * 0.75, 0.1);
 }
@@ -156,7 +157,7 @@ TEST(WorkMeter, EachCatalogueLearnsItsOwnPace) {
 TEST(WorkMeter, LaterPassesLearnTheirOwnPace) {
   clocked_meter m(12, 1000, 2, true);
   m.now = 5.0;
-  m.meter.file_read(ucac4, 1000, 1000000);
+  m.meter.file_read(ucac4, 1000, {1000000, 22});
   m.meter.pass_done();
   const double foreseen = m.left();
   ASSERT_GT(foreseen, 0.0);
@@ -164,7 +165,7 @@ TEST(WorkMeter, LaterPassesLearnTheirOwnPace) {
   for (int pass = 2; pass <= 6; ++pass) {
     for (int file = 0; file < 2; ++file) {
       m.now += 2.0;
-      m.meter.file_from_cache(1000000 / 11 / 2);
+      m.meter.file_from_cache(ucac4, 1000000 / 11 / 2);
       m.meter.reading().share;
     }
     m.meter.pass_done();
@@ -180,17 +181,53 @@ TEST(WorkMeter, LaterPassesLearnAFilesCostAndARecordsCostApart) {
   const auto records_a_file = [](int pass) { return std::int64_t{10000} * (pass - 1); };
   clocked_meter m(12, 1000, 2, true);
   m.now = 5.0;
-  m.meter.file_read(ucac4, 1000, 2 * 10000 * 66);  // every later pass's records
+  m.meter.file_read(ucac4, 1000, {2 * 10000 * 66, 22});  // every later pass's records
   m.meter.pass_done();
   for (int pass = 2; pass <= 7; ++pass) {
     for (int file = 0; file < 2; ++file) {
       m.now += file_cost + record_cost * static_cast<double>(records_a_file(pass));
-      m.meter.file_from_cache(records_a_file(pass));
+      m.meter.file_from_cache(ucac4, records_a_file(pass));
     }
     m.meter.pass_done();
   }
   // Passes 8 to 12: 10 files and 900,000 records.
   EXPECT_NEAR(m.left(), 10 * file_cost + 900000 * record_cost, 0.05);
+}
+
+// The passes' visits that deliver stars cost apart from those that deliver
+// none, and each catalogue's records their own: bright passes of empty
+// visits do not set the pace of the rest, nor do the dear Tycho-2 records
+// that of the many UCAC4 ones.
+TEST(WorkMeter, VisitsWithStarsAndEachCataloguesRecordsCostApart) {
+  constexpr double empty_visit = 0.001;
+  constexpr double visit_with_stars = 0.005;
+  constexpr double tycho2_record = 10e-6;
+  constexpr double ucac4_record = 100e-9;
+  // Passes 2 to 4 deliver nothing. From pass 5 on, pass p delivers 10,000
+  // (p - 4) UCAC4 records, and up to pass 8 100 (p - 4) Tycho-2 records.
+  const auto records = [](std::size_t which, int pass) -> std::int64_t {
+    if (pass < 5 || (which == tycho2 && pass > 8)) return 0;
+    return (which == tycho2 ? 100 : 10000) * (pass - 4);
+  };
+  double now = 0.0;
+  work_meter meter(12, both(100, 1, 1000, 1), 2, true, 0.0, [&now] { return now; });
+  now = 5.0;
+  meter.file_read(tycho2, 100, {100 * 10, 4});
+  meter.file_read(ucac4, 1000, {100 * 10 + 10000 * 36, 12});
+  meter.pass_done();
+  for (int pass = 2; pass <= 8; ++pass) {
+    for (const auto& [which, record] :
+         {std::pair{tycho2, tycho2_record}, std::pair{ucac4, ucac4_record}}) {
+      const std::int64_t r = records(which, pass);
+      now += r > 0 ? visit_with_stars + record * static_cast<double>(r) : empty_visit;
+      meter.file_from_cache(which, r);
+    }
+    meter.pass_done();
+  }
+  // Passes 9 to 12: four empty Tycho-2 visits, four UCAC4 visits with
+  // 260,000 records.
+  const double left = 4 * empty_visit + 4 * visit_with_stars + 260000 * ucac4_record;
+  EXPECT_NEAR(meter.reading().seconds_left.value_or(-1.0), left, 0.05 * left);
 }
 
 // Reading every file in every pass, the pace of the work so far holds; an
@@ -199,11 +236,11 @@ TEST(WorkMeter, LaterPassesLearnAFilesCostAndARecordsCostApart) {
 TEST(WorkMeter, RereadingKeepsItsPaceAndTheShareNeverGoesBack) {
   clocked_meter m(4, 1000, 2, false);
   m.now = 2.0;
-  m.meter.file_read(ucac4, 500, 0);
+  m.meter.file_read(ucac4, 500, {});
   EXPECT_NEAR(m.left(), 14.0, 0.01);
   const double share = m.meter.reading().share;
   m.now = 10.0;  // a sudden stall
-  m.meter.file_read(ucac4, 0, 0);
+  m.meter.file_read(ucac4, 0, {});
   EXPECT_GE(m.meter.reading().share, share);
   for (int pass = 0; pass < 4; ++pass) m.meter.pass_done();
   EXPECT_EQ(m.meter.reading().share, 1.0);
@@ -218,7 +255,7 @@ TEST(WorkMeter, RereadingKeepsItsPaceAndTheShareNeverGoesBack) {
 TEST(WorkMeter, TellsTheTimeLeftOnceThePaceIsKnown) {
   clocked_meter m(2, 1000, 2, false);
   m.now = 1.0;
-  m.meter.file_read(ucac4, 500, 0);
+  m.meter.file_read(ucac4, 500, {});
   EXPECT_FALSE(m.meter.reading().seconds_left);
   m.now = 2.0;
   EXPECT_TRUE(m.meter.reading().seconds_left);
