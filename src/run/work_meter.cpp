@@ -22,24 +22,30 @@ constexpr double least_span = 0.3;
 // (identified, keys polled, progress told) with its share of its pass's end,
 // a visit that delivers stars (a stretch of the cache read back and handed
 // to the writers) more, and a record read back and appended. Fitted through
-// every pass of ten runs, generated and dealt catalogues
+// every pass of 32 runs, generated and dealt catalogues
 // (bench/generate_catalogue.cpp) of 1.1 million and 113.8 million UCAC4
-// records at sorting 0.1, on 15 cores otherwise idle: a visit 6.5 us (157,662
-// of them, 1.0 s), a visit with stars 5 us more (63,000 to 104,000 of them),
-// a record 22 ns (12 to 26 ns in the faint passes, dealt catalogues dearer:
-// the record's cost is learnt apart for each catalogue once its records
-// come). The first pass's pace, which depends far more on the disk and on
-// the cores free to decode, is measured in every run and never stands in for
-// them.
-constexpr double later_record_seconds = 22e-9;
-constexpr double later_file_seconds = 6.5e-6;
+// records at sorting 0.1, on 15 cores otherwise idle, in two hours: a visit
+// 4 to 7 us (157,662 of them), a visit with stars about 5 us more (63,000 to
+// 104,000 of them), a UCAC4 record 7 to 22 ns (the same catalogue a record
+// twice as dear in one hour as in another, dealt catalogues dearer than
+// generated ones), a Tycho-2 record from tens to hundreds of ns. So each
+// catalogue's record has a cost of its own, and the costs are fitted again
+// as each later pass ends. The first pass's pace, which depends far more on
+// the disk and on the cores free to decode, is measured in every run and
+// never stands in for them.
+constexpr double later_record_seconds = 12e-9;
+constexpr double later_file_seconds = 7.5e-6;
 constexpr double later_stars_visit_seconds = 5e-6;
-
-// A cost learnt from the work seen replaces the one foreseen as `learnt`
-// (0 to 1) grows.
-double blend(double foreseen, double seen, double learnt) {
-  return foreseen + std::clamp(learnt, 0.0, 1.0) * (seen - foreseen);
-}
+// How much a later pass counts in the fit beside the one after it: the
+// costs follow the latest few passes (the faint passes' records were seen
+// to cost a quarter more each than the bright passes').
+constexpr double later_pass_weight = 0.7;
+// How much the foreseen costs count in that fit, in typical later passes,
+// beside the latest passes' 1 / (1 - later_pass_weight): they hold a cost no
+// pass has shown yet (a record's in the bright passes), and the two visits'
+// costs apart where the passes' work hardly tells them apart (the faint
+// passes visit nearly every input with stars).
+constexpr double foreseen_weight = 0.3;
 
 // A run younger than this, or with less done, has not shown its pace.
 constexpr double pace_seconds = 2.0;
@@ -85,37 +91,37 @@ void work_meter::file_read(std::size_t catalogue, std::int64_t bytes, kept_work 
   last_read_ = at;
 }
 
-void work_meter::cost_fit::add(double weight_kept, double r, double s) {
-  ++seen;
-  files = files * weight_kept + 1.0;
-  records = records * weight_kept + r;
-  records_squared = records_squared * weight_kept + r * r;
-  seconds = seconds * weight_kept + s;
-  records_by_seconds = records_by_seconds * weight_kept + r * s;
-}
-
 void work_meter::file_from_cache(std::size_t catalogue, std::int64_t records) {
   ++files_from_cache_;
-  const double at = now_() - start_;
-  const double seconds = at - last_from_cache_;
-  last_from_cache_ = at;
-  // The files of the latest pass or so count most: the records of the faint
-  // passes were seen to cost a quarter more each than those of the bright.
-  const double keep = files_per_pass_ > 0 ? std::exp2(-1.0 / files_per_pass_) : 1.0;
+  pass_work_.resize(2 + catalogues_.size());
   if (records == 0) {
-    empty_visits_.add(keep, 0.0, seconds);
+    pass_work_[0] += 1.0;
     return;
   }
   ++visits_with_stars_;
-  catalogue_pace& of = catalogues_[catalogue];
-  of.records_read += records;
-  ++of.visits_with_stars;
-  of.with_stars.add(std::exp2(-1.0 / std::max(of.files, 1)), static_cast<double>(records), seconds);
+  pass_work_[1] += 1.0;
+  pass_work_[2 + catalogue] += static_cast<double>(records);
+  catalogues_[catalogue].records_read += records;
 }
 
 void work_meter::pass_done() {
   ++passes_done_;
-  if (passes_done_ == 1) last_from_cache_ = now_() - start_;
+  const double at = now_() - start_;
+  if (passes_done_ >= 2 && !pass_work_.empty()) {
+    const std::size_t n = pass_work_.size();
+    fit_rows_.resize(n * n);
+    fit_right_.resize(n);
+    const double seconds = at - pass_begun_;
+    for (std::size_t i = 0; i < n; ++i) {
+      fit_right_[i] = fit_right_[i] * later_pass_weight + pass_work_[i] * seconds;
+      for (std::size_t j = 0; j < n; ++j) {
+        fit_rows_[i * n + j] =
+            fit_rows_[i * n + j] * later_pass_weight + pass_work_[i] * pass_work_[j];
+      }
+    }
+    pass_work_.assign(n, 0.0);
+  }
+  pass_begun_ = at;
   if (!cached_) {
     for (catalogue_pace& c : catalogues_) c.read_bytes = 0.0;
   }
@@ -260,47 +266,50 @@ double work_meter::seconds_left_now(double elapsed) const {
   return later_left();
 }
 
-double work_meter::stars_left(const catalogue_pace& c) const {
-  const double records_left = std::max(static_cast<double>(c.kept.records - c.records_read), 0.0);
-  const double visits_left =
-      std::max(static_cast<double>(c.kept.visits_with_stars - c.visits_with_stars), 0.0);
-  double visit_cost = later_file_seconds + later_stars_visit_seconds;
-  double record_cost = later_record_seconds;
-  const cost_fit& f = c.with_stars;
-  if (f.files > 0.0) {
-    // The line through the visits seen, where their records differ enough
-    // to tell its two costs apart; else the foreseen costs scaled alike to
-    // the time they took.
-    double record_fit = -1.0;
-    double visit_fit = -1.0;
-    const double spread = f.files * f.records_squared - f.records * f.records;
-    if (f.seen >= 2 && spread > 0.01 * f.files * f.records_squared) {
-      record_fit = (f.files * f.records_by_seconds - f.records * f.seconds) / spread;
-      visit_fit = (f.seconds - record_fit * f.records) / f.files;
-      if (record_fit < 0.0) {
-        record_fit = 0.0;
-        visit_fit = f.seconds / f.files;
-      } else if (visit_fit < 0.0) {
-        visit_fit = 0.0;
-        record_fit = f.seconds / f.records;
-      }
-    } else {
-      const double foreseen = visit_cost * f.files + record_cost * f.records;
-      const double scale = foreseen > 0.0 ? f.seconds / foreseen : 1.0;
-      record_fit = scale * record_cost;
-      visit_fit = scale * visit_cost;
+std::vector<double> work_meter::later_costs() const {
+  // The foreseen costs weigh as foreseen_weight later passes of the run's
+  // typical work: solved as (A + W) costs = b + W foreseen, W the typical
+  // work squared.
+  const std::size_t n = 2 + catalogues_.size();
+  const double later_passes = std::max(static_cast<double>(passes_ - 1), 1.0);
+  const double with_stars = static_cast<double>(kept_.visits_with_stars);
+  std::vector<double> foreseen(n, later_record_seconds);
+  std::vector<double> typical(n);
+  foreseen[0] = later_file_seconds;
+  foreseen[1] = later_file_seconds + later_stars_visit_seconds;
+  typical[0] = std::max(later_passes * files_per_pass_ - with_stars, 0.0) / later_passes;
+  typical[1] = with_stars / later_passes;
+  for (std::size_t c = 0; c < catalogues_.size(); ++c)
+    typical[2 + c] = static_cast<double>(catalogues_[c].kept.records) / later_passes;
+  const std::size_t width = n + 1;
+  std::vector<double> m(n * width, 0.0);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double weight = foreseen_weight * std::max(typical[i] * typical[i], 1.0);
+    if (!fit_rows_.empty()) {
+      for (std::size_t j = 0; j < n; ++j) m[i * width + j] = fit_rows_[i * n + j];
+      m[i * width + n] = fit_right_[i];
     }
-    // A visit's cost is learnt over half a pass of its visits, a record's
-    // over a fifth of its records, as the few records of the bright passes
-    // tell little of the many faint ones.
-    const double fifth_of_records = static_cast<double>(c.kept.records) / 5.0;
-    visit_cost = blend(visit_cost, visit_fit,
-                       static_cast<double>(c.visits_with_stars) / std::max(c.files / 2.0, 1.0));
-    record_cost = blend(
-        record_cost, record_fit,
-        fifth_of_records > 0.0 ? static_cast<double>(c.records_read) / fifth_of_records : 1.0);
+    m[i * width + i] += weight;
+    m[i * width + n] += weight * foreseen[i];
   }
-  return visit_cost * visits_left + record_cost * records_left;
+  // Gauss-Jordan elimination with partial pivoting; the matrix is positive
+  // definite, so every pivot is positive.
+  for (std::size_t i = 0; i < n; ++i) {
+    std::size_t pivot = i;
+    for (std::size_t r = i + 1; r < n; ++r) {
+      if (std::abs(m[r * width + i]) > std::abs(m[pivot * width + i])) pivot = r;
+    }
+    for (std::size_t j = 0; j < width; ++j) std::swap(m[i * width + j], m[pivot * width + j]);
+    for (std::size_t r = 0; r < n; ++r) {
+      if (r == i) continue;
+      const double factor = m[r * width + i] / m[i * width + i];
+      for (std::size_t j = i; j < width; ++j) m[r * width + j] -= factor * m[i * width + j];
+    }
+  }
+  // A cost below nothing is an artefact of the fit.
+  std::vector<double> costs(n);
+  for (std::size_t i = 0; i < n; ++i) costs[i] = std::max(m[i * width + n] / m[i * width + i], 0.0);
+  return costs;
 }
 
 double work_meter::later_left() const {
@@ -309,14 +318,12 @@ double work_meter::later_left() const {
       std::max(later_passes * files_per_pass_ - static_cast<double>(files_from_cache_), 0.0);
   const double with_stars_left = std::clamp(
       static_cast<double>(kept_.visits_with_stars - visits_with_stars_), 0.0, files_left);
-  // A visit without stars: the mean of those seen.
-  const cost_fit& e = empty_visits_;
-  const double empty_cost =
-      e.files > 0.0 ? blend(later_file_seconds, e.seconds / e.files,
-                            static_cast<double>(e.seen) / std::max(files_per_pass_ / 2.0, 1.0))
-                    : later_file_seconds;
-  double left = empty_cost * (files_left - with_stars_left);
-  for (const catalogue_pace& c : catalogues_) left += stars_left(c);
+  const std::vector<double> costs = later_costs();
+  double left = costs[0] * (files_left - with_stars_left) + costs[1] * with_stars_left;
+  for (std::size_t c = 0; c < catalogues_.size(); ++c) {
+    const catalogue_pace& of = catalogues_[c];
+    left += costs[2 + c] * std::max(static_cast<double>(of.kept.records - of.records_read), 0.0);
+  }
   return left;
 }
 

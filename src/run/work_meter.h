@@ -9,14 +9,14 @@
 // stops counting; a catalogue not read yet is foreseen from another's pace,
 // in the ratio of their costs per byte (catalogue.h). The later passes read
 // the cache back: files visited, of which the cache tells those that deliver
-// stars, and the records it keeps. They are foreseen from what they take on
-// a typical machine until they run and show their own costs: a visit
-// without stars from those seen, and for each catalogue a visit with stars
-// and a record from its own visits (the records of one catalogue may cost
-// many times another's). When every pass reads every file again, each pass
-// is the first again. The share is the time behind over the time behind and
-// ahead, held where an estimate that grows would move it back; the time left
-// is the estimate.
+// stars, and the records it keeps of each catalogue. Their costs (a visit
+// without stars, a visit with stars, a record of each catalogue: one
+// catalogue's records may cost many times another's) are foreseen from what
+// they take on a typical machine, then fitted through the later passes as
+// each ends, the latest counting most. When every pass reads every file
+// again, each pass is the first again. The share is the time behind over the
+// time behind and ahead, held where an estimate that grows would move it
+// back; the time left is the estimate.
 //
 // The window and the terminal see only its readings, as work_done events
 // (run_events.h).
@@ -81,17 +81,6 @@ class work_meter {
   work_done reading();
 
  private:
-  // The files of the later passes as points (records, seconds), summed with
-  // the latest pass or so counting most: those without stars for their mean,
-  // those with stars for a straight line, seconds = a visit's cost + records
-  // times a record's cost.
-  struct cost_fit {
-    double files = 0.0, records = 0.0, records_squared = 0.0, seconds = 0.0,
-           records_by_seconds = 0.0;
-    std::int64_t seen = 0;  // files, each counted once
-    void add(double weight_kept, double r, double s);
-  };
-
   // What the meter knows of one catalogue's inputs.
   struct catalogue_pace {
     double cost_per_byte = 1.0;  // beside the other catalogues'
@@ -99,13 +88,9 @@ class work_meter {
     double total_bytes = 0.0;  // of every selected input, one pass
     double read_bytes = 0.0;   // in the pass that reads from disk now
     int files = 0;
-    int files_read = 0;  // in the pass that reads from disk now
-    kept_work kept;      // kept for the later passes from it
-    // Its files of the later passes: records read back, visits with stars,
-    // and the time those visits took.
-    std::int64_t records_read = 0;
-    std::int64_t visits_with_stars = 0;
-    cost_fit with_stars;
+    int files_read = 0;             // in the pass that reads from disk now
+    kept_work kept;                 // kept for the later passes from it
+    std::int64_t records_read = 0;  // read back from the cache
     // Seconds and bytes of its files, summed as they were read (the run's
     // first file left out): where its latest half begins, and its end.
     struct mark {
@@ -130,16 +115,15 @@ class work_meter {
   double whole_pass(double elapsed) const;
   // Seconds the later passes take for this much of their work, as foreseen.
   double foreseen_later(double records, double files, double visits_with_stars) const;
-  // Seconds the rest of the later passes take, at the costs of a record and
-  // of a file foreseen, then learnt as they show.
+  // The costs of the later passes' work, in the order of pass_work_:
+  // foreseen, then fitted through the later passes as they end.
+  std::vector<double> later_costs() const;
+  // Seconds the rest of the later passes take, at those costs.
   double later_left() const;
   // The records the later passes will read from the cache, and their visits
   // that deliver stars, as foreseen.
   double later_records() const;
   double later_visits_with_stars() const;
-  // Seconds the rest of a catalogue's visits with stars take, at a visit's
-  // cost and a record's foreseen, then learnt as they show.
-  double stars_left(const catalogue_pace& c) const;
   double seconds_left_now(double elapsed) const;
 
   clock now_;
@@ -153,8 +137,15 @@ class work_meter {
   kept_work kept_;           // as the cache held it at the latest file read
   std::int64_t files_from_cache_ = 0;
   std::int64_t visits_with_stars_ = 0;  // of those files
-  cost_fit empty_visits_;
-  double last_from_cache_ = 0.0;  // when the latest file of a later pass was done
+  // The work of the later pass under way: visits without stars, visits with
+  // stars, then the records of each catalogue; and when the pass began.
+  std::vector<double> pass_work_;
+  double pass_begun_ = 0.0;
+  // Each later pass that has ended as a point (its work, its seconds), summed
+  // for a least-squares fit of the costs, the latest passes counting most:
+  // the normal equations, row by row, and their right side.
+  std::vector<double> fit_rows_;
+  std::vector<double> fit_right_;
   double shown_ = 0.0;
 };
 

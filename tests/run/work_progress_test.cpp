@@ -176,22 +176,23 @@ TEST(WorkMeter, LaterPassesLearnTheirOwnPace) {
 // A file's cost and a record's cost are learnt apart: bright passes of few
 // records a file do not set the pace of the faint passes of many.
 TEST(WorkMeter, LaterPassesLearnAFilesCostAndARecordsCostApart) {
-  constexpr double file_cost = 0.01;
-  constexpr double record_cost = 1e-6;
-  const auto records_a_file = [](int pass) { return std::int64_t{10000} * (pass - 1); };
-  clocked_meter m(12, 1000, 2, true);
+  constexpr double file_cost = 15e-6;
+  constexpr double record_cost = 20e-9;
+  const auto records_a_file = [](int pass) { return std::int64_t{1000} * (pass - 1); };
+  clocked_meter m(12, 1000, 100, true);
   m.now = 5.0;
-  m.meter.file_read(ucac4, 1000, {2 * 10000 * 66, 22});  // every later pass's records
+  m.meter.file_read(ucac4, 1000, {100 * 1000 * 66, 1100});  // every later pass's records
   m.meter.pass_done();
   for (int pass = 2; pass <= 7; ++pass) {
-    for (int file = 0; file < 2; ++file) {
+    for (int file = 0; file < 100; ++file) {
       m.now += file_cost + record_cost * static_cast<double>(records_a_file(pass));
       m.meter.file_from_cache(ucac4, records_a_file(pass));
     }
     m.meter.pass_done();
   }
-  // Passes 8 to 12: 10 files and 900,000 records.
-  EXPECT_NEAR(m.left(), 10 * file_cost + 900000 * record_cost, 0.05);
+  // Passes 8 to 12: 500 files and 4.5 million records.
+  const double left = 500 * file_cost + 4.5e6 * record_cost;
+  EXPECT_NEAR(m.left(), left, 0.1 * left);
 }
 
 // The passes' visits that deliver stars cost apart from those that deliver
@@ -199,35 +200,43 @@ TEST(WorkMeter, LaterPassesLearnAFilesCostAndARecordsCostApart) {
 // visits do not set the pace of the rest, nor do the dear Tycho-2 records
 // that of the many UCAC4 ones.
 TEST(WorkMeter, VisitsWithStarsAndEachCataloguesRecordsCostApart) {
-  constexpr double empty_visit = 0.001;
-  constexpr double visit_with_stars = 0.005;
-  constexpr double tycho2_record = 10e-6;
-  constexpr double ucac4_record = 100e-9;
-  // Passes 2 to 4 deliver nothing. From pass 5 on, pass p delivers 10,000
-  // (p - 4) UCAC4 records, and up to pass 8 100 (p - 4) Tycho-2 records.
+  constexpr double empty_visit = 6e-6;
+  constexpr double visit_with_stars = 15e-6;
+  constexpr double tycho2_record = 2e-6;
+  constexpr double ucac4_record = 15e-9;
+  constexpr int tycho2_files = 20;
+  constexpr int ucac4_files = 100;
+  // Passes 2 to 4 deliver nothing. From pass 5 on, pass p delivers 1,000
+  // (p - 4) records a UCAC4 file, and up to pass 8 100 (9 - p) a Tycho-2
+  // file, fewer as the UCAC4 records grow.
   const auto records = [](std::size_t which, int pass) -> std::int64_t {
     if (pass < 5 || (which == tycho2 && pass > 8)) return 0;
-    return (which == tycho2 ? 100 : 10000) * (pass - 4);
+    return which == tycho2 ? 100 * (9 - pass) : 1000 * (pass - 4);
   };
   double now = 0.0;
-  work_meter meter(12, both(100, 1, 1000, 1), 2, true, 0.0, [&now] { return now; });
+  work_meter meter(12, both(100, tycho2_files, 1000, ucac4_files), tycho2_files + ucac4_files, true,
+                   0.0, [&now] { return now; });
   now = 5.0;
-  meter.file_read(tycho2, 100, {100 * 10, 4});
-  meter.file_read(ucac4, 1000, {100 * 10 + 10000 * 36, 12});
+  meter.file_read(tycho2, 100, {tycho2_files * 100 * 10, tycho2_files * 4});
+  meter.file_read(
+      ucac4, 1000,
+      {tycho2_files * 100 * 10 + ucac4_files * 1000 * 36, tycho2_files * 4 + ucac4_files * 8});
   meter.pass_done();
   for (int pass = 2; pass <= 8; ++pass) {
-    for (const auto& [which, record] :
-         {std::pair{tycho2, tycho2_record}, std::pair{ucac4, ucac4_record}}) {
-      const std::int64_t r = records(which, pass);
-      now += r > 0 ? visit_with_stars + record * static_cast<double>(r) : empty_visit;
-      meter.file_from_cache(which, r);
+    for (const auto& [which, files, record] : {std::tuple{tycho2, tycho2_files, tycho2_record},
+                                               std::tuple{ucac4, ucac4_files, ucac4_record}}) {
+      for (int file = 0; file < files; ++file) {
+        const std::int64_t r = records(which, pass);
+        now += r > 0 ? visit_with_stars + record * static_cast<double>(r) : empty_visit;
+        meter.file_from_cache(which, r);
+      }
     }
     meter.pass_done();
   }
-  // Passes 9 to 12: four empty Tycho-2 visits, four UCAC4 visits with
-  // 260,000 records.
-  const double left = 4 * empty_visit + 4 * visit_with_stars + 260000 * ucac4_record;
-  EXPECT_NEAR(meter.reading().seconds_left.value_or(-1.0), left, 0.05 * left);
+  // Passes 9 to 12: 80 empty Tycho-2 visits, 400 UCAC4 visits with 2.6
+  // million records.
+  const double left = 80 * empty_visit + 400 * visit_with_stars + 2.6e6 * ucac4_record;
+  EXPECT_NEAR(meter.reading().seconds_left.value_or(-1.0), left, 0.1 * left);
 }
 
 // Reading every file in every pass, the pace of the work so far holds; an
