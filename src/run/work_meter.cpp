@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace star290 {
 namespace {
@@ -63,7 +60,8 @@ work_meter::work_meter(int passes, const std::vector<catalogue_work>& catalogues
       start_(begun),
       passes_(passes),
       files_per_pass_(files_per_pass),
-      cached_(cached) {
+      cached_(cached),
+      pass_work_(2 + catalogues.size(), 0.0) {
   for (const catalogue_work& c : catalogues) {
     catalogue_pace& pace = catalogues_.emplace_back();
     pace.files = c.files;
@@ -93,7 +91,6 @@ void work_meter::file_read(std::size_t catalogue, std::int64_t bytes, kept_work 
 
 void work_meter::file_from_cache(std::size_t catalogue, std::int64_t records) {
   ++files_from_cache_;
-  pass_work_.resize(2 + catalogues_.size());
   if (records == 0) {
     pass_work_[0] += 1.0;
     return;
@@ -107,7 +104,7 @@ void work_meter::file_from_cache(std::size_t catalogue, std::int64_t records) {
 void work_meter::pass_done() {
   ++passes_done_;
   const double at = now_() - start_;
-  if (passes_done_ >= 2 && !pass_work_.empty()) {
+  if (passes_done_ >= 2) {
     const std::size_t n = pass_work_.size();
     fit_rows_.resize(n * n);
     fit_right_.resize(n);
@@ -292,14 +289,9 @@ std::vector<double> work_meter::later_costs() const {
     m[i * width + i] += weight;
     m[i * width + n] += weight * foreseen[i];
   }
-  // Gauss-Jordan elimination with partial pivoting; the matrix is positive
-  // definite, so every pivot is positive.
+  // Gauss-Jordan elimination; the matrix is positive definite, so every
+  // pivot is positive and none needs choosing.
   for (std::size_t i = 0; i < n; ++i) {
-    std::size_t pivot = i;
-    for (std::size_t r = i + 1; r < n; ++r) {
-      if (std::abs(m[r * width + i]) > std::abs(m[pivot * width + i])) pivot = r;
-    }
-    for (std::size_t j = 0; j < width; ++j) std::swap(m[i * width + j], m[pivot * width + j]);
     for (std::size_t r = 0; r < n; ++r) {
       if (r == i) continue;
       const double factor = m[r * width + i] / m[i * width + i];
