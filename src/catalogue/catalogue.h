@@ -88,9 +88,10 @@ struct catalogue {
   // from another's. 0 when unknown.
   std::size_t bytes_per_star = 0;
   // What one byte of an input takes to read, decode and file in the first
-  // pass, beside a byte of the other catalogues (only the ratios matter):
-  // the time left foresees a catalogue not read yet from another's pace,
-  // which every run learns anew.
+  // pass, beside a byte of the other catalogues, each input decoded alone
+  // (only the ratios matter): the time left foresees a catalogue not read
+  // yet from another's pace, which every run learns anew, and from how many
+  // inputs of each are decoded side by side (held_per_byte).
   double cost_per_byte = 1.0;
   // What decoding one input holds in memory at once, per byte of the input
   // on disk (a compressed input counts as it is stored): a decoder that

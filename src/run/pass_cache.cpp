@@ -37,6 +37,11 @@ pass_cache::pass_cache(std::vector<magnitude_window> plan,
 
 pass_cache::~pass_cache() { ahead_.reset(); }
 
+int pass_cache::side_by_side(std::size_t catalogue, std::int64_t bytes) const {
+  const double held = static_cast<double>(bytes) * catalogues_[catalogue].description.held_per_byte;
+  return ahead_->side_by_side(static_cast<std::int64_t>(held));
+}
+
 sweep_place pass_cache::after(sweep_place place) const {
   if (++place.input.input < catalogues_[place.input.catalogue].description.inputs.size())
     return place;

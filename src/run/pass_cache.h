@@ -72,6 +72,9 @@ class pass_cache {
   std::int64_t kept_records() const { return kept_records_; }
   std::int64_t records_read() const { return records_read_; }
   std::int64_t kept_slices() const { return kept_slices_; }
+  // How many inputs of catalogue `catalogue`, of `bytes` each, the first
+  // pass decodes side by side at most.
+  int side_by_side(std::size_t catalogue, std::int64_t bytes) const;
 
  private:
   read_problem read_afresh(sweep_place here, const std::string& path, star_delivery& to);

@@ -282,6 +282,8 @@ void run_passes(host& h, const run_options& options, run_state& run) {
     }
     about.files = static_cast<int>(sizes.size());
     input_files += about.files;
+    if (cache != nullptr && about.files > 0)
+      about.side_by_side = cache->side_by_side(ahead.size() - 1, about.bytes / about.files);
   }
   work_meter work(static_cast<int>(plan.size()), ahead, input_files, cache != nullptr, run.begun);
   progress.work = &work;

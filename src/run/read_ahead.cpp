@@ -244,6 +244,12 @@ void read_ahead::work() {
   }
 }
 
+int read_ahead::side_by_side(std::int64_t held) const {
+  const std::int64_t fit = held > 0 ? decoding_memory / held : decoding_memory;
+  return static_cast<int>(
+      std::clamp<std::int64_t>(fit, 1, std::max<std::int64_t>(std::ssize(workers_), 1)));
+}
+
 bool read_ahead::hold(std::int64_t bytes) {
   std::unique_lock lock(mutex_);
   freed_.wait(lock, [&] { return stopping_ || held_ == 0 || held_ + bytes <= decoding_memory; });

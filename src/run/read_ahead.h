@@ -104,6 +104,9 @@ class read_ahead {
   void drop_after(sweep_place place);
   // The inputs to read afresh and stretches asked for and not taken yet.
   std::size_t waiting() const;
+  // How many inputs that each hold `held` bytes while they are decoded the
+  // workers decode side by side, at most.
+  int side_by_side(std::int64_t held) const;
 
   // The input read afresh for `place`, waiting while it is being prepared;
   // null when the run must read it itself: it was not asked for, not begun

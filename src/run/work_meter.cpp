@@ -65,7 +65,7 @@ work_meter::work_meter(int passes, const std::vector<catalogue_work>& catalogues
   for (const catalogue_work& c : catalogues) {
     catalogue_pace& pace = catalogues_.emplace_back();
     pace.files = c.files;
-    pace.cost_per_byte = c.cost_per_byte;
+    pace.cost_per_byte = c.cost_per_byte / std::max(c.side_by_side, 1);
     pace.record_bytes = c.record_bytes;
     pace.total_bytes = static_cast<double>(c.bytes);
   }

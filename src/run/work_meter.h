@@ -7,7 +7,9 @@
 // as stored) from the latest half of what it has read of that catalogue, so
 // the slow start of a run (the first files, before reading ahead pays) soon
 // stops counting; a catalogue not read yet is foreseen from another's pace,
-// in the ratio of their costs per byte (catalogue.h). The later passes read
+// in the ratio of their costs per byte (catalogue.h) and of the inputs each
+// has decoded side by side (a few whole Tycho-2 files fit the memory that
+// decoding may take, every core's UCAC4 zone does). The later passes read
 // the cache back: files visited, of which the cache tells those that deliver
 // stars, and the records it keeps of each catalogue. Their costs (a visit
 // without stars, a visit with stars, a record of each catalogue: one
@@ -41,14 +43,16 @@ class work_meter {
   using clock = std::function<double()>;
 
   // What the meter knows of a catalogue ahead: the sizes on disk of its
-  // selected input files (0 when it is not selected) and how many they are,
-  // and from its description what a byte of it costs beside the others' and
-  // the bytes of one of its records.
+  // selected input files (0 when it is not selected) and how many they are;
+  // from its description what a byte of it costs beside the others' and the
+  // bytes of one of its records; and how many of its inputs are decoded side
+  // by side.
   struct catalogue_work {
     std::int64_t bytes = 0;
     int files = 0;
     double cost_per_byte = 1.0;
     double record_bytes = 0.0;
+    int side_by_side = 1;
   };
 
   // What the pass cache keeps for the later passes: records, and visits of a
@@ -83,7 +87,7 @@ class work_meter {
  private:
   // What the meter knows of one catalogue's inputs.
   struct catalogue_pace {
-    double cost_per_byte = 1.0;  // beside the other catalogues'
+    double cost_per_byte = 1.0;  // beside the other catalogues', as decoded side by side
     double record_bytes = 0.0;
     double total_bytes = 0.0;  // of every selected input, one pass
     double read_bytes = 0.0;   // in the pass that reads from disk now

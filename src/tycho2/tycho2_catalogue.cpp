@@ -38,11 +38,11 @@ const catalogue& tycho2_catalogue() {
       .labelled_stars_yield_to = {},
       // A main file's line with its line end.
       .bytes_per_star = 208,
-      // Wall time with reading ahead, beside UCAC4's, in runs of both
-      // catalogues at the real catalogue's size on 15 cores: the whole files
-      // are decoded a few at a time (their memory), the zones on every
-      // core.
-      .cost_per_byte = 5.0,
+      // Wall time beside UCAC4's, each input decoded alone, in runs of both
+      // catalogues at the real catalogue's size on one and two cores. With
+      // more cores the zones are decoded on every core, the whole files a
+      // few at a time (their memory).
+      .cost_per_byte = 1.4,
       // The whole file is loaded as one text, beside the stars filed from
       // it.
       .held_per_byte = 1.2,

@@ -153,6 +153,31 @@ TEST(WorkMeter, EachCatalogueLearnsItsOwnPace) {
   EXPECT_NEAR(left(), 10 * 0.75, 0.1);
 }
 
+// A catalogue not read yet is foreseen from another's pace in the ratio of
+// their costs and of the inputs each decodes side by side: whole Tycho-2
+// files a few at a time, UCAC4 zones on every core, so the more cores, the
+// quicker the zones come beside the Tycho-2 files.
+TEST(WorkMeter, ACatalogueNotReadYetIsForeseenByTheInputsEachDecodesSideBySide) {
+  struct side_by_side {
+    int tycho2, ucac4;
+  };
+  for (const side_by_side sides : {side_by_side{1, 1}, {4, 4}, {4, 2}, {4, 15}}) {
+    double now = 0.0;
+    std::vector<work_meter::catalogue_work> ahead = both(2000, 20, 2000, 20);
+    ahead[tycho2].side_by_side = sides.tycho2;
+    ahead[ucac4].side_by_side = sides.ucac4;
+    work_meter meter(1, ahead, 40, false, 0.0, [&now] { return now; });
+    for (int file = 0; file < 20; ++file) {  // Tycho-2: 0.25 s a file
+      now += 0.25;
+      meter.file_read(tycho2, 100, {});
+    }
+    const double ucac4_pace = 0.0025 * ucac4_catalogue().cost_per_byte /
+                              tycho2_catalogue().cost_per_byte * sides.tycho2 / sides.ucac4;
+    EXPECT_NEAR(meter.reading().seconds_left.value_or(-1.0), 2000 * ucac4_pace, 1e-9)
+        << sides.tycho2 << " Tycho-2 files, " << sides.ucac4 << " UCAC4 zones side by side";
+  }
+}
+
 // Once the later passes run, their own pace replaces what was foreseen.
 TEST(WorkMeter, LaterPassesLearnTheirOwnPace) {
   clocked_meter m(12, 1000, 2, true);
