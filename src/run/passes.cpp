@@ -285,7 +285,8 @@ void run_passes(host& h, const run_options& options, run_state& run) {
     if (cache != nullptr && about.files > 0)
       about.side_by_side = cache->side_by_side(ahead.size() - 1, about.bytes / about.files);
   }
-  work_meter work(static_cast<int>(plan.size()), ahead, input_files, cache != nullptr, run.begun);
+  work_meter work(static_cast<int>(plan.size()), ahead, input_files, cache != nullptr,
+                  cache != nullptr ? area_writing_threads() : 1, run.begun);
   progress.work = &work;
   progress.pass_estimate = static_cast<int>(plan.size());
   if (writer) progress.before_holding = [&writer] { writer->close_files(); };

@@ -29,8 +29,12 @@ constexpr double least_span = 0.3;
 // catalogue's record has a cost of its own, and the costs are fitted again
 // as each later pass ends. The first pass's pace, which depends far more on
 // the disk and on the cores free to decode, is measured in every run and
-// never stands in for them.
-constexpr double later_record_seconds = 12e-9;
+// never stands in for them. A record is the run's to read back and hand
+// over, then a writer's to copy and write: about 12 ns with the three
+// writers of 15 cores, twice that with the one writer of four cores, so
+// 6 ns and 18 ns shared among the writers.
+constexpr double later_record_seconds = 6e-9;
+constexpr double later_written_record_seconds = 18e-9;
 constexpr double later_file_seconds = 7.5e-6;
 constexpr double later_stars_visit_seconds = 5e-6;
 // How much a later pass counts in the fit beside the one after it: the
@@ -55,12 +59,13 @@ double steady_seconds() {
 }
 
 work_meter::work_meter(int passes, const std::vector<catalogue_work>& catalogues,
-                       int files_per_pass, bool cached, double begun, clock now)
+                       int files_per_pass, bool cached, int writers, double begun, clock now)
     : now_(now ? std::move(now) : clock(steady_seconds)),
       start_(begun),
       passes_(passes),
       files_per_pass_(files_per_pass),
       cached_(cached),
+      record_seconds_(later_record_seconds + later_written_record_seconds / std::max(writers, 1)),
       pass_work_(2 + catalogues.size(), 0.0) {
   for (const catalogue_work& c : catalogues) {
     catalogue_pace& pace = catalogues_.emplace_back();
@@ -193,7 +198,7 @@ double work_meter::whole_pass(double elapsed) const {
 }
 
 double work_meter::foreseen_later(double records, double files, double visits_with_stars) const {
-  return records * later_record_seconds + files * later_file_seconds +
+  return records * record_seconds_ + files * later_file_seconds +
          visits_with_stars * later_stars_visit_seconds;
 }
 
@@ -270,7 +275,7 @@ std::vector<double> work_meter::later_costs() const {
   const std::size_t n = 2 + catalogues_.size();
   const double later_passes = std::max(static_cast<double>(passes_ - 1), 1.0);
   const double with_stars = static_cast<double>(kept_.visits_with_stars);
-  std::vector<double> foreseen(n, later_record_seconds);
+  std::vector<double> foreseen(n, record_seconds_);
   std::vector<double> typical(n);
   foreseen[0] = later_file_seconds;
   foreseen[1] = later_file_seconds + later_stars_visit_seconds;

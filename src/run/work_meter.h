@@ -64,10 +64,11 @@ class work_meter {
 
   // The run's catalogues, in the order file_read names them, and the count
   // of the selected input files; cached: whether the later passes read the
-  // pass cache; `begun`: when the run began, on the clock `now`, which is
-  // steady_seconds unless a test hands in its own.
+  // pass cache, whose records `writers` threads write to the area files;
+  // `begun`: when the run began, on the clock `now`, which is steady_seconds
+  // unless a test hands in its own.
   work_meter(int passes, const std::vector<catalogue_work>& catalogues, int files_per_pass,
-             bool cached, double begun, clock now = {});
+             bool cached, int writers, double begun, clock now = {});
 
   // An input file of catalogue `catalogue` read from disk (every file of the
   // first pass, and of every pass when rereading): its bytes on disk, and
@@ -136,6 +137,7 @@ class work_meter {
   std::vector<catalogue_pace> catalogues_;
   int files_per_pass_;
   bool cached_;
+  double record_seconds_;  // a later pass's record as foreseen, with the run's writers
   int passes_done_ = 0;
   double last_read_ = -1.0;  // when the latest file was read; -1 before the first
   kept_work kept_;           // as the cache held it at the latest file read

@@ -101,7 +101,8 @@ struct clocked_meter {
   double now = 0.0;
   work_meter meter;
   clocked_meter(int passes, std::int64_t ucac4_bytes, int files, bool cached)
-      : meter(passes, both(0, 0, ucac4_bytes, files), files, cached, 0.0, [this] { return now; }) {}
+      : meter(passes, both(0, 0, ucac4_bytes, files), files, cached, 3, 0.0,
+              [this] { return now; }) {}
   // The time left a display shows at this moment.
   double left() { return meter.reading().seconds_left.value_or(-1.0); }
 };
@@ -126,7 +127,7 @@ TEST(WorkMeter, FirstPassKeepsItsOwnPace) {
 // quick Tycho-2 is soon foreseen at its own pace.
 TEST(WorkMeter, EachCatalogueLearnsItsOwnPace) {
   double now = 0.0;
-  work_meter meter(1, both(2000, 20, 2000, 20), 40, false, 0.0, [&now] { return now; });
+  work_meter meter(1, both(2000, 20, 2000, 20), 40, false, 1, 0.0, [&now] { return now; });
   const auto left = [&meter] { return meter.reading().seconds_left.value_or(-1.0); };
   now = 3.0;  // the setup and the first file
   meter.file_read(tycho2, 100, {});
@@ -166,7 +167,7 @@ TEST(WorkMeter, ACatalogueNotReadYetIsForeseenByTheInputsEachDecodesSideBySide) 
     std::vector<work_meter::catalogue_work> ahead = both(2000, 20, 2000, 20);
     ahead[tycho2].side_by_side = sides.tycho2;
     ahead[ucac4].side_by_side = sides.ucac4;
-    work_meter meter(1, ahead, 40, false, 0.0, [&now] { return now; });
+    work_meter meter(1, ahead, 40, false, 1, 0.0, [&now] { return now; });
     for (int file = 0; file < 20; ++file) {  // Tycho-2: 0.25 s a file
       now += 0.25;
       meter.file_read(tycho2, 100, {});
@@ -176,6 +177,27 @@ TEST(WorkMeter, ACatalogueNotReadYetIsForeseenByTheInputsEachDecodesSideBySide) 
     EXPECT_NEAR(meter.reading().seconds_left.value_or(-1.0), 2000 * ucac4_pace, 1e-9)
         << sides.tycho2 << " Tycho-2 files, " << sides.ucac4 << " UCAC4 zones side by side";
   }
+}
+
+// Before the later passes run, their records are foreseen as a part the
+// run's thread takes and a part the area writers share: with fewer writers
+// each record costs more, in the ratio of one over their count.
+TEST(WorkMeter, LaterRecordsAreForeseenSharedAmongTheWriters) {
+  const auto left_with = [](int writers) {
+    double now = 0.0;
+    work_meter meter(172, both(0, 0, 2000, 2), 2, true, writers, 0.0, [&now] { return now; });
+    now = 1.0;
+    meter.file_read(ucac4, 1000, {1000000, 0});
+    now = 2.0;
+    meter.file_read(ucac4, 1000, {2000000, 0});
+    return meter.reading().seconds_left.value_or(-1.0);
+  };
+  const double one = left_with(1), three = left_with(3), six = left_with(6);
+  EXPECT_GT(one, three);
+  EXPECT_GT(three, six);
+  // The writers' part of a record: two thirds of it from one writer to
+  // three, a sixth from three to six.
+  EXPECT_NEAR((one - three) / (three - six), 4.0, 1e-9);
 }
 
 // Once the later passes run, their own pace replaces what was foreseen.
@@ -240,7 +262,7 @@ TEST(WorkMeter, VisitsWithStarsAndEachCataloguesRecordsCostApart) {
   };
   double now = 0.0;
   work_meter meter(12, both(100, tycho2_files, 1000, ucac4_files), tycho2_files + ucac4_files, true,
-                   0.0, [&now] { return now; });
+                   3, 0.0, [&now] { return now; });
   now = 5.0;
   meter.file_read(tycho2, 100, {tycho2_files * 100 * 10, tycho2_files * 4});
   meter.file_read(
