@@ -12,6 +12,26 @@ namespace {
 // (or its sweep ends): a worker's piece of work, tens of thousands of stars.
 constexpr std::int64_t stretch_bytes = 256 * 1024;
 
+// The buffers of prepared stars kept for reuse once written: those a block
+// of their own holds (from 1 MiB in the C library, 512 KiB in the Windows
+// heap), up to a bound well within the memory the run holds.
+constexpr std::size_t spare_least = 256 * 1024;
+constexpr std::size_t spare_most = std::size_t{32} << 20;
+
+area_runs& runs_of(area_runs& runs) { return runs; }
+area_runs& runs_of(prepared_stretch& stretch) { return stretch.runs; }
+
+// `held`, shared with the writer until it has copied the records; their
+// buffer then goes back to `spares`.
+template <class T>
+std::shared_ptr<const T> handing_back(std::unique_ptr<T> held,
+                                      const std::shared_ptr<spare_buffers>& spares) {
+  return std::shared_ptr<const T>(held.release(), [spares](T* done) {
+    const std::unique_ptr<T> owned(done);
+    if (owned) spares->give(std::move(runs_of(*owned).records));
+  });
+}
+
 // Every core prepares inputs; the run's thread mostly waits for them.
 int read_ahead_workers() { return usable_cores(); }
 
@@ -32,8 +52,9 @@ pass_cache::pass_cache(std::vector<magnitude_window> plan,
       // that small limits (in tests) write blocks often too.
       store_(plan.size(), std::min(std::size_t{64} * 1024, gather_limit * 8), folder_),
       filing_(plan, type, gather_limit),
+      spares_(std::make_shared<spare_buffers>(spare_least, spare_most)),
       ahead_(std::make_unique<read_ahead>(plan, catalogues, epoch, type, gather_limit, ahead_limit,
-                                          store_, read_ahead_workers())) {}
+                                          store_, *spares_, read_ahead_workers())) {}
 
 pass_cache::~pass_cache() { ahead_.reset(); }
 
@@ -139,7 +160,8 @@ void pass_cache::keep_filed(filed_stars& filed, kept_input& kept, star_delivery&
     // The stars of the pass go to the writer as they are, in storage of
     // their own that it lets go once they are copied; the slices are done
     // with when they are in the blocks.
-    const auto now = std::make_shared<const area_runs>(std::move(filed.now));
+    const std::shared_ptr<const area_runs> now =
+        handing_back(std::make_unique<area_runs>(std::move(filed.now)), spares_);
     deliver_runs(writer_, to, {*now, 0, now->runs.size(), 0, now}, left_out_);
   } else {
     deliver_runs(writer_, to, filed.now, left_out_);
@@ -150,6 +172,7 @@ void pass_cache::keep_filed(filed_stars& filed, kept_input& kept, star_delivery&
     of_pass.push_back(store_.add_slice(slice.pass, filed.bytes.data() + slice.at, slice.size));
     kept_records_ += slice.stars;
   }
+  if (hand_over) spares_->give(std::move(filed.bytes));
   filed.clear();
 }
 
@@ -159,7 +182,7 @@ void pass_cache::deliver_kept(sweep_place here, const kept_input& kept, star_del
   // begins here.
   std::size_t part = taken_ ? taken_->find(here, next_part_) : 0;
   if (!taken_ || part == taken_->parts.size()) {
-    taken_ = ahead_->take_kept(here);
+    taken_ = handing_back(ahead_->take_kept(here), spares_);
     part = taken_ ? taken_->find(here, 0) : 0;
   }
   if (!taken_ || part == taken_->parts.size() || taken_->parts[part].serial != kept.serial) {

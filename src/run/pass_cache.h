@@ -121,6 +121,9 @@ class pass_cache {
   block_store store_;
   kept_inputs kept_;
   star_filing filing_;
+  // Buffers of prepared stars handed back once written, for the workers;
+  // shared with what the writer lets go of last.
+  std::shared_ptr<spare_buffers> spares_;
   std::unique_ptr<read_ahead> ahead_;
 };
 

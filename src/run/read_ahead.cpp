@@ -63,7 +63,7 @@ struct read_ahead::workshop {
 read_ahead::read_ahead(const std::vector<magnitude_window>& plan,
                        std::span<const run_catalogue> catalogues, double epoch, record_type type,
                        std::size_t gather_limit, std::size_t star_limit, const block_store& store,
-                       int workers)
+                       spare_buffers& spares, int workers)
     : plan_(plan),
       catalogues_(catalogues),
       epoch_(epoch),
@@ -71,6 +71,7 @@ read_ahead::read_ahead(const std::vector<magnitude_window>& plan,
       gather_limit_(gather_limit),
       star_limit_(star_limit),
       store_(store),
+      spares_(spares),
       run_shop_(std::make_unique<workshop>(plan_, type_, gather_limit_)) {
   for (int i = 0; i < workers; ++i) {
     workers_.emplace_back([this] {
@@ -204,6 +205,7 @@ std::unique_ptr<prepared_stretch> read_ahead::prepare_here(const std::vector<kep
 
 void read_ahead::work() {
   workshop shop(plan_, type_, std::min(gather_limit_, worker_gather_limit));
+  shop.filing.spares = &spares_;
   for (;;) {
     sweep_place place;
     job j;
@@ -277,6 +279,7 @@ void read_ahead::prepare(workshop& shop, sweep_place place, const job& j, outcom
 std::unique_ptr<prepared_stretch> read_ahead::prepare_kept(workshop& shop,
                                                            const std::vector<kept_place>& places) {
   auto stretch = std::make_unique<prepared_stretch>();
+  stretch->runs.records = spares_.take();
   for (const kept_place& kept : places) {
     prepared_stretch::part& part = stretch->parts.emplace_back();
     part.place = kept.place;

@@ -33,6 +33,7 @@
 #include "run/area_runs.h"
 #include "run/block_store.h"
 #include "run/catalogue_list.h"
+#include "run/spare_buffers.h"
 #include "run/star_filing.h"
 #include "stardb/area_format.h"
 
@@ -85,10 +86,11 @@ class read_ahead {
   // `type` carried to `epoch`, with `workers` threads; kept slices are read
   // from `store`. A file read afresh gathers at most gather_limit stars
   // before it spills (star_filing.h), and one with more than star_limit
-  // stars is left to the run (memory stays bounded).
+  // stars is left to the run (memory stays bounded). What is prepared is
+  // gathered in buffers taken from `spares`.
   read_ahead(const std::vector<magnitude_window>& plan, std::span<const run_catalogue> catalogues,
              double epoch, record_type type, std::size_t gather_limit, std::size_t star_limit,
-             const block_store& store, int workers);
+             const block_store& store, spare_buffers& spares, int workers);
   ~read_ahead();  // abandons what is not done and joins the workers
   read_ahead(const read_ahead&) = delete;
   read_ahead& operator=(const read_ahead&) = delete;
@@ -167,6 +169,7 @@ class read_ahead {
   std::size_t gather_limit_;
   std::size_t star_limit_;
   const block_store& store_;
+  spare_buffers& spares_;
   std::unique_ptr<workshop> run_shop_;  // for what the run's thread prepares itself
   mutable std::mutex mutex_;
   std::condition_variable queued_;           // a job has been queued, or the workers stop

@@ -49,6 +49,8 @@ bool star_filing::take(const decoded_star& star) {
 }
 
 void star_filing::group_now() {
+  if (spares != nullptr && !now_.empty() && filed_.now.records.capacity() == 0)
+    filed_.now.records = spares->take();
   group_by_area(type_, now_, filed_.now, labels_);
   now_.clear();
 }
@@ -56,6 +58,7 @@ void star_filing::group_now() {
 void star_filing::spill() {
   group_now();
   if (!later_.empty()) {
+    if (spares != nullptr && filed_.bytes.capacity() == 0) filed_.bytes = spares->take();
     // A counting sort by pass, stable, so each pass's slice keeps the order
     // the stars came in.
     std::vector<std::uint32_t> next(high_.size() + 1, 0);

@@ -19,6 +19,7 @@
 #include "numbers/magnitude_window.h"
 #include "run/area_runs.h"
 #include "run/cache_codec.h"
+#include "run/spare_buffers.h"
 #include "stardb/area_format.h"
 
 namespace star290 {
@@ -67,6 +68,9 @@ class star_filing final : public star_sink {
   // Called after each spill that taking a star made, when set: the owner
   // may take what is filed so far.
   std::function<void()> on_spill;
+  // Where the buffers of filed() come from once the owner has taken them
+  // away, when set (else they are new).
+  spare_buffers* spares = nullptr;
 
   int pass() const { return pass_; }
   std::size_t passes() const { return high_.size(); }
