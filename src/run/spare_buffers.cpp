@@ -11,9 +11,9 @@ std::vector<std::uint8_t> spare_buffers::take() {
   std::vector<std::uint8_t> buffer;
   std::lock_guard lock(mutex_);
   if (kept_.empty()) return buffer;
-  const auto largest = std::max_element(kept_.begin(), kept_.end(), [](const auto& a, const auto& b) {
-    return a.capacity() < b.capacity();
-  });
+  const auto largest =
+      std::max_element(kept_.begin(), kept_.end(),
+                       [](const auto& a, const auto& b) { return a.capacity() < b.capacity(); });
   buffer.swap(*largest);
   kept_.erase(largest);
   kept_bytes_ -= buffer.capacity();
