@@ -6,11 +6,11 @@
 //
 // Prints one line per mark: "MARK SECONDS SHOWN IMPLIED TRUTH RATIO", where
 // SHOWN is the time left the first report at or past the mark showed ("0:42",
-// or "-" where it showed none: a run not yet 2 seconds old shows none),
-// IMPLIED the time left its share implies (elapsed / share - elapsed, at the
-// moment it arrived), TRUTH the run's real time left then and RATIO the
-// larger of ESTIMATE / TRUTH and its inverse, the estimate being SHOWN where
-// there is one, else IMPLIED. TRACE_FILE gets every report: its arrival,
+// "few" for "a few seconds", or "-" where it showed none: a run not yet 2
+// seconds old shows none), IMPLIED the time left its share implies (elapsed /
+// share - elapsed, at the moment it arrived), TRUTH the run's real time left
+// then and RATIO the larger of ESTIMATE / TRUTH and its inverse, the estimate
+// being SHOWN where it is a figure, else IMPLIED. TRACE_FILE gets every report: its arrival,
 // share and text.
 #include <fcntl.h>
 #include <poll.h>
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
 
   std::vector<report> reports;
   const std::regex share_re(R"((\d+\.\d)%)");
-  const std::regex left_re(R"((\d+(:\d\d)+) left)");
+  const std::regex left_re(R"(((\d+(:\d\d)+)|a few seconds) left)");
   std::string pending;
   char chunk[4096];
   for (;;) {
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
       r.at = at;
       r.share = std::atof(share[1].str().c_str()) / 100.0;
       std::smatch left;
-      if (std::regex_search(line, left, left_re)) r.left = left[1].str();
+      if (std::regex_search(line, left, left_re)) r.left = left[2].matched ? left[2].str() : "few";
       r.text = line;
       reports.push_back(r);
     }
@@ -139,7 +139,8 @@ int main(int argc, char** argv) {
     }
     const double implied = found->at / found->share - found->at;
     const double truth = total - found->at;
-    const double estimate = found->left.empty() ? implied : seconds_of(found->left);
+    const bool figure = !found->left.empty() && found->left != "few";
+    const double estimate = figure ? seconds_of(found->left) : implied;
     const double ratio =
         estimate > 0 && truth > 0 ? std::max(estimate / truth, truth / estimate) : 0;
     std::printf("%.0f%% %.2f %s %.2f %.2f %.2f\n", mark * 100, found->at,

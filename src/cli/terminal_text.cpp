@@ -44,7 +44,7 @@ std::string share_text(double share) {
 
 // The time left, once enough of the run is done to tell.
 std::string time_left(const progress_view& view) {
-  return view.seconds_left ? duration_text(*view.seconds_left) + " left" : std::string();
+  return view.seconds_left ? time_left_text(*view.seconds_left) : std::string();
 }
 
 std::string rate_text(const progress_view& view) {

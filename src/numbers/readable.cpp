@@ -35,4 +35,9 @@ std::string duration_text(double seconds) {
   return text;
 }
 
+std::string time_left_text(double seconds) {
+  if (std::lround(std::max(seconds, 0.0)) <= 2) return "a few seconds left";
+  return duration_text(seconds) + " left";
+}
+
 }  // namespace star290

@@ -27,7 +27,7 @@ progress_figures figures_for(const work_done& done, double elapsed, std::int64_t
   } else if (!done.seconds_left) {
     figures.details = "estimating the time left";  // until the run has shown its pace
   } else {
-    figures.details = duration_text(*done.seconds_left) + " left";
+    figures.details = time_left_text(*done.seconds_left);
   }
   if (!rate.empty()) figures.details += "   " + rate;
   return figures;

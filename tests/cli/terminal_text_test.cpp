@@ -67,6 +67,18 @@ TEST(ProgressLine, TellsNoTimeLeftBeforeTheRunHasShownItsPace) {
   EXPECT_EQ(progress_line(starting, 200).find("left"), std::string::npos);
 }
 
+TEST(ProgressLine, SaysAFewSecondsWhereWholeSecondsWouldBeTooCoarse) {
+  progress_view ending = busy_run;
+  ending.share = 0.9;
+  for (const double left : {0.0, 1.4, 2.49}) {
+    ending.seconds_left = left;
+    EXPECT_NE(progress_line(ending, 80).find("90.0%  a few seconds left"), std::string::npos)
+        << left;
+  }
+  ending.seconds_left = 2.5;
+  EXPECT_NE(progress_line(ending, 80).find("90.0%  0:03 left"), std::string::npos);
+}
+
 TEST(DatedProgressLine, SaysWhenHowFarHowLongAndWhichPass) {
   const std::string line = dated_progress_line(busy_run, "2026-12-15 09:30:01");
   EXPECT_EQ(line,

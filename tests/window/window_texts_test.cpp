@@ -168,6 +168,8 @@ TEST(ProgressFigures, ShareTimeLeftAndRate) {
        "25.0%",
        "0:30 left   12,346 stars/s"},
       {"hours left", {0.001, 99900.0}, 100.0, 0, false, 1, "0.1%", "27:45:00 left"},
+      {"three seconds left", {0.9, 2.5}, 22.5, 0, false, 900, "90.0%", "0:03 left"},
+      {"the last seconds", {0.9, 2.49}, 22.5, 0, false, 900, "90.0%", "a few seconds left"},
       {"completed",
        {0.999, std::nullopt},
        65.0,
