@@ -170,8 +170,9 @@ void pass_cache::keep_filed(filed_stars& filed, kept_input& kept, star_delivery&
     auto& of_pass = kept.slices[slice.pass - static_cast<std::size_t>(kept.first_pass)];
     if (of_pass.empty()) ++kept_slices_;
     of_pass.push_back(store_.add_slice(slice.pass, filed.bytes.data() + slice.at, slice.size));
-    kept_records_ += slice.stars;
+    kept_for_later_.records += slice.stars;
   }
+  kept_for_later_.runs += filed.later_runs;
   if (hand_over) spares_->give(std::move(filed.bytes));
   filed.clear();
 }
@@ -190,13 +191,15 @@ void pass_cache::deliver_kept(sweep_place here, const kept_input& kept, star_del
     const std::unique_ptr<prepared_stretch> own =
         ahead_->prepare_here({{here, kept.serial, places_of(kept, here.pass)}});
     deliver_runs(writer_, to, own->runs, left_out_);
-    records_read_ += own->parts.front().stars_read;
+    read_so_far_.records += own->parts.front().stars_read;
+    read_so_far_.runs += static_cast<std::int64_t>(own->parts.front().runs);
     return;
   }
   const prepared_stretch::part& p = taken_->parts[part];
   // The stretch stays with the writer until its records are copied.
   deliver_runs(writer_, to, {taken_->runs, p.first_run, p.runs, p.first_byte, taken_}, left_out_);
-  records_read_ += p.stars_read;
+  read_so_far_.records += p.stars_read;
+  read_so_far_.runs += static_cast<std::int64_t>(p.runs);
   next_part_ = part + 1;
 }
 

@@ -66,11 +66,18 @@ class pass_cache {
   // from disk; nothing when it came from the cache.
   const read_shortfall& last_shortfall() const { return shortfall_; }
 
-  // Records kept for the later passes, and records read back so far (for
-  // progress); and the later passes' visits of a kept input that deliver
-  // stars (an input with stars in a pass, once for that pass).
-  std::int64_t kept_records() const { return kept_records_; }
-  std::int64_t records_read() const { return records_read_; }
+  // What the later passes read back: records, and the runs the writer is
+  // handed them in (each area's stars of an input, cut where the label comes
+  // or goes).
+  struct read_back {
+    std::int64_t records = 0;
+    std::int64_t runs = 0;
+  };
+  // Kept for the later passes, and read back so far (for progress); and the
+  // later passes' visits of a kept input that deliver stars (an input with
+  // stars in a pass, once for that pass).
+  const read_back& kept_for_later() const { return kept_for_later_; }
+  const read_back& read_so_far() const { return read_so_far_; }
   std::int64_t kept_slices() const { return kept_slices_; }
   // How many inputs of catalogue `catalogue`, of `bytes` each, the first
   // pass decodes side by side at most.
@@ -99,8 +106,8 @@ class pass_cache {
   // Inputs read afresh and stretches asked for ahead, at most: a few more
   // than the workers, each a worker's while.
   std::size_t ahead_jobs_;
-  std::int64_t kept_records_ = 0;
-  std::int64_t records_read_ = 0;
+  read_back kept_for_later_;
+  read_back read_so_far_;
   std::int64_t kept_slices_ = 0;
   std::uint64_t kept_serials_ = 0;
   read_shortfall shortfall_;

@@ -65,12 +65,16 @@ std::int64_t bytes_on_disk(const std::string& path) {
 
 // An input file's work is done: read from disk, or taken from the cache.
 void count_work(host& h, const progress_counter& progress, const pass_cache* cache, input_id input,
-                std::int64_t records_before) {
+                const pass_cache::read_back& before) {
   if (cache != nullptr && progress.pass > 1) {
-    progress.work->file_from_cache(input.catalogue, cache->records_read() - records_before);
+    const pass_cache::read_back& now = cache->read_so_far();
+    progress.work->file_from_cache(input.catalogue, now.records - before.records,
+                                   now.runs - before.runs);
   } else {
     work_meter::kept_work kept;
-    if (cache != nullptr) kept = {cache->kept_records(), cache->kept_slices()};
+    if (cache != nullptr) {
+      kept = {cache->kept_for_later().records, cache->kept_slices(), cache->kept_for_later().runs};
+    }
     progress.work->file_read(input.catalogue, progress.input_bytes[input.catalogue][input.input],
                              kept);
   }
@@ -164,13 +168,14 @@ void sweep(host& h, run_state& run, const run_catalogue& listed, std::size_t pla
     const std::string path = input_path(folder, name);
     tell_input_begun(h, progress, listed, number, name, path);
     pass_cache* cache = reading.cache;
-    const std::int64_t records_before = cache != nullptr ? cache->records_read() : 0;
+    const pass_cache::read_back before =
+        cache != nullptr ? cache->read_so_far() : pass_cache::read_back{};
     const std::int32_t stars_before = run.stars_done;
     const read_problem problem =
         cache != nullptr ? cache->convert(progress.pass - 1, input, folder, run.settings, to)
                          : reread_input(*reading.decoders[place], input.input, path, run.window(),
                                         run.files, run.record, to);
-    count_work(h, progress, cache, input, records_before);
+    count_work(h, progress, cache, input, before);
     note_losses(progress, listed.id, number, name, path, problem,
                 cache != nullptr ? cache->last_shortfall() : reading.decoders[place]->shortfall(),
                 run.stars_done - stars_before);

@@ -7,7 +7,9 @@ namespace star290 {
 
 star_filing::star_filing(const std::vector<magnitude_window>& plan, record_type type,
                          std::size_t gather_limit)
-    : type_(type), gather_limit_(std::max<std::size_t>(gather_limit, 1)) {
+    : type_(type),
+      gather_limit_(std::max<std::size_t>(gather_limit, 1)),
+      last_label_(plan.size() * area_names.size(), 0) {
   for (const magnitude_window& window : plan) {
     low_.push_back(window.low_bound());
     high_.push_back(window.high_bound());
@@ -21,6 +23,7 @@ void star_filing::begin(int pass) {
   waiting_ = 0;
   pass_ = pass;
   filed_.clear();
+  std::fill(last_label_.begin(), last_label_.end(), std::uint8_t{0});
 }
 
 void star_filing::file(const decoded_star& star) {
@@ -66,7 +69,10 @@ void star_filing::spill() {
     for (std::size_t p = 1; p < next.size(); ++p) next[p] += next[p - 1];
     const std::vector<std::uint32_t> first = next;
     by_pass_.resize(later_.size());
-    for (std::size_t i = 0; i < later_.size(); ++i) by_pass_[next[later_pass_[i]]++] = later_[i];
+    for (std::size_t i = 0; i < later_.size(); ++i) {
+      by_pass_[next[later_pass_[i]]++] = later_[i];
+      note_run(later_pass_[i], later_[i].tag);
+    }
     for (std::size_t p = static_cast<std::size_t>(pass_) + 1; p < high_.size(); ++p) {
       const std::span<const cached_star> stars(by_pass_.data() + first[p], first[p + 1] - first[p]);
       if (stars.empty()) continue;
@@ -79,6 +85,14 @@ void star_filing::spill() {
     later_pass_.clear();
   }
   waiting_ = 0;
+}
+
+void star_filing::note_run(std::uint32_t pass, std::uint16_t tag) {
+  std::uint8_t& last = last_label_[pass * area_names.size() + (tag & ~label_bit)];
+  const std::uint8_t label = (tag & label_bit) != 0 ? 2 : 1;
+  if (last == label) return;
+  last = label;
+  ++filed_.later_runs;
 }
 
 void star_filing::spill_pass_at_hand() {

@@ -36,11 +36,16 @@ struct filed_stars {
   area_runs now;
   std::vector<slice> later;
   std::vector<std::uint8_t> bytes;  // the later slices, back to back
+  // The runs the later slices add to those of the input's spills before
+  // (area_runs.h): once a later pass groups the input's stars by area, each
+  // area's stars cut where the label comes or goes.
+  std::int64_t later_runs = 0;
 
   void clear() {
     now.clear();
     later.clear();
     bytes.clear();
+    later_runs = 0;
   }
 };
 
@@ -78,6 +83,8 @@ class star_filing final : public star_sink {
  private:
   void file(const decoded_star& star);
   void group_now();
+  // Counts the run a star of later pass `pass` begins, if it begins one.
+  void note_run(std::uint32_t pass, std::uint16_t tag);
 
   std::vector<std::int64_t> low_;  // window bounds of every pass
   std::vector<std::int64_t> high_;
@@ -91,6 +98,9 @@ class star_filing final : public star_sink {
   std::vector<cached_star> later_;
   std::vector<std::uint32_t> later_pass_;
   std::vector<cached_star> by_pass_;
+  // For each later pass and area, the label of its latest star in the input:
+  // 0 before any, 1 without the label, 2 with it.
+  std::vector<std::uint8_t> last_label_;
   std::vector<std::uint8_t> labels_;  // scratch for grouping
   filed_stars filed_;
 };

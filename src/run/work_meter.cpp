@@ -18,8 +18,9 @@ constexpr double least_span = 0.3;
 // until they run and show their own costs: an input file visited
 // (identified, keys polled, progress told) with its share of its pass's end,
 // a visit that delivers stars (a stretch of the cache read back and handed
-// to the writers) more, and a record read back and appended. Fitted through
-// every pass of 32 runs, generated and dealt catalogues
+// to the writers) more, a record read back and appended, and a run of
+// records (an area's stars of an input, handed to the writer as one). Fitted
+// through every pass of 32 runs, generated and dealt catalogues
 // (bench/generate_catalogue.cpp) of 1.1 million and 113.8 million UCAC4
 // records at sorting 0.1, on 15 cores otherwise idle, in two hours: a visit
 // 4 to 7 us (157,662 of them), a visit with stars about 5 us more (63,000 to
@@ -29,12 +30,22 @@ constexpr double least_span = 0.3;
 // catalogue's record has a cost of its own, and the costs are fitted again
 // as each later pass ends. The first pass's pace, which depends far more on
 // the disk and on the cores free to decode, is measured in every run and
-// never stands in for them. A record is the run's to read back and hand
-// over, then a writer's to copy and write: about 12 ns with the three
-// writers of 15 cores, twice that with the one writer of four cores, so
-// 6 ns and 18 ns shared among the writers.
-constexpr double later_record_seconds = 6e-9;
-constexpr double later_written_record_seconds = 18e-9;
+// never stands in for them. Much of what made the dealt catalogues' records
+// dearer is their runs: a dealt zone's stars of a pass fall in every area a
+// few at a time, a generated zone's in the areas along its band, so the
+// writer is handed a run every 7 records of a dealt catalogue and every 48
+// of a generated one. Fitted over both kinds together on two cores (one
+// writer), once reading ahead no longer mapped new buffers: a record 16 ns
+// and a run 72 ns (a generated catalogue's record then costs 17 ns all told,
+// a dealt one's 26 ns; fitted alone, 12 to 15 ns and 15 to 26 ns). A record
+// and a run are the run's to read back and hand over, then a writer's to
+// copy and write: with the three writers of 15 cores a record took half as
+// long as with the one writer of four cores, so a quarter of each is the
+// run's and the rest is shared among the writers.
+constexpr double later_record_seconds = 4e-9;
+constexpr double later_written_record_seconds = 12e-9;
+constexpr double later_run_seconds = 18e-9;
+constexpr double later_written_run_seconds = 54e-9;
 constexpr double later_file_seconds = 7.5e-6;
 constexpr double later_stars_visit_seconds = 5e-6;
 // How much a later pass counts in the fit beside the one after it: the
@@ -66,7 +77,8 @@ work_meter::work_meter(int passes, const std::vector<catalogue_work>& catalogues
       files_per_pass_(files_per_pass),
       cached_(cached),
       record_seconds_(later_record_seconds + later_written_record_seconds / std::max(writers, 1)),
-      pass_work_(2 + catalogues.size(), 0.0) {
+      run_seconds_(later_run_seconds + later_written_run_seconds / std::max(writers, 1)),
+      pass_work_(3 + catalogues.size(), 0.0) {
   for (const catalogue_work& c : catalogues) {
     catalogue_pace& pace = catalogues_.emplace_back();
     pace.files = c.files;
@@ -83,6 +95,7 @@ void work_meter::file_read(std::size_t catalogue, std::int64_t bytes, kept_work 
   ++read.files_read;
   read.kept.records += kept.records - kept_.records;
   read.kept.visits_with_stars += kept.visits_with_stars - kept_.visits_with_stars;
+  read.kept.runs += kept.runs - kept_.runs;
   kept_ = kept;
   // The time since the file before belongs to this one; the run's first file
   // also carries the run's setup, and waits while reading ahead begins.
@@ -94,8 +107,10 @@ void work_meter::file_read(std::size_t catalogue, std::int64_t bytes, kept_work 
   last_read_ = at;
 }
 
-void work_meter::file_from_cache(std::size_t catalogue, std::int64_t records) {
+void work_meter::file_from_cache(std::size_t catalogue, std::int64_t records, std::int64_t runs) {
   ++files_from_cache_;
+  runs_read_ += runs;
+  pass_work_.back() += static_cast<double>(runs);
   if (records == 0) {
     pass_work_[0] += 1.0;
     return;
@@ -197,32 +212,46 @@ double work_meter::whole_pass(double elapsed) const {
   return seconds;
 }
 
-double work_meter::foreseen_later(double records, double files, double visits_with_stars) const {
-  return records * record_seconds_ + files * later_file_seconds +
+double work_meter::foreseen_later(double records, double files, double visits_with_stars,
+                                  double runs) const {
+  return records * record_seconds_ + runs * run_seconds_ + files * later_file_seconds +
          visits_with_stars * later_stars_visit_seconds;
 }
 
-double work_meter::later_records() const {
-  // Each catalogue's kept records scaled up to all its bytes; one not read
-  // yet keeps as many records per record's bytes as the first other one
-  // read.
-  double records = 0.0;
-  for (const catalogue_pace& own : catalogues_) {
-    if (own.read_bytes > 0.0) {
-      records +=
-          static_cast<double>(own.kept.records) * std::max(own.total_bytes / own.read_bytes, 1.0);
-      continue;
-    }
-    for (const catalogue_pace& other : catalogues_) {
-      if (&other == &own || other.read_bytes <= 0.0) continue;
-      if (own.record_bytes > 0.0) {
-        records += static_cast<double>(other.kept.records) / other.read_bytes * other.record_bytes /
-                   own.record_bytes * own.total_bytes;
-      }
-      break;
-    }
+double work_meter::later_records(std::size_t which) const {
+  // Its kept records scaled up to all its bytes; one not read yet keeps as
+  // many records per record's bytes as the first other one read.
+  const catalogue_pace& own = catalogues_[which];
+  if (own.read_bytes > 0.0)
+    return static_cast<double>(own.kept.records) * std::max(own.total_bytes / own.read_bytes, 1.0);
+  for (const catalogue_pace& other : catalogues_) {
+    if (&other == &own || other.read_bytes <= 0.0) continue;
+    if (own.record_bytes <= 0.0) return 0.0;
+    return static_cast<double>(other.kept.records) / other.read_bytes * other.record_bytes /
+           own.record_bytes * own.total_bytes;
   }
+  return 0.0;
+}
+
+double work_meter::later_records() const {
+  double records = 0.0;
+  for (std::size_t c = 0; c < catalogues_.size(); ++c) records += later_records(c);
   return records;
+}
+
+double work_meter::later_runs() const {
+  // As many runs a record as it keeps so far; one not read yet as the first
+  // other one read.
+  double runs = 0.0;
+  for (std::size_t c = 0; c < catalogues_.size(); ++c) {
+    const catalogue_pace* like = &catalogues_[c];
+    for (std::size_t other = 0; like->kept.records == 0 && other < catalogues_.size(); ++other)
+      like = &catalogues_[other];
+    if (like->kept.records == 0) continue;
+    runs += static_cast<double>(like->kept.runs) / static_cast<double>(like->kept.records) *
+            later_records(c);
+  }
+  return runs;
 }
 
 double work_meter::later_visits_with_stars() const {
@@ -263,7 +292,7 @@ double work_meter::seconds_left_now(double elapsed) const {
   if (passes_done_ == 0) {
     if (bytes_read() <= 0.0) return -1.0;
     return read_left(elapsed) +
-           foreseen_later(later_records(), later_files, later_visits_with_stars());
+           foreseen_later(later_records(), later_files, later_visits_with_stars(), later_runs());
   }
   return later_left();
 }
@@ -272,17 +301,19 @@ std::vector<double> work_meter::later_costs() const {
   // The foreseen costs weigh as foreseen_weight later passes of the run's
   // typical work: solved as (A + W) costs = b + W foreseen, W the typical
   // work squared.
-  const std::size_t n = 2 + catalogues_.size();
+  const std::size_t n = pass_work_.size();
   const double later_passes = std::max(static_cast<double>(passes_ - 1), 1.0);
   const double with_stars = static_cast<double>(kept_.visits_with_stars);
   std::vector<double> foreseen(n, record_seconds_);
   std::vector<double> typical(n);
   foreseen[0] = later_file_seconds;
   foreseen[1] = later_file_seconds + later_stars_visit_seconds;
+  foreseen[n - 1] = run_seconds_;
   typical[0] = std::max(later_passes * files_per_pass_ - with_stars, 0.0) / later_passes;
   typical[1] = with_stars / later_passes;
   for (std::size_t c = 0; c < catalogues_.size(); ++c)
     typical[2 + c] = static_cast<double>(catalogues_[c].kept.records) / later_passes;
+  typical[n - 1] = static_cast<double>(kept_.runs) / later_passes;
   const std::size_t width = n + 1;
   std::vector<double> m(n * width, 0.0);
   for (std::size_t i = 0; i < n; ++i) {
@@ -321,6 +352,7 @@ double work_meter::later_left() const {
     const catalogue_pace& of = catalogues_[c];
     left += costs[2 + c] * std::max(static_cast<double>(of.kept.records - of.records_read), 0.0);
   }
+  left += costs.back() * std::max(static_cast<double>(kept_.runs - runs_read_), 0.0);
   return left;
 }
 

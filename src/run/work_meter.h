@@ -11,11 +11,14 @@
 // has decoded side by side (a few whole Tycho-2 files fit the memory that
 // decoding may take, every core's UCAC4 zone does). The later passes read
 // the cache back: files visited, of which the cache tells those that deliver
-// stars, and the records it keeps of each catalogue. Their costs (a visit
+// stars, the records it keeps of each catalogue, and the runs the writer
+// will be handed them in (an input's stars of a pass grouped by area: a
+// catalogue whose every file holds stars of the whole sky makes many times
+// the runs of one whose files each hold a band of it). Their costs (a visit
 // without stars, a visit with stars, a record of each catalogue: one
-// catalogue's records may cost many times another's) are foreseen from what
-// they take on a typical machine, then fitted through the later passes as
-// each ends, the latest counting most. When every pass reads every file
+// catalogue's records may cost many times another's; a run) are foreseen
+// from what they take on a typical machine, then fitted through the later
+// passes as each ends, the latest counting most. When every pass reads every file
 // again, each pass is the first again. The share is the time behind over the
 // time behind and ahead, held where an estimate that grows would move it
 // back; the time left is the estimate.
@@ -55,11 +58,13 @@ class work_meter {
     int side_by_side = 1;
   };
 
-  // What the pass cache keeps for the later passes: records, and visits of a
-  // kept input that deliver stars (an input with stars in a pass).
+  // What the pass cache keeps for the later passes: records, visits of a
+  // kept input that deliver stars (an input with stars in a pass), and the
+  // runs the records will be handed to the writer in.
   struct kept_work {
     std::int64_t records = 0;
     std::int64_t visits_with_stars = 0;
+    std::int64_t runs = 0;
   };
 
   // The run's catalogues, in the order file_read names them, and the count
@@ -76,8 +81,8 @@ class work_meter {
   // rereading).
   void file_read(std::size_t catalogue, std::int64_t bytes, kept_work kept);
   // An input file of catalogue `catalogue` in a later pass, whose stars
-  // (none, or `records`) came from the pass cache.
-  void file_from_cache(std::size_t catalogue, std::int64_t records);
+  // (none, or `records` in `runs`) came from the pass cache.
+  void file_from_cache(std::size_t catalogue, std::int64_t records, std::int64_t runs);
   // A pass has ended.
   void pass_done();
 
@@ -119,15 +124,19 @@ class work_meter {
   double read_left(double elapsed) const;
   double whole_pass(double elapsed) const;
   // Seconds the later passes take for this much of their work, as foreseen.
-  double foreseen_later(double records, double files, double visits_with_stars) const;
+  double foreseen_later(double records, double files, double visits_with_stars, double runs) const;
   // The costs of the later passes' work, in the order of pass_work_:
   // foreseen, then fitted through the later passes as they end.
   std::vector<double> later_costs() const;
   // Seconds the rest of the later passes take, at those costs.
   double later_left() const;
-  // The records the later passes will read from the cache, and their visits
+  // The records of catalogue `which` the later passes will read from the
+  // cache, as foreseen.
+  double later_records(std::size_t which) const;
+  // Of every catalogue: the records, the runs they come in and the visits
   // that deliver stars, as foreseen.
   double later_records() const;
+  double later_runs() const;
   double later_visits_with_stars() const;
   double seconds_left_now(double elapsed) const;
 
@@ -138,13 +147,16 @@ class work_meter {
   int files_per_pass_;
   bool cached_;
   double record_seconds_;  // a later pass's record as foreseen, with the run's writers
+  double run_seconds_;     // and a run of records
   int passes_done_ = 0;
   double last_read_ = -1.0;  // when the latest file was read; -1 before the first
   kept_work kept_;           // as the cache held it at the latest file read
   std::int64_t files_from_cache_ = 0;
   std::int64_t visits_with_stars_ = 0;  // of those files
+  std::int64_t runs_read_ = 0;          // their runs
   // The work of the later pass under way: visits without stars, visits with
-  // stars, then the records of each catalogue; and when the pass began.
+  // stars, the records of each catalogue, then the runs; and when the pass
+  // began.
   std::vector<double> pass_work_;
   double pass_begun_ = 0.0;
   // Each later pass that has ended as a point (its work, its seconds), summed

@@ -212,7 +212,7 @@ TEST(WorkMeter, LaterPassesLearnTheirOwnPace) {
   for (int pass = 2; pass <= 6; ++pass) {
     for (int file = 0; file < 2; ++file) {
       m.now += 2.0;
-      m.meter.file_from_cache(ucac4, 1000000 / 11 / 2);
+      m.meter.file_from_cache(ucac4, 1000000 / 11 / 2, 0);
       m.meter.reading().share;
     }
     m.meter.pass_done();
@@ -224,7 +224,7 @@ TEST(WorkMeter, LaterPassesLearnTheirOwnPace) {
 // records a file do not set the pace of the faint passes of many.
 TEST(WorkMeter, LaterPassesLearnAFilesCostAndARecordsCostApart) {
   constexpr double file_cost = 15e-6;
-  constexpr double record_cost = 20e-9;
+  constexpr double record_cost = 13e-9;
   const auto records_a_file = [](int pass) { return std::int64_t{1000} * (pass - 1); };
   clocked_meter m(12, 1000, 100, true);
   m.now = 5.0;
@@ -233,7 +233,7 @@ TEST(WorkMeter, LaterPassesLearnAFilesCostAndARecordsCostApart) {
   for (int pass = 2; pass <= 7; ++pass) {
     for (int file = 0; file < 100; ++file) {
       m.now += file_cost + record_cost * static_cast<double>(records_a_file(pass));
-      m.meter.file_from_cache(ucac4, records_a_file(pass));
+      m.meter.file_from_cache(ucac4, records_a_file(pass), 0);
     }
     m.meter.pass_done();
   }
@@ -275,7 +275,7 @@ TEST(WorkMeter, VisitsWithStarsAndEachCataloguesRecordsCostApart) {
       for (int file = 0; file < files; ++file) {
         const std::int64_t r = records(which, pass);
         now += r > 0 ? visit_with_stars + record * static_cast<double>(r) : empty_visit;
-        meter.file_from_cache(which, r);
+        meter.file_from_cache(which, r, 0);
       }
     }
     meter.pass_done();
@@ -284,6 +284,50 @@ TEST(WorkMeter, VisitsWithStarsAndEachCataloguesRecordsCostApart) {
   // million records.
   const double left = 80 * empty_visit + 400 * visit_with_stars + 2.6e6 * ucac4_record;
   EXPECT_NEAR(meter.reading().seconds_left.value_or(-1.0), left, 0.1 * left);
+}
+
+// The runs the records come in cost apart from the records: a catalogue
+// whose every file holds stars of the whole sky hands the writer many short
+// runs where one whose files each hold a band of it hands few long ones.
+// Foreseen so before the later passes run, and learnt apart once they do,
+// although the bright passes' few records come nearly a run each.
+TEST(WorkMeter, TheRunsRecordsComeInCostApart) {
+  constexpr std::int64_t records = 10'000'000;
+  const auto foreseen_with = [](std::int64_t runs) {
+    clocked_meter m(12, 1000, 100, true);
+    m.now = 5.0;
+    m.meter.file_read(ucac4, 1000, {records, 1100, runs});
+    m.meter.pass_done();
+    return m.left();
+  };
+  const double long_runs = foreseen_with(records / 48);
+  const double short_runs = foreseen_with(records / 7);
+  EXPECT_GT(short_runs, long_runs * 1.2);
+  EXPECT_NEAR(foreseen_with(records / 7 * 2) - short_runs, short_runs - long_runs + 0.0, 0.3)
+      << "in proportion to the runs";
+
+  // Pass p of 2 to 12 delivers 100 files of 2,000 (p - 1) records a file,
+  // in 1,000 runs a file: the bright passes' records come nearly a run each.
+  constexpr double visit = 6e-6;
+  constexpr double record_cost = 10e-9;
+  constexpr double run_cost = 80e-9;
+  constexpr std::int64_t runs_a_file = 1000;
+  const auto records_a_file = [](int pass) { return std::int64_t{2000} * (pass - 1); };
+  clocked_meter m(12, 1000, 100, true);
+  m.now = 5.0;
+  m.meter.file_read(ucac4, 1000, {100 * 2000 * 66, 1100, 100 * runs_a_file * 11});
+  m.meter.pass_done();
+  for (int pass = 2; pass <= 7; ++pass) {
+    for (int file = 0; file < 100; ++file) {
+      const std::int64_t r = records_a_file(pass);
+      m.now += visit + record_cost * static_cast<double>(r) + run_cost * runs_a_file;
+      m.meter.file_from_cache(ucac4, r, runs_a_file);
+    }
+    m.meter.pass_done();
+  }
+  // Passes 8 to 12: 500 visits, 9 million records in 500,000 runs.
+  const double left = 500 * visit + 9e6 * record_cost + 5e5 * run_cost;
+  EXPECT_NEAR(m.left(), left, 0.1 * left);
 }
 
 // Reading every file in every pass, the pace of the work so far holds; an
